@@ -1,0 +1,28 @@
+# project_library(<target> DIR <dir> [DEPS ...] [PUBLIC_DEPS ...])
+# One static library per directory; sources are the .cpp files found below it,
+# so adding a class never touches a shared list.
+function(project_library target)
+  cmake_parse_arguments(PL "" "DIR" "DEPS;PUBLIC_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PL_DIR}/*.cpp)
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${PL_PUBLIC_DEPS} PRIVATE ${PL_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${PL_PUBLIC_DEPS})
+  endif()
+endfunction()
+
+# project_tests(<name> DIR <dir> LIBS ...): one GoogleTest binary per library.
+function(project_tests name)
+  cmake_parse_arguments(PT "" "DIR" "LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PT_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${PT_LIBS} test_support GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()

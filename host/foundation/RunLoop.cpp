@@ -1,0 +1,385 @@
+#include "host/foundation/RunLoop.h"
+
+#include "host/foundation/AppEnvironment.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace host {
+
+namespace {
+thread_local RunLoop* t_currentLoop = nullptr;
+
+std::mutex g_handlerMutex;
+TaskExceptionHandler g_exceptionHandler;
+
+// How long real waits last when a manual clock has nothing to jump to.
+constexpr auto kPollSlice = std::chrono::milliseconds(10);
+constexpr auto kMaxIdleRealWait = std::chrono::seconds(10);
+constexpr auto kQuietPeriod = std::chrono::milliseconds(50);
+} // namespace
+
+void setTaskExceptionHandler(TaskExceptionHandler handler)
+{
+    std::lock_guard lock(g_handlerMutex);
+    g_exceptionHandler = std::move(handler);
+}
+
+struct RunLoopShared {
+    struct Entry {
+        RunLoop::TaskId id;
+        RunLoop::Task task;
+        const void* owner = nullptr;
+        std::string performName;
+    };
+    using Key = std::pair<Clock::Instant, std::uint64_t>;
+
+    mutable std::mutex mutex;
+    std::condition_variable cv;
+    std::map<Key, Entry> queue;
+    std::unordered_map<RunLoop::TaskId, Key> index;
+    std::uint64_t nextSeq = 1;
+    bool stopped = false;
+    int external = 0;
+};
+
+RunLoop::RunLoop(std::shared_ptr<Clock> clock, std::string name)
+    : m_clock(std::move(clock)), m_name(std::move(name)), m_shared(std::make_shared<RunLoopShared>())
+{
+    if (!m_clock)
+        throw std::invalid_argument("RunLoop needs a clock");
+}
+
+RunLoop::~RunLoop()
+{
+    if (t_currentLoop == this)
+        t_currentLoop = nullptr;
+}
+
+RunLoop* RunLoop::current() { return t_currentLoop; }
+
+RunLoop& RunLoop::main() { return AppEnvironment::current().mainLoop(); }
+
+void RunLoop::bindToCurrentThread() { t_currentLoop = this; }
+
+void RunLoop::unbindFromCurrentThread()
+{
+    if (t_currentLoop == this)
+        t_currentLoop = nullptr;
+}
+
+bool RunLoop::isCurrent() const { return t_currentLoop == this; }
+
+RunLoop::TaskId RunLoop::post(Task task) { return postAfter(Seconds(0), std::move(task)); }
+
+RunLoop::TaskId RunLoop::postAfter(Seconds delay, Task task)
+{
+    if (delay.count() < 0 || delay.count() != delay.count())
+        delay = Seconds(0);
+    auto due = m_clock->now() + std::chrono::duration_cast<std::chrono::nanoseconds>(delay);
+    std::lock_guard lock(m_shared->mutex);
+    auto seq = m_shared->nextSeq++;
+    RunLoopShared::Key key{due, seq};
+    m_shared->queue.emplace(key, RunLoopShared::Entry{seq, std::move(task), nullptr, {}});
+    m_shared->index.emplace(seq, key);
+    m_shared->cv.notify_all();
+    return seq;
+}
+
+bool RunLoop::cancel(TaskId id)
+{
+    RunLoopShared::Entry removed;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        auto it = m_shared->index.find(id);
+        if (it == m_shared->index.end())
+            return false;
+        auto q = m_shared->queue.find(it->second);
+        if (q != m_shared->queue.end()) {
+            removed = std::move(q->second);
+            m_shared->queue.erase(q);
+        }
+        m_shared->index.erase(it);
+    }
+    // The task (and what it captured) is destroyed outside the lock.
+    return true;
+}
+
+RunLoop::TaskId RunLoop::performAfterDelay(const void* owner, std::string name, Seconds delay, Task task)
+{
+    auto id = postAfter(delay, std::move(task));
+    std::lock_guard lock(m_shared->mutex);
+    auto it = m_shared->index.find(id);
+    if (it != m_shared->index.end()) {
+        auto& entry = m_shared->queue.at(it->second);
+        entry.owner = owner;
+        entry.performName = std::move(name);
+    }
+    return id;
+}
+
+void RunLoop::cancelPerforms(const void* owner, std::string_view name)
+{
+    std::vector<RunLoopShared::Entry> removed;
+    std::lock_guard lock(m_shared->mutex);
+    for (auto it = m_shared->queue.begin(); it != m_shared->queue.end();) {
+        if (it->second.owner == owner && owner && it->second.performName == name) {
+            m_shared->index.erase(it->second.id);
+            removed.push_back(std::move(it->second));
+            it = m_shared->queue.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void RunLoop::cancelAllPerforms(const void* owner)
+{
+    std::vector<RunLoopShared::Entry> removed;
+    std::lock_guard lock(m_shared->mutex);
+    for (auto it = m_shared->queue.begin(); it != m_shared->queue.end();) {
+        if (owner && it->second.owner == owner) {
+            m_shared->index.erase(it->second.id);
+            removed.push_back(std::move(it->second));
+            it = m_shared->queue.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool RunLoop::hasPendingPerform(const void* owner, std::string_view name) const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return std::any_of(m_shared->queue.begin(), m_shared->queue.end(), [&](const auto& kv) {
+        return kv.second.owner == owner && kv.second.performName == name;
+    });
+}
+
+bool RunLoop::runOneTurn()
+{
+    std::uint64_t seqLimit;
+    Clock::Instant turnNow = m_clock->now();
+    {
+        std::lock_guard lock(m_shared->mutex);
+        seqLimit = m_shared->nextSeq;
+    }
+    bool ranAny = false;
+    for (;;) {
+        Task task;
+        {
+            std::lock_guard lock(m_shared->mutex);
+            auto it = m_shared->queue.begin();
+            if (it == m_shared->queue.end() || it->first.first > turnNow || it->first.second >= seqLimit)
+                break;
+            task = std::move(it->second.task);
+            m_shared->index.erase(it->second.id);
+            m_shared->queue.erase(it);
+        }
+        ranAny = true;
+        if (!task)
+            continue;
+        try {
+            task();
+        } catch (...) {
+            TaskExceptionHandler handler;
+            {
+                std::lock_guard lock(g_handlerMutex);
+                handler = g_exceptionHandler;
+            }
+            if (!handler)
+                throw;
+            handler(std::current_exception());
+        }
+    }
+    return ranAny;
+}
+
+std::size_t RunLoop::runUntilIdle()
+{
+    std::size_t turns = 0;
+    while (runOneTurn())
+        ++turns;
+    return turns;
+}
+
+std::optional<Clock::Instant> RunLoop::nextDue() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    if (m_shared->queue.empty())
+        return std::nullopt;
+    return m_shared->queue.begin()->first.first;
+}
+
+std::optional<Seconds> RunLoop::timeUntilNextTask() const
+{
+    auto due = nextDue();
+    if (!due)
+        return std::nullopt;
+    auto d = *due - m_clock->now();
+    return std::max(Seconds(0), std::chrono::duration_cast<Seconds>(d));
+}
+
+std::size_t RunLoop::pendingCount() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->queue.size();
+}
+
+void RunLoop::advance(Seconds delta)
+{
+    auto* manual = dynamic_cast<ManualClock*>(m_clock.get());
+    if (!manual)
+        throw std::logic_error("RunLoop::advance needs a ManualClock");
+    auto target = manual->now() + std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(delta, Seconds(0)));
+    runUntilIdle();
+    for (;;) {
+        auto due = nextDue();
+        if (!due || *due > target)
+            break;
+        manual->advanceTo(*due);
+        runUntilIdle();
+    }
+    manual->advanceTo(target);
+    runUntilIdle();
+}
+
+void RunLoop::waitForWork(Clock::Instant realDeadline)
+{
+    std::unique_lock lock(m_shared->mutex);
+    if (m_shared->stopped)
+        return;
+    auto realNow = std::chrono::steady_clock::now();
+    if (realDeadline <= realNow)
+        return;
+    m_shared->cv.wait_until(lock, realDeadline);
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& pred, Seconds timeout)
+{
+    auto timeoutNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(timeout, Seconds(0)));
+    auto deadline = m_clock->now() + timeoutNs;
+    auto realStart = std::chrono::steady_clock::now();
+    auto realLimit = realStart + std::min<std::chrono::nanoseconds>(timeoutNs, kMaxIdleRealWait);
+    auto* manual = dynamic_cast<ManualClock*>(m_clock.get());
+    for (;;) {
+        runUntilIdle();
+        if (pred())
+            return true;
+        auto due = nextDue();
+        if (manual) {
+            bool externalPending = externalWorkCount() > 0;
+            if (!externalPending && due && *due <= deadline) {
+                manual->advanceTo(*due);
+                continue;
+            }
+            auto realNow = std::chrono::steady_clock::now();
+            if (externalPending) {
+                // Work in flight: wait for it as long as the caller allowed, in real time.
+                if (realNow >= realStart + timeoutNs)
+                    return pred();
+                waitForWork(std::min(realStart + timeoutNs, realNow + kPollSlice));
+                continue;
+            }
+            // Nothing will fall due before the deadline. Give other threads a short quiet period to hand
+            // work over; when none comes (or the real-time budget is spent), jump to the deadline.
+            if (realNow < realLimit) {
+                waitForWork(std::min(realLimit, realNow + kQuietPeriod));
+                if (runUntilIdle() > 0)
+                    continue;
+            }
+            manual->advanceTo(deadline);
+            runUntilIdle();
+            return pred();
+        } else {
+            auto now = m_clock->now();
+            if (now >= deadline)
+                return pred();
+            auto wake = deadline;
+            if (due && *due < wake)
+                wake = *due;
+            waitForWork(std::chrono::steady_clock::now() + (wake - now));
+        }
+    }
+}
+
+void RunLoop::run()
+{
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->stopped = false;
+    }
+    auto* manual = dynamic_cast<ManualClock*>(m_clock.get());
+    while (!isStopped()) {
+        while (!isStopped() && runOneTurn()) {
+        }
+        if (isStopped())
+            break;
+        auto due = nextDue();
+        if (manual) {
+            if (m_fastMode && due && externalWorkCount() == 0) {
+                manual->advanceTo(*due);
+                continue;
+            }
+            waitForWork(std::chrono::steady_clock::now() + kPollSlice);
+        } else {
+            auto realNow = std::chrono::steady_clock::now();
+            auto wake = due ? realNow + (*due - m_clock->now()) : realNow + std::chrono::seconds(1);
+            waitForWork(wake);
+        }
+    }
+}
+
+void RunLoop::stop()
+{
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->stopped = true;
+    m_shared->cv.notify_all();
+}
+
+bool RunLoop::isStopped() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->stopped;
+}
+
+RunLoop::ExternalWork RunLoop::beginExternalWork()
+{
+    ExternalWork work;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        ++m_shared->external;
+    }
+    work.m_shared = m_shared;
+    return work;
+}
+
+int RunLoop::externalWorkCount() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->external;
+}
+
+RunLoop::ExternalWork& RunLoop::ExternalWork::operator=(ExternalWork&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_shared = std::move(other.m_shared);
+    }
+    return *this;
+}
+
+void RunLoop::ExternalWork::release()
+{
+    if (!m_shared)
+        return;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        --m_shared->external;
+        m_shared->cv.notify_all();
+    }
+    m_shared.reset();
+}
+
+} // namespace host

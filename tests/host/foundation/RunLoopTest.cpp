@@ -1,0 +1,268 @@
+#include "host/foundation/AppEnvironment.h"
+#include "host/foundation/DispatchQueue.h"
+#include "host/foundation/RunLoop.h"
+#include "host/foundation/Timer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+using host::Seconds;
+
+namespace {
+
+class RunLoopTest : public ::testing::Test {
+protected:
+    host::ScopedAppEnvironment env;
+    host::RunLoop& loop = env.loop();
+    std::string trace;
+    auto mark(std::string s)
+    {
+        return [this, s] { trace += s; };
+    }
+};
+
+TEST_F(RunLoopTest, PostNeverRunsSynchronously)
+{
+    loop.post(mark("a"));
+    EXPECT_EQ(trace, "");
+    env.runUntilIdle();
+    EXPECT_EQ(trace, "a");
+}
+
+TEST_F(RunLoopTest, ZeroDelayRunsOnTheNextTurnAfterTasksAlreadyQueued)
+{
+    loop.post([this] {
+        trace += "1";
+        // Posted during a turn: must not run in the same turn, even with no delay.
+        loop.postAfter(Seconds(0), mark("3"));
+        loop.post(mark("4"));
+    });
+    loop.post(mark("2"));
+    EXPECT_EQ(loop.runUntilIdle(), 2u); // two turns
+    EXPECT_EQ(trace, "1234");
+}
+
+TEST_F(RunLoopTest, EqualDelaysKeepPostingOrderAndLongerDelaysOnlyPostpone)
+{
+    loop.postAfter(Seconds(2), mark("c"));
+    loop.postAfter(Seconds(1), mark("a"));
+    loop.postAfter(Seconds(1), mark("b"));
+    loop.postAfter(Seconds(2), mark("d"));
+    env.runUntilIdle();
+    EXPECT_EQ(trace, "");
+    env.advance(Seconds(0.999));
+    EXPECT_EQ(trace, "");
+    env.advance(Seconds(0.001));
+    EXPECT_EQ(trace, "ab");
+    env.advance(Seconds(1));
+    EXPECT_EQ(trace, "abcd");
+}
+
+TEST_F(RunLoopTest, AdvanceRunsTimersAtTheirOwnInstant)
+{
+    auto start = env.clock().now();
+    std::vector<double> seen;
+    for (double d : {3.0, 1.0, 2.0})
+        loop.postAfter(Seconds(d), [&] { seen.push_back(Seconds(env.clock().now() - start).count()); });
+    // A task posted by a timer with a delay falls due relative to the timer's own instant.
+    loop.postAfter(Seconds(1.5), [&] {
+        loop.postAfter(Seconds(1), [&] { seen.push_back(Seconds(env.clock().now() - start).count()); });
+    });
+    env.advance(Seconds(10));
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_DOUBLE_EQ(seen[0], 1.0);
+    EXPECT_DOUBLE_EQ(seen[1], 2.0);
+    EXPECT_DOUBLE_EQ(seen[2], 2.5);
+    EXPECT_DOUBLE_EQ(seen[3], 3.0);
+    EXPECT_DOUBLE_EQ(Seconds(env.clock().now() - start).count(), 10.0);
+}
+
+TEST_F(RunLoopTest, CancelAndKeyedPerforms)
+{
+    int owner1 = 0, owner2 = 0;
+    auto id = loop.postAfter(Seconds(1), mark("x"));
+    loop.performAfterDelay(&owner1, "refresh", Seconds(1), mark("r1"));
+    loop.performAfterDelay(&owner1, "other", Seconds(1), mark("o1"));
+    loop.performAfterDelay(&owner2, "refresh", Seconds(1), mark("r2"));
+    EXPECT_TRUE(loop.cancel(id));
+    EXPECT_FALSE(loop.cancel(id));
+    EXPECT_TRUE(loop.hasPendingPerform(&owner1, "refresh"));
+    loop.cancelPerforms(&owner1, "refresh");
+    EXPECT_FALSE(loop.hasPendingPerform(&owner1, "refresh"));
+    env.advance(Seconds(1));
+    EXPECT_EQ(trace, "o1r2");
+
+    loop.performAfterDelay(&owner1, "a", Seconds(1), mark("A"));
+    loop.performAfterDelay(&owner1, "b", Seconds(1), mark("B"));
+    loop.cancelAllPerforms(&owner1);
+    env.advance(Seconds(2));
+    EXPECT_EQ(trace, "o1r2");
+}
+
+TEST_F(RunLoopTest, TaskCancelledByAnEarlierTaskOfTheSameTurnDoesNotRun)
+{
+    host::RunLoop::TaskId second = 0;
+    loop.post([&] { loop.cancel(second); });
+    second = loop.post(mark("never"));
+    env.runUntilIdle();
+    EXPECT_EQ(trace, "");
+}
+
+TEST_F(RunLoopTest, RunUntilJumpsVirtualTimeButWaitsForExternalWork)
+{
+    bool timedOut = false;
+    loop.postAfter(Seconds(60), [&] { timedOut = true; });
+
+    // Work in flight on another thread: the 60 s time-out must not overtake its reply.
+    auto work = loop.beginExternalWork();
+    std::atomic<bool> replied = false;
+    std::thread worker([&, w = std::move(work)]() mutable {
+        loop.post([&] { replied = true; });
+        w.release();
+    });
+    EXPECT_TRUE(env.runUntil([&] { return replied.load(); }, Seconds(120)));
+    worker.join();
+    EXPECT_FALSE(timedOut);
+
+    // Nothing in flight: the clock jumps straight to the time-out.
+    EXPECT_TRUE(env.runUntil([&] { return timedOut; }, Seconds(120)));
+}
+
+TEST_F(RunLoopTest, RunUntilGivesUpAtTheDeadline)
+{
+    loop.postAfter(Seconds(30), mark("late"));
+    auto start = env.clock().now();
+    EXPECT_FALSE(env.runUntil([] { return false; }, Seconds(10)));
+    EXPECT_DOUBLE_EQ(Seconds(env.clock().now() - start).count(), 10.0);
+    EXPECT_EQ(trace, "");
+}
+
+TEST_F(RunLoopTest, FastModeSkipsIdleTime)
+{
+    loop.setFastMode(true);
+    loop.postAfter(Seconds(3600), [&] {
+        trace += "hour";
+        loop.stop();
+    });
+    loop.run();
+    EXPECT_EQ(trace, "hour");
+}
+
+TEST_F(RunLoopTest, ExceptionHandlerKeepsTheLoopRunning)
+{
+    std::string caught;
+    host::setTaskExceptionHandler([&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& ex) {
+            caught = ex.what();
+        }
+    });
+    loop.post([] { throw std::runtime_error("boom"); });
+    loop.post(mark("after"));
+    env.runUntilIdle();
+    host::setTaskExceptionHandler(nullptr);
+    EXPECT_EQ(caught, "boom");
+    EXPECT_EQ(trace, "after");
+}
+
+TEST_F(RunLoopTest, TimersOneShotRepeatingPauseResume)
+{
+    int oneShot = 0, repeating = 0;
+    auto t1 = host::Timer::scheduled(Seconds(1), false, [&](host::Timer&) { ++oneShot; });
+    auto t2 = host::Timer::scheduled(Seconds(1), true, [&](host::Timer&) { ++repeating; });
+    env.advance(Seconds(3.5));
+    EXPECT_EQ(oneShot, 1);
+    EXPECT_FALSE(t1->isValid());
+    EXPECT_EQ(repeating, 3);
+
+    t2->pause();
+    env.advance(Seconds(10));
+    EXPECT_EQ(repeating, 3);
+    t2->resume();
+    env.advance(Seconds(1));
+    EXPECT_EQ(repeating, 4);
+    t2->setFireDate(Seconds(0.25));
+    env.advance(Seconds(0.25));
+    EXPECT_EQ(repeating, 5);
+
+    t2.reset(); // the owner goes away: no more firing
+    env.advance(Seconds(10));
+    EXPECT_EQ(repeating, 5);
+}
+
+TEST_F(RunLoopTest, TimerMayInvalidateOrDestroyItselfInItsHandler)
+{
+    int count = 0;
+    std::unique_ptr<host::Timer> timer;
+    timer = host::Timer::scheduled(Seconds(1), true, [&](host::Timer& t) {
+        if (++count == 2)
+            timer.reset();
+    });
+    env.advance(Seconds(5));
+    EXPECT_EQ(count, 2);
+}
+
+TEST_F(RunLoopTest, SerialQueueHandsWorkToMain)
+{
+    auto queue = host::DispatchQueue::createSerial("com.test.serial");
+    std::atomic<bool> ranOnQueue = false;
+    bool ranOnMain = false;
+    auto work = loop.beginExternalWork();
+    queue->async([&, w = std::make_shared<host::RunLoop::ExternalWork>(std::move(work)), q = queue.get()] {
+        ranOnQueue = q->isCurrent();
+        host::DispatchQueue::main().async([&] { ranOnMain = loop.isCurrent(); });
+        w->release();
+    });
+    EXPECT_TRUE(env.runUntil([&] { return ranOnMain; }, Seconds(5)));
+    EXPECT_TRUE(ranOnQueue);
+}
+
+TEST_F(RunLoopTest, SerialQueueRunsInOrder)
+{
+    auto queue = host::DispatchQueue::createSerial("com.test.order");
+    std::vector<int> order;
+    std::mutex m;
+    for (int i = 0; i < 100; ++i)
+        queue->async([&, i] {
+            std::lock_guard lock(m);
+            order.push_back(i);
+        });
+    static_cast<host::SerialQueue&>(*queue).drain();
+    ASSERT_EQ(order.size(), 100u);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(order[i], i);
+}
+
+TEST_F(RunLoopTest, GroupNotifiesOnceAllWorkHasLeft)
+{
+    auto group = host::DispatchGroup::create();
+    std::atomic<int> done = 0;
+    bool notified = false;
+    for (int i = 0; i < 8; ++i)
+        group->async(host::DispatchQueue::global(), [&] { ++done; });
+    group->notify(host::DispatchQueue::main(), [&] { notified = (done == 8); });
+    EXPECT_TRUE(group->wait(Seconds(5)));
+    EXPECT_TRUE(env.runUntil([&] { return notified; }, Seconds(5)));
+
+    // An empty group notifies on the next turn.
+    bool empty = false;
+    host::DispatchGroup::create()->notify(host::DispatchQueue::main(), [&] { empty = true; });
+    EXPECT_FALSE(empty);
+    env.runUntilIdle();
+    EXPECT_TRUE(empty);
+}
+
+TEST_F(RunLoopTest, SemaphoreWaitsAndTimesOut)
+{
+    host::DispatchSemaphore sem(0);
+    EXPECT_FALSE(sem.wait(Seconds(0.01)));
+    std::thread t([&] { sem.signal(); });
+    EXPECT_TRUE(sem.wait(Seconds(5)));
+    t.join();
+}
+
+} // namespace
