@@ -69,4 +69,73 @@ public:
     // True for any stored value, NO and 0 included.
     static bool hasKeyInUserDefaults(std::string_view key);
     static void removeValueForKey(std::string_view key);
+
+    // ---------------------------------------------------------------------------------------------
+    // Device capabilities and hardware facts (UtilDevice.cpp)
+    //
+    // What the phone under inspection is and can do, read from the handset afresh on every call;
+    // nothing is cached. Callers use them from the main thread.
+    // ---------------------------------------------------------------------------------------------
+
+    static bool microphoneAvailable();
+    static bool cameraAvailable();
+    static bool frontCameraAvailable();
+    static bool gyroscopeAvailable();
+    static bool accelerometerAvailable();
+    static bool magnetometerAvailable();
+    // System version of at least 7 and a step counter.
+    static bool stepCountingAvailable();
+    // Switches proximity monitoring on and answers whether it took (whether the phone has the sensor);
+    // the monitoring switch is then put back as it was.
+    static bool proximityAvailable();
+    static bool canMakePhoneCalls();
+    static bool vibratorAvailable();
+    static bool isHeadphonePlugin();
+    static bool isWiFiOpened();
+    static bool isIPhone();
+    static bool isIPad();
+    static bool isIPadPro();
+    // 0 Face ID, 1 Touch ID, 2 none.
+    static unsigned supportLocalAuthType();
+    static bool touchIdAvailable();
+    static bool faceIdAvailable();
+    static bool isTouchIdSet();
+
+    static std::string getOsVersion();
+    // The "hw.machine" value, e.g. "iPhone12,1".
+    static std::string platformIdentifierString();
+    // The marketing name of the identifier; an unlisted identifier as it is, "Unknown" when empty.
+    static std::string platformString();
+    static std::string platformStringForIdentifier(std::string_view identifier);
+    // Private device-information values; nil when the query is unavailable or has no value.
+    static std::optional<std::string> deviceModelNumber();
+    // Upper case with every "#" replaced by "0x".
+    static std::optional<std::string> deviceColor();
+    static std::optional<std::string> deviceEnclosureColor();
+    // A colour word from the enclosure colour; empty when unlisted.
+    static std::string getDeviceColor();
+    // The region code, "N_CH" or "3_EXHIBITION" by the model number, or nil.
+    static std::optional<std::string> deviceRegionCode();
+    static bool deviceIsSmuggled();
+    // "%qi MB" of the free space of "/var"; "0 MB" when it cannot be queried.
+    static std::string freeDiskSpaceInGBytes();
+    // The size of "/var" rounded up to a sales size ("128G"); nil when "/var" cannot be queried.
+    static std::optional<std::string> totalDiskSpaceInGBytes();
+    // "256M", "512M", "1G" ... "6G", "8G", "12G", "16G" by whole MiB; nil above 16 GiB.
+    static std::optional<std::string> formatRamSizeInG(std::uint64_t bytes);
+    // The least power of two from 4 whose n x 1.1 GiB reaches the byte count, as "%quG".
+    static std::string formatRomSizeInG(std::uint64_t bytes);
+    static std::optional<std::string> getWIFISSIDName();
+    static std::optional<std::string> ssid();
+    // The IPv4 address of en0; empty when there is none.
+    static std::string getWIFIIPAddress();
+    static bool isSIMInstalled();
+    // The product (model) name kept with the inspection (encrypted "product_name").
+    static std::optional<std::string> getProductInfo();
+    // "IMEI/SN:" with the encrypted IMEI masked, or alone when it has fewer than 6 characters.
+    static std::string getImeiInfo();
+    // "内存:<RAM> | 容量:<storage>"; a missing size shows as "(null)".
+    static std::string getMemoryInfo();
+    // {"systemVersion", "channel", "imei"} for log lines.
+    static nlohmann::json deviceInfo();
 };

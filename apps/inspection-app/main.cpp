@@ -1,10 +1,12 @@
 // The application on the simulated handset, as a user of this project runs it.
 //
-//   inspection-app [--home DIR] [--clock real|fast]
+//   inspection-app [--profile FILE] [--scenario FILE] [--home DIR] [--clock real|fast]
 //
 // For now it runs the start-up steps that exist (settings store, logging) and reports what it did;
 // the whole inspection grows here as the application's pieces land.
 #include "app/core/Util.h"
+#include "host/device/Handset.h"
+#include "host/device/ScenarioPlayer.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/Bundle.h"
 #include "host/foundation/Log.h"
@@ -15,18 +17,21 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 
 namespace {
 
 struct Options {
     std::filesystem::path home;
+    std::filesystem::path profile;
+    std::filesystem::path scenario;
     std::string clock = "real";
 };
 
 void usage()
 {
-    std::cerr << "usage: inspection-app [--home DIR] [--clock real|fast]\n";
+    std::cerr << "usage: inspection-app [--profile FILE] [--scenario FILE] [--home DIR] [--clock real|fast]\n";
 }
 
 bool parse(int argc, char** argv, Options& options)
@@ -39,6 +44,11 @@ bool parse(int argc, char** argv, Options& options)
             if (!v)
                 return false;
             options.home = v;
+        } else if (arg == "--profile" || arg == "--scenario") {
+            const char* v = next();
+            if (!v)
+                return false;
+            (arg == "--profile" ? options.profile : options.scenario) = v;
         } else if (arg == "--clock") {
             const char* v = next();
             if (!v || (std::strcmp(v, "real") != 0 && std::strcmp(v, "fast") != 0))
@@ -79,6 +89,30 @@ int main(int argc, char** argv)
     std::cout << "inspection-app " << bundle.shortVersion() << " (" << bundle.buildVersion() << ") "
               << bundle.bundleIdentifier() << "\n";
     std::cout << "home: " << env.container().home().string() << "\n";
+
+    if (!options.profile.empty()) {
+        auto installed = host::device::Handset::installProfile(options.profile);
+        if (!installed.ok()) {
+            std::cerr << "cannot load the profile: " << installed.error().reason << "\n";
+            return 2;
+        }
+    }
+    auto& handset = host::device::Handset::current();
+    auto identity = handset.identity();
+    std::cout << "handset: " << identity.marketingName << " (" << Util::platformIdentifierString() << "), "
+              << identity.systemName << " " << identity.systemVersion << "\n";
+
+    std::optional<host::device::ScenarioPlayer> scenario;
+    if (!options.scenario.empty()) {
+        auto loaded = host::device::ScenarioPlayer::load(options.scenario);
+        if (!loaded.ok()) {
+            std::cerr << "cannot load the scenario: " << loaded.error().reason << "\n";
+            return 2;
+        }
+        scenario.emplace(std::move(loaded.value()));
+        scenario->play();
+        std::cout << "scenario: " << scenario->steps().size() << " steps\n";
+    }
 
     bool firstLaunch = Util::createSettingsStoreIfAbsent();
     std::cout << (firstLaunch ? "settings store: created (first launch)\n" : "settings store: present\n");

@@ -1,0 +1,30 @@
+#include "host/device/BluetoothCentral.h"
+
+#include "host/device/Handset.h"
+#include "host/foundation/DispatchQueue.h"
+
+namespace host::device {
+
+BluetoothCentral::BluetoothCentral(std::weak_ptr<Handset> handset, std::function<void(int)> onStateChange)
+    : m_handset(std::move(handset)), m_onStateChange(std::move(onStateChange))
+{
+}
+
+BluetoothCentral::~BluetoothCentral()
+{
+    if (auto handset = m_handset.lock()) {
+        handset->centralGone(this);
+        for (auto id : m_scripted)
+            DispatchQueue::main().cancel(id);
+    }
+}
+
+void BluetoothCentral::report(int state)
+{
+    m_state = state;
+    ++m_reports;
+    if (m_onStateChange)
+        m_onStateChange(state);
+}
+
+} // namespace host::device

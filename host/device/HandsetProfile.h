@@ -1,0 +1,335 @@
+#pragma once
+// What one simulated phone is: the facts a profile file describes and the state a Handset starts from.
+//
+// A profile is a JSON object whose sections are all optional; a missing section leaves the defaults
+// below (a bare phone with nothing optional fitted). Every key is checked: an unknown key, a value of
+// the wrong type or out of range is refused with an error that names the field ("screen.scale: ...").
+// profiles/README.md documents the format with examples.
+//
+// The same reader applies partial updates (Handset::apply, scenario steps): only the keys present
+// change; arrays are replaced whole; in the maps of named values (sysctl, deviceInfo.values, gestalt,
+// fileSystems, cellular.slots, wifi.join) a null member removes that name.
+#include "host/device/RegistryEntry.h"
+#include "host/foundation/Clock.h"
+#include "host/foundation/ErrorOr.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host::device {
+
+enum class Idiom { Phone, Pad };
+
+// The platform's battery states.
+enum class BatteryState { Unknown = 0, Unplugged = 1, Charging = 2, Full = 3 };
+
+// The platform's biometry kinds.
+enum class BiometryType { None = 0, TouchID = 1, FaceID = 2 };
+
+enum class AddressFamily { IPv4, IPv6, Link };
+
+// Capture-device positions as the platform numbers them.
+enum class CameraPosition { Back = 1, Front = 2 };
+
+// Bluetooth central states: 0 unknown, 1 resetting, 2 unsupported, 3 unauthorised, 4 powered off,
+// 5 powered on.
+inline constexpr int kBluetoothStateUnknown = 0;
+inline constexpr int kBluetoothStatePoweredOn = 5;
+
+// Reachability: -1 unknown, 0 not reachable, 1 cellular, 2 Wi-Fi.
+inline constexpr int kReachabilityUnknown = -1;
+inline constexpr int kReachabilityNone = 0;
+inline constexpr int kReachabilityCellular = 1;
+inline constexpr int kReachabilityWiFi = 2;
+
+// Capture and record permission: 0 not determined, 1 restricted, 2 denied, 3 authorised.
+// Location: 0 not determined, 1 restricted, 2 denied, 3 authorised always, 4 authorised when in use.
+// Bluetooth: 0 not determined, 1 restricted, 2 denied, 3 allowed.
+inline constexpr int kPermissionNotDetermined = 0;
+inline constexpr int kPermissionAuthorized = 3;
+inline constexpr int kLocationAuthorizedAlways = 3;
+inline constexpr int kLocationAuthorizedWhenInUse = 4;
+
+struct Identity {
+    std::string modelIdentifier;          // the "hw.machine" value, e.g. "iPhone12,1"
+    std::string marketingName;            // what the box says; the application derives its own
+    std::string model = "iPhone";         // the device object's model text ("iPhone", "iPad", "iPod touch")
+    std::string systemName = "iOS";
+    std::string systemVersion = "16.0";
+    Idiom idiom = Idiom::Phone;
+    std::string deviceName = "iPhone";
+    std::optional<std::string> imei;
+    std::optional<std::string> serialNumber;
+    std::optional<std::string> udid;
+    std::optional<std::string> vendorIdentifier; // nothing until the phone has been unlocked once
+};
+
+// The private device-information query of the device object.
+struct DeviceInformation {
+    // Which of "deviceInfoForKey:" and "_deviceInfoForKey:" the device object answers.
+    bool respondsToPublicName = true;
+    bool respondsToPrivateName = false;
+    std::map<std::string, nlohmann::json, std::less<>> values; // "ModelNumber", "DeviceColor", ...
+};
+
+// The answer of a file-system statistics query.
+struct FileSystemStats {
+    std::uint64_t blockSize = 4096;
+    std::uint64_t blocks = 0;
+    std::uint64_t freeBlocks = 0;
+
+    std::uint64_t totalBytes() const { return blockSize * blocks; }
+    std::uint64_t freeBytes() const { return blockSize * freeBlocks; }
+    bool operator==(const FileSystemStats&) const = default;
+};
+
+struct GraphicsInfo {
+    std::string renderer;                 // e.g. "Apple A13 GPU"
+    std::string vendor;                   // e.g. "Apple Inc."
+    std::vector<int> apiVersions{2, 3};   // rendering-context versions that can be created
+};
+
+struct Size {
+    double width = 0;
+    double height = 0;
+    bool operator==(const Size&) const = default;
+};
+
+struct Screen {
+    Size points{375, 667};                // portrait bounds
+    double scale = 2;
+    Size nativePixels{750, 1334};         // portrait native bounds
+    double nativeScale = 2;
+    Size currentMode{750, 1334};          // the screen's current mode in pixels
+    double brightness = 0.5;              // 0..1
+    bool forceTouch = false;
+    double statusBarHeight = 20;          // points
+    // Points of the portrait screen's edges that the bars, the sensor housing and the home indicator cover.
+    double safeAreaTop = 20;
+    double safeAreaLeft = 0;
+    double safeAreaBottom = 0;
+    double safeAreaRight = 0;
+};
+
+struct Vector3 {
+    double x = 0;
+    double y = 0;
+    double z = 0;
+    bool operator==(const Vector3&) const = default;
+};
+
+struct Sensors {
+    bool accelerometer = false;
+    bool gyroscope = false;
+    bool magnetometer = false;
+    bool deviceMotion = false;
+    bool proximity = false;
+    bool stepCounting = false;
+    bool heading = false;             // heading hardware for the location services
+    bool ambientLight = false;        // seen only through the front camera's exposure
+    Vector3 acceleration{0, 0, -1};   // in g, phone lying face up
+    Vector3 rotationRate;             // rad/s
+    Vector3 magneticField{0, 30, -40};// microtesla
+};
+
+struct Location {
+    double latitude = 0;
+    double longitude = 0;
+    double altitude = 0;
+    double horizontalAccuracy = 5;   // negative: invalid
+    double verticalAccuracy = 5;     // negative: no altitude
+    double speed = -1;
+    double course = -1;
+    bool operator==(const Location&) const = default;
+};
+
+struct Heading {
+    double magneticHeading = 0;      // degrees; negative: invalid
+    double trueHeading = 0;
+    double headingAccuracy = 5;
+    bool operator==(const Heading&) const = default;
+};
+
+struct LocationFacts {
+    bool servicesEnabled = true;
+    std::optional<Location> fix;      // delivered when updates start
+    Seconds fixDelay{1.0};
+    std::optional<Heading> heading;   // delivered when heading updates start
+    Seconds headingDelay{0.5};
+};
+
+// One step of the state reports that a newly made Bluetooth central receives.
+struct BluetoothStep {
+    Seconds after{0};                 // since the central was made
+    int state = kBluetoothStatePoweredOn;
+    bool operator==(const BluetoothStep&) const = default;
+};
+
+struct WifiJoinOutcome {
+    int code = 0;                     // 0 success, 7 user denied, 8 internal error, 13 already associated, ...
+    bool connects = true;             // whether the phone ends up on the network
+    bool operator==(const WifiJoinOutcome&) const = default;
+};
+
+struct Wifi {
+    std::vector<std::string> supportedInterfaces{"en0"}; // empty: the query reports none
+    std::optional<std::string> ssid;
+    std::optional<std::string> bssid;
+    // Outcomes of joins by SSID ("*" for any other), used in order; the last one repeats.
+    std::map<std::string, std::vector<WifiJoinOutcome>, std::less<>> join;
+};
+
+struct NetworkInterface {
+    std::string name;                 // "en0", "pdp_ip0", ...
+    AddressFamily family = AddressFamily::IPv4;
+    std::string address;              // numeric text; empty for a link entry
+    bool up = true;
+    bool running = true;
+    bool loopback = false;
+    std::uint32_t inputBytes = 0;     // link entries: traffic counters
+    std::uint32_t outputBytes = 0;
+    bool operator==(const NetworkInterface&) const = default;
+};
+
+struct Icmp {
+    bool gatewayAnswers = true;
+    std::vector<std::string> answering;       // further addresses that answer echo requests
+    std::map<std::string, std::string, std::less<>> hosts; // names that resolve, to addresses
+    Seconds roundTrip{0.004};
+};
+
+struct Network {
+    std::vector<NetworkInterface> interfaces;
+    std::optional<std::string> gateway;       // the IPv4 default route's gateway
+    bool routingTableReadable = true;
+    int reachability = kReachabilityNone;
+    Icmp icmp;
+};
+
+struct Carrier {
+    std::optional<std::string> carrierName;
+    std::optional<std::string> mobileCountryCode;
+    std::optional<std::string> mobileNetworkCode;
+    std::optional<std::string> isoCountryCode;
+    bool allowsVOIP = true;
+    bool operator==(const Carrier&) const = default;
+};
+
+struct Cellular {
+    std::optional<std::string> radioAccessTechnology; // e.g. "CTRadioAccessTechnologyLTE"
+    std::optional<Carrier> subscriberCarrier;
+    // One carrier per SIM slot, by the slot's identifier; nothing when the query answers nil.
+    std::optional<std::map<std::string, Carrier, std::less<>>> slots;
+};
+
+struct Biometrics {
+    BiometryType type = BiometryType::None;
+    bool contextAvailable = true;             // false: no authentication context can be made
+    std::optional<int> canEvaluateError = -6; // nothing: the policy can be evaluated
+    std::optional<int> evaluationError;       // nothing: evaluation succeeds
+};
+
+struct Keys {
+    double outputVolume = 0.5;                // 0..1, moved by 1/16 per volume key press
+    bool muted = false;                       // the mute switch
+    bool locked = false;
+};
+
+struct Battery {
+    BatteryState state = BatteryState::Unplugged;
+    double level = 0.8;                       // 0..1
+};
+
+struct PermissionScript {
+    int status = kPermissionNotDetermined;
+    int answer = kPermissionAuthorized;       // the status after the operator answers the prompt
+};
+
+struct Permissions {
+    PermissionScript microphone;
+    PermissionScript camera;
+    PermissionScript location{kPermissionNotDetermined, kLocationAuthorizedWhenInUse};
+    PermissionScript bluetooth{kPermissionAuthorized, kPermissionAuthorized};
+};
+
+struct CameraFormat {
+    std::int32_t stillWidth = 0;              // the largest high-resolution still image of the format
+    std::int32_t stillHeight = 0;
+    bool operator==(const CameraFormat&) const = default;
+};
+
+struct Camera {
+    CameraPosition position = CameraPosition::Back;
+    std::vector<CameraFormat> formats;
+    bool torch = false;
+    bool operator==(const Camera&) const = default;
+};
+
+struct Audio {
+    bool inputAvailable = true;
+    std::vector<std::string> outputs{"Speaker"}; // port types of the current route's outputs
+};
+
+// Signs of a jailbreak, all of them inside the container's simulated root.
+struct Jailbreak {
+    std::vector<std::string> files;           // absolute paths as the phone sees them
+    std::vector<std::string> directories;
+    std::map<std::string, std::string, std::less<>> symlinks; // path -> target
+    bool forkAllowed = false;
+    bool writableOutsideSandbox = false;
+};
+
+struct HandsetProfile {
+    Identity identity;
+    DeviceInformation deviceInfo;
+    std::uint64_t physicalMemory = 0;
+    std::map<std::string, FileSystemStats, std::less<>> fileSystems;      // by mount point
+    std::map<std::string, nlohmann::json, std::less<>> sysctl;            // strings and integers
+    std::shared_ptr<const RegistryEntry> registry;                        // nothing: no registry
+    std::optional<std::map<std::string, nlohmann::json, std::less<>>> gestalt; // nothing: no library
+    std::optional<GraphicsInfo> graphics;                                 // nothing: no GL at all
+    std::vector<std::string> fonts;
+    Screen screen;
+    std::vector<std::string> openableSchemes{"http", "https"};
+    std::optional<std::string> pasteboard;
+    Battery battery;
+    Sensors sensors;
+    LocationFacts location;
+    std::vector<BluetoothStep> bluetooth{{Seconds(0), kBluetoothStatePoweredOn}};
+    Wifi wifi;
+    Network network;
+    Cellular cellular;
+    Biometrics biometrics;
+    Keys keys;
+    bool nfcReadingAvailable = false;
+    Permissions permissions;
+    std::vector<Camera> cameras;
+    Audio audio;
+    Jailbreak jailbreak;
+
+    // Reads a whole profile over the defaults.
+    static ErrorOr<HandsetProfile> parse(std::string_view jsonText);
+    static ErrorOr<HandsetProfile> load(const std::filesystem::path& path);
+    // Applies the keys present in jsonText to this profile; on error the profile is left unchanged.
+    ErrorOr<void> overlay(std::string_view jsonText);
+    ErrorOr<void> overlay(const nlohmann::json& patch);
+    ErrorOr<void> overlay(const char* jsonText) { return overlay(std::string_view(jsonText)); }
+};
+
+// A location fix or a heading written as in a profile (scenario steps and tests inject them so);
+// field names the value in error texts.
+ErrorOr<Location> parseLocation(const nlohmann::json& json, std::string_view field = "location");
+ErrorOr<Heading> parseHeading(const nlohmann::json& json, std::string_view field = "heading");
+
+// The default profile file of the build (profiles/iphone.json).
+std::filesystem::path defaultProfilePath();
+
+} // namespace host::device

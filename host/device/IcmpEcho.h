@@ -1,0 +1,63 @@
+#pragma once
+// The ICMP echo component of the simulated phone: resolve a host, start, send echo requests, stop.
+// Nothing leaves the machine: the handset decides which addresses answer (its gateway, its own and
+// loop-back addresses, the profile's answering list) and after how long. Reports arrive on the run
+// loop of the thread that called start() (the main loop when that thread has none), never inside the
+// call that caused them; after stop() nothing more is reported.
+#include "host/foundation/RunLoop.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host::device {
+
+class IcmpEcho : public std::enable_shared_from_this<IcmpEcho> {
+public:
+    // Error codes of the reports.
+    static constexpr int kErrorHostNotFound = 8;   // the name does not resolve
+    static constexpr int kErrorNoRoute = 65;       // no interface can carry the request
+
+    struct Delegate {
+        std::function<void(const std::string& address)> didStart = nullptr;
+        std::function<void(int code, const std::string& reason)> didFail = nullptr;
+        std::function<void(std::uint16_t sequence)> didSendPacket = nullptr;
+        std::function<void(std::uint16_t sequence, int code, const std::string& reason)> didFailToSendPacket = nullptr;
+        std::function<void(std::uint16_t sequence)> didReceiveResponse = nullptr;
+    };
+
+    static std::shared_ptr<IcmpEcho> create(std::string hostName);
+    ~IcmpEcho();
+
+    const std::string& hostName() const { return m_hostName; }
+    void setDelegate(Delegate delegate) { m_delegate = std::move(delegate); }
+    // Resolves the host; didStart or didFail follows.
+    void start();
+    // One echo request; didSendPacket (then didReceiveResponse when the address answers) or
+    // didFailToSendPacket follows. Ignored before a successful start.
+    void sendPing(std::vector<std::uint8_t> data = {});
+    void stop();
+
+    const std::optional<std::string>& hostAddress() const { return m_address; }
+    std::uint16_t nextSequenceNumber() const { return m_nextSequence; }
+    std::size_t packetsSent() const { return m_sent; }
+
+private:
+    explicit IcmpEcho(std::string hostName);
+    RunLoop& loop() const;
+
+    std::string m_hostName;
+    Delegate m_delegate;
+    std::optional<std::string> m_address;
+    RunLoop* m_loop = nullptr;
+    std::vector<RunLoop::TaskId> m_pending;
+    std::uint16_t m_nextSequence = 0;
+    std::size_t m_sent = 0;
+    bool m_started = false;
+    unsigned m_generation = 0; // bumped by stop(): reports of an earlier start are dropped
+};
+
+} // namespace host::device
