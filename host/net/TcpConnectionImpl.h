@@ -1,0 +1,42 @@
+#pragma once
+// The inside of a TcpConnection, shared by TcpConnection.cpp and TcpServer.cpp only.
+#include "host/net/IoQueue.h"
+#include "host/net/TcpConnection.h"
+
+#include <asio/ip/tcp.hpp>
+
+#include <array>
+#include <atomic>
+#include <deque>
+#include <mutex>
+
+namespace host::net {
+
+struct TcpConnection::Impl {
+    Impl(asio::ip::tcp::socket s, Id connectionId, std::shared_ptr<IoQueue> ioQueue)
+        : socket(std::move(s)), id(connectionId), queue(std::move(ioQueue))
+    {
+    }
+
+    asio::ip::tcp::socket socket;
+    Id id;
+    std::shared_ptr<IoQueue> queue;
+    TcpEndpoint local;
+    TcpEndpoint remote;
+
+    std::mutex handlerMutex;
+    DataHandler onData;
+    CloseHandler onClose;
+    CloseHandler serverHook;
+
+    std::atomic<bool> open{true};
+    // Queue thread only.
+    bool closed = false;
+    std::deque<std::string> writes;
+    std::array<char, 64 * 1024> buffer{};
+};
+
+// "::ffff:a.b.c.d" reads as "a.b.c.d".
+TcpEndpoint toTcpEndpoint(const asio::ip::tcp::endpoint& endpoint);
+
+} // namespace host::net
