@@ -7,6 +7,8 @@
 #include "app/core/Util.h"
 #include "host/device/Handset.h"
 #include "host/device/ScenarioPlayer.h"
+#include "host/ui/HandsetScreenProvider.h"
+#include "host/ui/Screen.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/Bundle.h"
 #include "host/foundation/Log.h"
@@ -98,9 +100,11 @@ int main(int argc, char** argv)
         }
     }
     auto& handset = host::device::Handset::current();
+    host::ui::HandsetScreenProvider::install();
     auto identity = handset.identity();
     std::cout << "handset: " << identity.marketingName << " (" << Util::platformIdentifierString() << "), "
-              << identity.systemName << " " << identity.systemVersion << "\n";
+              << identity.systemName << " " << identity.systemVersion << ", screen " << host::ui::Screen::main().width()
+              << "x" << host::ui::Screen::main().height() << " pt @" << host::ui::Screen::main().scale() << "x\n";
 
     std::optional<host::device::ScenarioPlayer> scenario;
     if (!options.scenario.empty()) {
