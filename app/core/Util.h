@@ -3,10 +3,23 @@
 // is implemented in a file of its own (UtilStore.cpp for the settings, ...).
 #include <nlohmann/json_fwd.hpp>
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+class JsonModel;
+namespace host::ui {
+struct Color;
+class Image;
+struct Size;
+class Label;
+class AttributedString;
+enum class TextAlignment;
+} // namespace host::ui
 
 // The user-defaults key of the encrypted settings store.
 inline constexpr std::string_view kRootJsonStrKey = "rootJsonStr";
@@ -69,6 +82,115 @@ public:
     // True for any stored value, NO and 0 included.
     static bool hasKeyInUserDefaults(std::string_view key);
     static void removeValueForKey(std::string_view key);
+
+    // ---------------------------------------------------------------------------------------------
+    // Result names, coverage facts and general helpers (UtilHelpers.cpp)
+    //
+    // Stateless helpers. The only state they read is in user defaults and the encrypted settings
+    // store, afresh on every call. The coverage facts read the stored coverage lookup (plain
+    // "SorvinSurportInfo", a second one under "SorvinSurportInfoAgain"); a lookup is usable when a
+    // dictionary is stored, an empty one included.
+    // ---------------------------------------------------------------------------------------------
+
+    // The result code's name in the chosen language; empty for a code without a name.
+    static std::string getTestResultName(std::int32_t code);
+    static std::string getTestResultNameByJsonKey(std::string_view key);
+    // The encrypted integer under the item key.
+    static std::int32_t testResultForTestItem(std::string_view key);
+    // The colour of the key's stored code: red for the abnormal codes, green for 1, 11 and 17, grey
+    // for the others.
+    static host::ui::Color getAppIconColor(std::string_view key);
+
+    // The lookup's "color"; nothing when it is not usable or the colour is empty.
+    static std::optional<std::string> getApiColor();
+    // The first character, upper-cased, of the lookup's order number, else of the device's model
+    // number; nothing when neither is known.
+    static std::optional<std::string> getFirstCharOfModelNumber();
+    // The sales region from the lookup's order number ("CH", "X/A", "J", "TH", ...); nothing when it
+    // cannot be derived.
+    static std::optional<std::string> getApiRegionCode();
+    // The year of the stored coverage end and purchase dates: "1978" or "1979" as they stand, "other"
+    // for any other year; nothing when no date is stored.
+    static std::optional<std::string> getApiCoverageDate();
+    static std::optional<std::string> getApiPurcharseDate();
+    // True when the lookup's capacity does not begin with the phone's storage size (logged).
+    static bool isCapacityMisMatchBySorvin();
+    // The capacity of the first lookup that mismatches the phone's storage size; nothing otherwise.
+    static std::optional<std::string> realCapacityMisMatchBySorvin();
+    static bool hasSorvinInfo();
+    // Folds the lookup's colour names into the few the report knows (phones before the 11 series).
+    static std::string convertSrvColorWith(std::string_view color);
+    // Activation-lock state sent by the station (plain "activationLock").
+    static bool hasDetectICloundAccount();
+    // True when the station reported the activation lock "OFF"; then also clears "HAS_ICLOUD_MANUAL".
+    static bool hasLogoutICloundWithSorvin();
+    static bool hasCloundAccountWithManual();
+
+    // True for nothing, "", "(null)" and "<null>".
+    static bool isEmpty(std::optional<std::string_view> text);
+    // True only for nothing and null: an empty dictionary is not empty here.
+    static bool isEmptyDictionary(const std::optional<nlohmann::json>& object);
+    // 11 to 18 ASCII letters and digits.
+    static bool isValidIMEI(std::optional<std::string_view> text);
+    // True when some element of the array equals the number.
+    static bool isObject(const nlohmann::json& number, const nlohmann::json& list);
+    // "[" + each model's compact JSON text joined by "," + "]" (null elements are left out).
+    template <class Model>
+    static std::string arrayToJsonString(const std::vector<std::shared_ptr<Model>>& models)
+    {
+        std::vector<const JsonModel*> raw;
+        raw.reserve(models.size());
+        for (const auto& model : models)
+            raw.push_back(model.get());
+        return arrayToJsonString(raw);
+    }
+    static std::string arrayToJsonString(const std::vector<const JsonModel*>& models);
+    // Pretty-printed JSON text.
+    static std::string dictionaryToJson(const nlohmann::json& dictionary);
+    // The parsed JSON value; nothing for no text or text that is not JSON.
+    static std::optional<nlohmann::json> dictionaryWithJsonString(std::optional<std::string_view> text);
+    // The integer values of the text's comma-separated pieces (0 for a piece that is not a number).
+    static std::vector<std::int32_t> convertStringToDictionary(std::string_view text);
+    // The integer values of the pieces of text that are not pieces of sub, in text's order.
+    static std::vector<std::int32_t> getSubtractStringToDictionary(std::string_view text, std::string_view sub);
+    // "1,2,3"; empty for no numbers.
+    static std::string intArray2NSString(const std::vector<std::int64_t>& numbers);
+
+    // A new UUID as 32 lower-case hexadecimal digits.
+    static std::string generateRandomGUID();
+    // The digits 1 to 5 in a random order.
+    static std::string generateNumberWithRandomAndUnique();
+    // Gives the label the text in the system font of that size with the letter spacing, character
+    // wrapping and the alignment.
+    static void setLetterSpace(host::ui::Label& label, std::string_view content, double space,
+                               host::ui::TextAlignment alignment, double fontSize);
+    // Text without "<body>", "<div>" and "<p>" as it stands, without attributes; other text through
+    // the HTML reader, then in the system font of size 17 throughout. (UtilHtml.cpp)
+    static host::ui::AttributedString htmlToAttributeString(std::string_view text);
+    // Removes escaped HTML marks ("&lt;p&gt;" ...) from a text.
+    static std::optional<std::string> filterHtmlMarkOfString(std::optional<std::string_view> text);
+    // The station's prepare-status answer: 1 once the start-up data is loaded, else 2.
+    static std::int32_t getPhonePrepareStatus();
+
+    // Milliseconds since 1970 with six fractional digits ("1690000000123.000000").
+    static std::string getCurrenTimeStamp();
+    // The network time: the "Date" of a web site's reply (kept as plain "NEWCURRENTDATE"), shifted
+    // as the servers expect; the last one kept, or now, when the site cannot be reached.
+    static std::chrono::system_clock::time_point getInternetDate();
+    static std::chrono::system_clock::time_point convertWithResponseDate();
+    // "yyyy-MM-dd" of the network time plus 30 days.
+    static std::string getDateWithAt30Days();
+    // Two "yyyy-MM-dd" days: 1 when the first is earlier, -1 when later, 0 when equal or unreadable.
+    static int compareDate(std::string_view first, std::string_view second);
+    // "星期天" ... "星期六" of the date in China.
+    static std::string weekdayStringFromDate(std::chrono::system_clock::time_point date);
+    static bool isFocusShowWithStartRemindTime(std::int64_t startRemindTime);
+    static std::int64_t numberOfDaysWithFromDate(std::chrono::system_clock::time_point from,
+                                                  std::chrono::system_clock::time_point to);
+
+    // The image drawn at its size times the factor, or at the size (both at scale 1).
+    static host::ui::Image scaleImage(const host::ui::Image& image, float scale);
+    static host::ui::Image reSizeImage(const host::ui::Image& image, host::ui::Size size);
 
     // ---------------------------------------------------------------------------------------------
     // Device capabilities and hardware facts (UtilDevice.cpp)

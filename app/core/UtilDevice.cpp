@@ -1,5 +1,7 @@
 // Util: device capabilities and hardware facts, read from the handset on every call.
 #include "app/core/Util.h"
+
+#include "app/core/DataManager.h"
 #include "host/device/Handset.h"
 #include "host/foundation/Log.h"
 
@@ -535,8 +537,8 @@ nlohmann::json Util::deviceInfo()
     auto imei = deStringValueForKey("IMEI");
     nlohmann::json info = nlohmann::json::object();
     info["systemVersion"] = handset().systemVersion();
-    // The channel's English name belongs to the inspection data, which is not kept yet.
-    info["channel"] = "unknown";
+    auto channel = DataManager::sharedInstance().getChannelName();
+    info["channel"] = isEmptyText(channel) ? std::string("unknown") : *channel;
     info["imei"] = isEmptyText(imei) ? std::string("unknown") : *imei;
     return info;
 }

@@ -281,6 +281,11 @@ TEST_F(UtilDeviceTest, DeviceInfoReportsAnEmptyImeiAsUnknown)
     auto info = Util::deviceInfo();
     EXPECT_EQ(info["imei"], "356789104512345");
     EXPECT_EQ(info["systemVersion"], "16.5");
+    EXPECT_EQ(info["channel"], "unknown");
+
+    // The channel's English name comes from the stored version information.
+    Util::saveForKeyWithObject("zq_version_params", nlohmann::json{{"channelNameEn", "RecycleHub"}});
+    EXPECT_EQ(Util::deviceInfo()["channel"], "RecycleHub");
 }
 
 TEST_F(UtilDeviceTest, SimPresence)
