@@ -8,10 +8,10 @@ ClassRegistry& ClassRegistry::shared()
     return registry;
 }
 
-void ClassRegistry::registerClass(const std::string& name, const std::string& kind, Factory factory)
+void ClassRegistry::registerClass(const std::string& name, const std::string& kind, Factory factory, TypeTest isKind)
 {
     std::lock_guard lock(m_mutex);
-    m_classes[name] = Registration{kind, std::move(factory)};
+    m_classes[name] = Registration{kind, std::move(factory), std::move(isKind)};
 }
 
 void ClassRegistry::unregisterClass(const std::string& name)
@@ -42,6 +42,19 @@ std::vector<std::string> ClassRegistry::classNames() const
     for (const auto& [name, reg] : m_classes)
         names.push_back(name);
     return names;
+}
+
+bool ClassRegistry::isKindOfClass(const Object& object, const std::string& name) const
+{
+    TypeTest isKind;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_classes.find(name);
+        if (it == m_classes.end())
+            return false;
+        isKind = it->second.isKind;
+    }
+    return isKind ? isKind(object) : object.className() == name;
 }
 
 std::shared_ptr<Object> ClassRegistry::create(const std::string& name) const

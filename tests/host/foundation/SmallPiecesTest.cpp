@@ -29,6 +29,27 @@ TEST(ClassRegistryTest, CreatesByNameAndTellsTheKind)
     registry.unregisterClass("FlashlightFake");
 }
 
+struct SpecialScreen : Screen {};
+
+TEST(ClassRegistryTest, KindOfClassByNameCountsSubclasses)
+{
+    auto& registry = host::ClassRegistry::shared();
+    registry.registerClass<Screen>("KindScreenFake", "screen");
+    registry.registerClass("FactoryOnlyFake", "screen", [] { return std::make_shared<Screen>(); });
+    SpecialScreen special;
+    Service service;
+    EXPECT_TRUE(registry.isKindOfClass(special, "KindScreenFake"));
+    EXPECT_FALSE(registry.isKindOfClass(service, "KindScreenFake"));
+    EXPECT_FALSE(registry.isKindOfClass(special, "NoSuchClassFake"));
+    // Without a type test only what the registry made under that name counts.
+    EXPECT_FALSE(registry.isKindOfClass(special, "FactoryOnlyFake"));
+    auto made = registry.create("FactoryOnlyFake");
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(registry.isKindOfClass(*made, "FactoryOnlyFake"));
+    registry.unregisterClass("KindScreenFake");
+    registry.unregisterClass("FactoryOnlyFake");
+}
+
 TEST(SignalTest, SubscriptionOrderAndDisposal)
 {
     host::Subject<int> subject;

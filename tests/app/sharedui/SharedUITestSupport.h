@@ -1,0 +1,86 @@
+#pragma once
+// A test environment for the shared UI: a main window with a navigation stack, the shared classes
+// registered, and helpers to change the screen and the language.
+#include "app/sharedui/SharedUIClasses.h"
+#include "app/sharedui/ZQBundle.h"
+#include "app/sharedui/ZQLanguageConfig.h"
+#include "host/foundation/AppEnvironment.h"
+#include "host/foundation/Log.h"
+#include "host/ui/Application.h"
+#include "host/ui/NavigationController.h"
+#include "host/ui/Screen.h"
+#include "host/ui/ViewController.h"
+#include "host/ui/Window.h"
+
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace sharedui_test {
+
+inline void useScreen(double width, double height, double scale = 2,
+                      host::ui::UserInterfaceIdiom idiom = host::ui::UserInterfaceIdiom::Phone,
+                      double statusBar = 20)
+{
+    host::ui::ScreenMetrics metrics;
+    metrics.size = {width, height};
+    metrics.scale = scale;
+    metrics.idiom = idiom;
+    metrics.statusBarHeight = statusBar;
+    metrics.safeAreaInsets = {statusBar, 0, 0, 0};
+    host::ui::Screen::main().setProvider(std::make_shared<host::ui::DefaultScreenProvider>(metrics));
+}
+
+// Collects every log line written while it lives.
+class LogCapture {
+public:
+    LogCapture() : m_sink(std::make_shared<spdlog::sinks::ostream_sink_mt>(m_lines))
+    {
+        host::Logger::current().addSink(m_sink, host::LogLevel::Verbose);
+    }
+    ~LogCapture() { host::Logger::current().removeSink(m_sink); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    bool contains(const std::string& part) const { return m_lines.str().find(part) != std::string::npos; }
+
+private:
+    std::ostringstream m_lines;
+    std::shared_ptr<spdlog::sinks::ostream_sink_mt> m_sink;
+};
+
+class SharedUITest : public ::testing::Test {
+protected:
+    host::ScopedAppEnvironment env;
+    std::shared_ptr<host::ui::Window> window;
+
+    void SetUp() override
+    {
+        registerSharedUIClasses();
+        ZQBundle::installLanguageBundle();
+        ZQLanguageConfig::setUserLanguage("zh-Hans");
+    }
+
+    // Shows root as the only screen of a navigation stack in the main window.
+    std::shared_ptr<host::ui::NavigationController> showInNavigation(std::shared_ptr<host::ui::ViewController> root)
+    {
+        auto nav = std::make_shared<host::ui::NavigationController>(std::move(root));
+        show(nav);
+        return nav;
+    }
+
+    void show(std::shared_ptr<host::ui::ViewController> root)
+    {
+        window = host::ui::Window::create();
+        window->setRootViewController(std::move(root));
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+    }
+
+    void advance(double seconds) { env.advance(host::Seconds(seconds)); }
+};
+
+} // namespace sharedui_test
