@@ -1,5 +1,6 @@
 #include "app/sharedui/MasterDetailButton.h"
 
+#include "app/core/request/VeltraServerConfig.h"
 #include "app/sharedui/ColorfulImage.h"
 #include "host/foundation/Bundle.h"
 #include "host/foundation/Log.h"
@@ -120,7 +121,7 @@ std::string MasterDetailButton::staticImageURL(const std::string& name)
             if (auto entry = it->find("staticImage"); entry != it->end() && entry->is_string())
                 host = entry->get<std::string>();
     // The pictures are public and served over plain HTTP.
-    std::string base = "http://" + host;
+    std::string base = VeltraServerConfig::sharedInstance().hostBase("http", host);
     return base + "/image?file=" + host::net::percentEncode(name);
 }
 

@@ -1,10 +1,11 @@
 // The application on the simulated handset, as a user of this project runs it.
 //
-//   inspection-app [--profile FILE] [--scenario FILE] [--home DIR] [--clock real|fast]
+//   inspection-app [--profile FILE] [--scenario FILE] [--server URL] [--home DIR] [--clock real|fast]
 //
 // For now it runs the start-up steps that exist (settings store, logging) and reports what it did;
 // the whole inspection grows here as the application's pieces land.
 #include "app/core/Util.h"
+#include "app/core/request/VeltraServerConfig.h"
 #include "host/device/Handset.h"
 #include "host/device/ScenarioPlayer.h"
 #include "host/ui/HandsetScreenProvider.h"
@@ -28,12 +29,13 @@ struct Options {
     std::filesystem::path home;
     std::filesystem::path profile;
     std::filesystem::path scenario;
+    std::string server;
     std::string clock = "real";
 };
 
 void usage()
 {
-    std::cerr << "usage: inspection-app [--profile FILE] [--scenario FILE] [--home DIR] [--clock real|fast]\n";
+    std::cerr << "usage: inspection-app [--profile FILE] [--scenario FILE] [--server URL] [--home DIR] [--clock real|fast]\n";
 }
 
 bool parse(int argc, char** argv, Options& options)
@@ -51,6 +53,11 @@ bool parse(int argc, char** argv, Options& options)
             if (!v)
                 return false;
             (arg == "--profile" ? options.profile : options.scenario) = v;
+        } else if (arg == "--server") {
+            const char* v = next();
+            if (!v)
+                return false;
+            options.server = v;
         } else if (arg == "--clock") {
             const char* v = next();
             if (!v || (std::strcmp(v, "real") != 0 && std::strcmp(v, "fast") != 0))
@@ -116,6 +123,14 @@ int main(int argc, char** argv)
         scenario.emplace(std::move(loaded.value()));
         scenario->play();
         std::cout << "scenario: " << scenario->steps().size() << " steps\n";
+    }
+
+    if (!options.server.empty()) {
+        if (!VeltraServerConfig::sharedInstance().setServerURLOverride(options.server)) {
+            std::cerr << "not a usable server URL: " << options.server << "\n";
+            return 2;
+        }
+        std::cout << "business servers: " << options.server << "\n";
     }
 
     bool firstLaunch = Util::createSettingsStoreIfAbsent();

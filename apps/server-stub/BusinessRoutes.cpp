@@ -1,5 +1,7 @@
 #include "BusinessRoutes.h"
 
+#include "InspectionRoutes.h"
+#include "ObjectStorageRoutes.h"
 #include "StubServer.h"
 
 namespace stub {
@@ -8,6 +10,8 @@ void installBusinessRoutes(StubServer& stub)
 {
     // A liveness probe for scripts and tests.
     stub.routeFixture("GET", "/health", "health");
+    installInspectionRoutes(stub);
+    installObjectStorageRoutes(stub);
 }
 
 } // namespace stub

@@ -29,18 +29,22 @@ Bytes md5(ByteView data) { return digest(EVP_md5(), data); }
 
 std::string md5Hex(ByteView data) { return toHex(md5(data)); }
 
-Bytes hmacSha256(ByteView key, ByteView data)
+static Bytes hmac(const EVP_MD* md, ByteView key, ByteView data)
 {
     Bytes out(EVP_MAX_MD_SIZE);
     unsigned int length = 0;
     // An empty key is legal for HMAC, but OpenSSL wants a non-null pointer for it.
     static const std::uint8_t kEmpty = 0;
     const std::uint8_t* keyData = key.empty() ? &kEmpty : key.data();
-    if (!HMAC(EVP_sha256(), keyData, static_cast<int>(key.size()), data.data(), data.size(), out.data(), &length))
-        throw std::runtime_error("HMAC-SHA256 failed");
+    if (!HMAC(md, keyData, static_cast<int>(key.size()), data.data(), data.size(), out.data(), &length))
+        throw std::runtime_error("HMAC failed");
     out.resize(length);
     return out;
 }
+
+Bytes hmacSha256(ByteView key, ByteView data) { return hmac(EVP_sha256(), key, data); }
+
+Bytes hmacSha1(ByteView key, ByteView data) { return hmac(EVP_sha1(), key, data); }
 
 std::string hmacSha256Hex(ByteView key, ByteView data) { return toHex(hmacSha256(key, data)); }
 

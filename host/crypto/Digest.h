@@ -19,5 +19,7 @@ inline std::string hmacSha256Hex(std::string_view key, std::string_view data)
 {
     return hmacSha256Hex(asBytes(key), asBytes(data));
 }
+// HMAC-SHA1 only where a peer's signature scheme requires it (object storage request signing).
+Bytes hmacSha1(ByteView key, ByteView data);
 
 } // namespace host::crypto

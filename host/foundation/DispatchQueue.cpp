@@ -12,7 +12,7 @@ struct MainQueueHolder {
     MainQueue queue;
 };
 struct GlobalQueueHolder {
-    explicit GlobalQueueHolder(AppEnvironment& env) : queue(env.clockPtr()) {}
+    explicit GlobalQueueHolder(AppEnvironment& env) : queue(env.clockPtr(), &env.mainLoop()) {}
     GlobalQueue queue;
 };
 } // namespace
@@ -70,13 +70,25 @@ void SerialQueue::drain()
     done.wait();
 }
 
-GlobalQueue::GlobalQueue(std::shared_ptr<Clock> clock, int workers)
+GlobalQueue::GlobalQueue(std::shared_ptr<Clock> clock, RunLoop* mainLoop, int workers) : m_mainLoop(mainLoop)
 {
     for (int i = 0; i < workers; ++i)
         m_workers.push_back(std::make_shared<SerialQueue>("com.apple.root.default-qos." + std::to_string(i), clock));
 }
 
-void GlobalQueue::async(Task task) { m_workers[m_next++ % m_workers.size()]->async(std::move(task)); }
+void GlobalQueue::async(Task task)
+{
+    auto& worker = m_workers[m_next++ % m_workers.size()];
+    if (!m_mainLoop) {
+        worker->async(std::move(task));
+        return;
+    }
+    auto token = std::make_shared<RunLoop::ExternalWork>(m_mainLoop->beginExternalWork());
+    worker->async([token, task = std::move(task)]() mutable {
+        task();
+        token->release();
+    });
+}
 
 RunLoop::TaskId GlobalQueue::after(Seconds delay, Task task)
 {

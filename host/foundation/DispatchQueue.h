@@ -77,7 +77,9 @@ private:
 // The global queue: a few serial workers fed in turn.
 class GlobalQueue final : public DispatchQueue {
 public:
-    explicit GlobalQueue(std::shared_ptr<Clock> clock, int workers = 4);
+    // Work posted here counts as external work of mainLoop (when given) until it has run, so a test
+    // clock never jumps past a parse or a completion that is still on its way back to main.
+    explicit GlobalQueue(std::shared_ptr<Clock> clock, RunLoop* mainLoop = nullptr, int workers = 4);
     void async(Task task) override;
     RunLoop::TaskId after(Seconds delay, Task task) override;
     bool cancel(RunLoop::TaskId id) override;
@@ -86,6 +88,7 @@ public:
 
 private:
     std::vector<std::shared_ptr<SerialQueue>> m_workers;
+    RunLoop* m_mainLoop = nullptr;
     std::atomic<unsigned> m_next{0};
     std::string m_label = "com.apple.root.default-qos";
 };

@@ -306,10 +306,8 @@ bool RunLoop::runUntil(const std::function<bool()>& pred, Seconds timeout)
 
 void RunLoop::run()
 {
-    {
-        std::lock_guard lock(m_shared->mutex);
-        m_shared->stopped = false;
-    }
+    // The stop flag is not cleared here: a stop() that comes before the loop's thread reaches run()
+    // (a serial queue destroyed right after it was made) must still end it.
     auto* manual = dynamic_cast<ManualClock*>(m_clock.get());
     while (!isStopped()) {
         while (!isStopped() && runOneTurn()) {

@@ -79,7 +79,8 @@ public:
     // Runs until pred() is true or timeout (clock time) has passed; see the header comment for how a
     // ManualClock moves. Cross-thread work is waited for in real time, at most timeout seconds.
     bool runUntil(const std::function<bool()>& pred, Seconds timeout);
-    // Runs until stop(). With fast mode on a ManualClock, idle time is skipped.
+    // Runs until stop(); once stopped, the loop does not run again. With fast mode on a ManualClock,
+    // idle time is skipped.
     void run();
     void stop();
     bool isStopped() const;

@@ -131,6 +131,26 @@ TEST_F(RunLoopTest, RunUntilJumpsVirtualTimeButWaitsForExternalWork)
     EXPECT_TRUE(env.runUntil([&] { return timedOut; }, Seconds(120)));
 }
 
+TEST_F(RunLoopTest, WorkOnTheGlobalQueueHoldsBackVirtualTime)
+{
+    bool timedOut = false;
+    loop.postAfter(Seconds(60), [&] { timedOut = true; });
+
+    // A slow parse off the main thread: until it has handed its result back, the clock must wait
+    // for it however long it takes in real time.
+    host::DispatchSemaphore gate;
+    std::atomic<bool> parsed = false;
+    host::DispatchQueue::global().async([&] {
+        gate.wait();
+        host::DispatchQueue::main().async([&] { parsed = true; });
+    });
+    EXPECT_EQ(loop.externalWorkCount(), 1);
+    gate.signal();
+    EXPECT_TRUE(env.runUntil([&] { return parsed.load(); }, Seconds(120)));
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(loop.externalWorkCount(), 0);
+}
+
 TEST_F(RunLoopTest, RunUntilGivesUpAtTheDeadline)
 {
     loop.postAfter(Seconds(30), mark("late"));
