@@ -15,14 +15,20 @@ function(project_library target)
   endif()
 endfunction()
 
-# project_tests(<name> DIR <dir> LIBS ...): one GoogleTest binary per library.
+# project_tests(<name> DIR <dir> LIBS ... [SERIAL <gtest filter>]): one GoogleTest binary per library.
+# Tests matching SERIAL (those on fixed ports) run one at a time, never beside another test.
 function(project_tests name)
-  cmake_parse_arguments(PT "" "DIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(PT "" "DIR;SERIAL" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PT_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${PT_LIBS} test_support GTest::gtest GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(PT_SERIAL)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${PT_SERIAL}" PROPERTIES TIMEOUT 300)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${PT_SERIAL}" PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
 endfunction()

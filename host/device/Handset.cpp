@@ -456,6 +456,7 @@ void Handset::deliverLifecycle(ApplicationEvent event)
             if (state != ApplicationState::Inactive)
                 return;
             state = ApplicationState::Background;
+            m_torchOn = false;
             break;
         case ApplicationEvent::WillEnterForeground:
             if (state != ApplicationState::Background)
@@ -1348,6 +1349,109 @@ int Handset::screenshotCount() const
 {
     std::lock_guard lock(m_mutex);
     return m_screenshots;
+}
+
+// ---- Torch ----
+
+namespace {
+const Camera* defaultVideoDevice(const HandsetProfile& state)
+{
+    for (const auto& camera : state.cameras)
+        if (camera.position == CameraPosition::Back)
+            return &camera;
+    return nullptr;
+}
+} // namespace
+
+bool Handset::hasTorch() const
+{
+    std::lock_guard lock(m_mutex);
+    const Camera* device = defaultVideoDevice(m_state);
+    return device && device->torch;
+}
+
+bool Handset::lockForConfiguration()
+{
+    std::lock_guard lock(m_mutex);
+    const Camera* device = defaultVideoDevice(m_state);
+    if (!device || device->torchLockFails)
+        return false;
+    m_torchLocked = true;
+    return true;
+}
+
+void Handset::unlockForConfiguration()
+{
+    std::lock_guard lock(m_mutex);
+    m_torchLocked = false;
+}
+
+bool Handset::isLockedForConfiguration() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_torchLocked;
+}
+
+bool Handset::setTorchOn(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    const Camera* device = defaultVideoDevice(m_state);
+    if (!device || !device->torch || !m_torchLocked)
+        return false;
+    m_torchOn = on;
+    return true;
+}
+
+bool Handset::isTorchOn() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_torchOn;
+}
+
+// ---- System sounds ----
+
+void Handset::playSystemSound(unsigned soundId, std::function<void()> completion)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_playedSounds.push_back(soundId);
+    }
+    std::weak_ptr<Handset> weak = weak_from_this();
+    DispatchQueue::main().after(Seconds(kSystemSoundDuration), [weak, soundId, completion = std::move(completion)] {
+        if (completion) {
+            completion();
+            return;
+        }
+        auto self = weak.lock();
+        if (!self)
+            return;
+        auto it = self->m_soundCompletions.find(soundId);
+        if (it != self->m_soundCompletions.end()) {
+            auto registered = it->second; // the completion may remove itself
+            registered();
+        }
+    });
+}
+
+void Handset::addSystemSoundCompletion(unsigned soundId, std::function<void()> completion)
+{
+    m_soundCompletions[soundId] = std::move(completion);
+}
+
+void Handset::removeSystemSoundCompletion(unsigned soundId) { m_soundCompletions.erase(soundId); }
+
+void Handset::disposeSystemSound(unsigned soundId) { removeSystemSoundCompletion(soundId); }
+
+std::vector<unsigned> Handset::playedSystemSounds() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_playedSounds;
+}
+
+int Handset::vibrationCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(std::count(m_playedSounds.begin(), m_playedSounds.end(), kSystemSoundVibrate));
 }
 
 // ---- NFC ----

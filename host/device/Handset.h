@@ -76,6 +76,10 @@ inline constexpr int kLocationErrorDenied = 1;      // location manager: access 
 inline constexpr int kNfcErrorUserCanceled = 200;   // reader session ended by the operator
 inline constexpr int kNfcErrorTimeout = 201;        // reader session timed out
 
+// The system sound that vibrates, and how long a system sound plays.
+inline constexpr unsigned kSystemSoundVibrate = 4095;
+inline constexpr double kSystemSoundDuration = 0.4;
+
 enum class MotionSensor { Accelerometer, Gyroscope, Magnetometer };
 enum class PermissionKind { Microphone, Camera, Location, Bluetooth };
 
@@ -308,6 +312,29 @@ public:
     void takeScreenshot();
     int screenshotCount() const;
 
+    // ---- Torch (on the default video device, the first back camera) ----
+    bool hasTorch() const;
+    // Fails without a back camera or when the profile says the lock fails.
+    bool lockForConfiguration();
+    void unlockForConfiguration();
+    bool isLockedForConfiguration() const;
+    // Changes the torch only while the device is locked and has a torch; answers whether it did.
+    // The torch goes out when the application enters the background, as the platform's does.
+    bool setTorchOn(bool on);
+    bool isTorchOn() const;
+
+    // ---- System sounds (the vibrate sound runs the motor) ----
+    // Plays the sound; completion (else the sound's registered completion) reaches the main queue
+    // kSystemSoundDuration later.
+    void playSystemSound(unsigned soundId, std::function<void()> completion = {});
+    // The older interface's completion, called after each play of the sound until removed.
+    void addSystemSoundCompletion(unsigned soundId, std::function<void()> completion);
+    void removeSystemSoundCompletion(unsigned soundId);
+    void disposeSystemSound(unsigned soundId);
+    std::vector<unsigned> playedSystemSounds() const;
+    // Plays of the vibrate sound.
+    int vibrationCount() const;
+
     // ---- NFC ----
     bool nfcReadingAvailable() const;
     std::shared_ptr<NfcTagReaderSession> beginNfcSession(std::function<void(const std::vector<NfcTag>&)> onTags,
@@ -395,6 +422,10 @@ private:
     std::vector<std::shared_ptr<MotionListener>> m_motionListeners;
     std::vector<BluetoothCentral*> m_centrals;
     std::vector<NfcTagReaderSession*> m_nfcSessions;
+    bool m_torchLocked = false;
+    bool m_torchOn = false;
+    std::vector<unsigned> m_playedSounds;
+    std::map<unsigned, std::function<void()>> m_soundCompletions; // main thread
 };
 
 } // namespace host::device

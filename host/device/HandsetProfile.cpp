@@ -609,7 +609,7 @@ void readWifi(Wifi& w, const OJson& v, const std::string& path)
 
 NetworkInterface readInterface(const OJson& v, const std::string& path)
 {
-    expectObject(v, path, {"name", "family", "address", "up", "running", "loopback", "inputBytes", "outputBytes"});
+    expectObject(v, path, {"name", "family", "address", "netmask", "up", "running", "loopback", "inputBytes", "outputBytes"});
     NetworkInterface i;
     if (!v.contains("name"))
         fail(join(path, "name"), "missing");
@@ -632,6 +632,9 @@ NetworkInterface readInterface(const OJson& v, const std::string& path)
         fail(join(path, "address"), "expected an IPv4 address, got \"" + i.address + "\"");
     if (i.family == AddressFamily::IPv6 && !isIPv6(i.address))
         fail(join(path, "address"), "expected an IPv6 address, got \"" + i.address + "\"");
+    field(v, path, "netmask", [&](auto& x, auto& p) { i.netmask = readString(x, p); });
+    if (!i.netmask.empty() && !isIPv4(i.netmask))
+        fail(join(path, "netmask"), "expected a dotted IPv4 mask, got \"" + i.netmask + "\"");
     i.loopback = i.name.starts_with("lo");
     field(v, path, "up", [&](auto& x, auto& p) { i.up = readBool(x, p); });
     i.running = i.up;
@@ -776,7 +779,7 @@ std::vector<Camera> readCameras(const OJson& v, const std::string& path)
     std::vector<Camera> cameras;
     for (std::size_t i = 0; i < v.size(); ++i) {
         std::string cp = path + "[" + std::to_string(i) + "]";
-        expectObject(v[i], cp, {"position", "formats", "torch"});
+        expectObject(v[i], cp, {"position", "formats", "torch", "torchLockFails"});
         Camera c;
         field(v[i], cp, "position", [&](auto& x, auto& p) {
             std::string s = readString(x, p);
@@ -799,6 +802,7 @@ std::vector<Camera> readCameras(const OJson& v, const std::string& path)
             }
         });
         field(v[i], cp, "torch", [&](auto& x, auto& p) { c.torch = readBool(x, p); });
+        field(v[i], cp, "torchLockFails", [&](auto& x, auto& p) { c.torchLockFails = readBool(x, p); });
         cameras.push_back(c);
     }
     return cameras;

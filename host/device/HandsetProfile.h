@@ -191,6 +191,7 @@ struct NetworkInterface {
     std::string name;                 // "en0", "pdp_ip0", ...
     AddressFamily family = AddressFamily::IPv4;
     std::string address;              // numeric text; empty for a link entry
+    std::string netmask;              // IPv4 entries: the dotted mask ("255.255.255.0"); may be empty
     bool up = true;
     bool running = true;
     bool loopback = false;
@@ -270,6 +271,7 @@ struct Camera {
     CameraPosition position = CameraPosition::Back;
     std::vector<CameraFormat> formats;
     bool torch = false;
+    bool torchLockFails = false;              // locking the device for configuration fails
     bool operator==(const Camera&) const = default;
 };
 

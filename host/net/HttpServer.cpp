@@ -5,7 +5,10 @@
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -32,6 +35,14 @@ void HttpServerResponse::setContent(std::string content, std::string contentType
         headers.set("Content-Type", std::move(contentType));
 }
 
+void HttpServerResponse::setFile(std::filesystem::path path, std::string contentType)
+{
+    file = std::move(path);
+    body.clear();
+    if (!contentType.empty())
+        headers.set("Content-Type", std::move(contentType));
+}
+
 void HttpServerResponse::setJson(const nlohmann::json& value, int statusCode)
 {
     status = statusCode;
@@ -52,6 +63,45 @@ bool methodMatches(const std::string& routeMethod, const std::string& requestMet
 }
 
 } // namespace
+
+// A file body: read with pread in pieces as the socket takes them, so the server holds one piece
+// at a time however large the file.
+static void serveFile(const std::filesystem::path& path, const std::string& contentType, httplib::Response& res)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        res.status = 500;
+        res.set_content("cannot read the file", "text/plain");
+        return;
+    }
+    auto size = static_cast<std::size_t>(info.st_size);
+    if (size == 0) {
+        ::close(fd);
+        res.set_content(std::string(), contentType);
+        return;
+    }
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    struct Reader {
+        explicit Reader(int file) : fd(file) {}
+        Reader(const Reader&) = delete;
+        Reader& operator=(const Reader&) = delete;
+        ~Reader() { ::close(fd); }
+        int fd;
+        std::vector<char> buffer = std::vector<char>(256 * 1024);
+    };
+    auto reader = std::make_shared<Reader>(fd);
+    res.set_content_provider(size, contentType, [reader](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        std::size_t want = std::min(length, reader->buffer.size());
+        ssize_t got = ::pread(reader->fd, reader->buffer.data(), want, static_cast<off_t>(offset));
+        // A file that shrank meanwhile ends the response early rather than padding it.
+        if (got <= 0)
+            return false;
+        return sink.write(reader->buffer.data(), static_cast<std::size_t>(got));
+    });
+}
 
 struct HttpServer::Impl {
     Options options;
@@ -135,6 +185,10 @@ struct HttpServer::Impl {
                 contentType = value;
             else if (!HttpHeaders::namesEqual(name, "Content-Length"))
                 res.headers.emplace(name, value);
+        }
+        if (!response.file.empty()) {
+            serveFile(response.file, contentType.empty() ? "application/octet-stream" : contentType, res);
+            return;
         }
         if (!response.body.empty() || !contentType.empty())
             res.set_content(std::move(response.body), contentType.empty() ? "application/octet-stream" : contentType);

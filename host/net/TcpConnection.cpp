@@ -153,6 +153,12 @@ void TcpConnection::close()
 
 bool TcpConnection::isOpen() const { return m_impl->open; }
 
+void TcpConnection::setNoDelay(bool noDelay)
+{
+    asio::error_code ignored;
+    m_impl->socket.set_option(asio::ip::tcp::no_delay(noDelay), ignored);
+}
+
 void TcpConnection::start()
 {
     auto self = shared_from_this();

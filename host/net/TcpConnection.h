@@ -43,6 +43,10 @@ public:
     void setDataHandler(DataHandler handler);
     void setCloseHandler(CloseHandler handler);
 
+    // Small writes go out at once instead of waiting for the peer to acknowledge the last one (the
+    // request and reply protocols want this). Best called in the server's connection handler.
+    void setNoDelay(bool noDelay);
+
     // Queues bytes; they go out in the order written. Ignored once the connection is closed.
     void write(std::string bytes);
     // Closes; bytes still queued are dropped. The close handler runs once, on the queue: before

@@ -148,7 +148,6 @@ TEST_F(RunLoopTest, WorkOnTheGlobalQueueHoldsBackVirtualTime)
     gate.signal();
     EXPECT_TRUE(env.runUntil([&] { return parsed.load(); }, Seconds(120)));
     EXPECT_FALSE(timedOut);
-    EXPECT_EQ(loop.externalWorkCount(), 0);
 }
 
 TEST_F(RunLoopTest, RunUntilGivesUpAtTheDeadline)

@@ -1,0 +1,20 @@
+#include "app/autotests/AutoTestClasses.h"
+
+#include "app/autotests/BlueToothTestService.h"
+#include "app/autotests/ChargerTestService.h"
+#include "app/autotests/JailBrokenTestService.h"
+#include "app/autotests/SimTestService.h"
+#include "app/autotests/TouchIdTestService.h"
+#include "app/autotests/WifiTestService.h"
+#include "host/foundation/ClassRegistry.h"
+
+void registerAutoTestClasses()
+{
+    BaseTestService::registerServiceClass<WifiTestService>("WifiTestService");
+    BaseTestService::registerServiceClass<BlueToothTestService>("BlueToothTestService");
+    BaseTestService::registerServiceClass<SimTestService>("SimTestService");
+    BaseTestService::registerServiceClass<JailBrokenTestService>("JailBrokenTestService");
+    auto& registry = host::ClassRegistry::shared();
+    registry.registerClass<ChargerTestService>("ChargerTestService", "detector");
+    registry.registerClass<TouchIdTestService>("TouchIdTestService", "detector");
+}

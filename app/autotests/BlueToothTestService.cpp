@@ -1,0 +1,199 @@
+#include "app/autotests/BlueToothTestService.h"
+
+#include "app/autotests/SystemSettings.h"
+#include "app/core/DataManager.h"
+#include "app/core/StationNotifications.h"
+#include "app/core/StationReply.h"
+#include "app/core/Util.h"
+#include "app/sharedui/WindowCategory.h"
+#include "app/sharedui/ZQBundle.h"
+#include "host/device/Handset.h"
+#include "host/foundation/DispatchQueue.h"
+#include "host/foundation/Log.h"
+#include "host/foundation/Value.h"
+
+namespace {
+
+constexpr int kStateUnknown = 0;
+constexpr int kStateResetting = 1;
+constexpr int kStateUnsupported = 2;
+constexpr int kStateUnauthorized = 3;
+constexpr int kStatePoweredOff = 4;
+constexpr int kStatePoweredOn = 5;
+
+} // namespace
+
+BlueToothTestService::BlueToothTestService() = default;
+
+// Scheduled checks hold the service weakly: they lapse with it.
+BlueToothTestService::~BlueToothTestService() = default;
+
+void BlueToothTestService::schedule(std::string name, void (BlueToothTestService::*method)())
+{
+    std::weak_ptr<BlueToothTestService> weak = std::static_pointer_cast<BlueToothTestService>(shared_from_this());
+    host::RunLoop::main().performAfterDelay(this, std::move(name), DataManager::delayOfNeedful(), [weak, method] {
+        if (auto self = weak.lock())
+            ((*self).*method)();
+    });
+}
+
+const std::shared_ptr<host::device::BluetoothCentral>& BlueToothTestService::centralManager()
+{
+    if (!m_centralManager) {
+        std::weak_ptr<BlueToothTestService> weak = std::static_pointer_cast<BlueToothTestService>(shared_from_this());
+        m_centralManager = host::device::Handset::current().makeBluetoothCentral([weak](int state) {
+            if (auto self = weak.lock())
+                self->centralManagerDidUpdateState(state);
+        });
+    }
+    return m_centralManager;
+}
+
+void BlueToothTestService::startTest()
+{
+    m_platform = Util::platformString();
+    std::weak_ptr<BlueToothTestService> weak = std::static_pointer_cast<BlueToothTestService>(shared_from_this());
+    auto& center = host::NotificationCenter::defaultCenter();
+    m_foregroundObserver = center.addObserver(std::string(kShouldStartBlueToothCheckNotification),
+                                              [weak](const host::Notification&) {
+                                                  if (auto self = weak.lock())
+                                                      self->checkBlueToothStatus();
+                                              });
+    m_operationObserver = center.addObserver(std::string(kHandlePCOperationNotification),
+                                             [weak](const host::Notification& n) {
+                                                 if (auto self = weak.lock())
+                                                     self->handlePCOperation(n);
+                                             });
+    mRetryCount = 0;
+    centralManager()->stopScan();
+    host::DispatchQueue::main().after(host::Seconds(kFirstReportTimeout), [weak] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (!self->m_centralManager || self->m_centralManager->state() == kStateUnknown || !self->m_hasGoCallback) {
+            LOG_INFO("CBManagerStateUnknown -> testFailed");
+            self->testFailed();
+        }
+    });
+}
+
+void BlueToothTestService::centralManagerDidUpdateState(int state)
+{
+    LOG_INFO("CBManagerState = {}", state);
+    if (state <= kStatePoweredOn)
+        m_peripheralState = state;
+    m_hasGoCallback = true;
+    // Only the first report, or one after a return to the foreground, leads to a check.
+    if (!Util::boolValueForKey(kGpsConfigFromEnterForegroundKey) && mRetryCount != 0)
+        return;
+    schedule("checkBlueToothStatus", &BlueToothTestService::checkBlueToothStatus);
+}
+
+void BlueToothTestService::checkBlueToothStatus() { zenko_checkBlueToothStatus(); }
+
+void BlueToothTestService::zenko_checkBlueToothStatus()
+{
+    if (Util::boolValueForKey(kGpsConfigFromEnterForegroundKey))
+        Util::removeValueForKey(kGpsConfigFromEnterForegroundKey);
+    ++mRetryCount;
+    switch (m_peripheralState) {
+    case kStatePoweredOn:
+        dismissAlert();
+        schedule("testPass", &BlueToothTestService::testPass);
+        return;
+    case kStateUnsupported:
+        LOG_ERROR("蓝牙服务不支持 {}", m_platform);
+        schedule("testPass", &BlueToothTestService::testPass);
+        return;
+    case kStateUnknown: LOG_ERROR("需要弹框的蓝牙类型 未知 {}", m_platform); break;
+    case kStateResetting: LOG_ERROR("需要弹框的蓝牙类型 服务丢失 {}", m_platform); break;
+    case kStateUnauthorized: LOG_ERROR("需要弹框的蓝牙类型 未授权 {}", m_platform); break;
+    case kStatePoweredOff: LOG_ERROR("需要弹框的蓝牙类型 服务未打开 {}", m_platform); break;
+    default: break;
+    }
+    if (m_isDisplayingAlert)
+        return;
+    if (robotCheck()) {
+        testFailedWithType(TestResultType::Station);
+        return;
+    }
+    presentAlert();
+}
+
+void BlueToothTestService::presentAlert()
+{
+    m_isDisplayingAlert = true;
+    auto alert = host::ui::AlertController::create(ZQLocalized("请重启蓝牙连接"), "");
+    std::weak_ptr<BlueToothTestService> weak = std::static_pointer_cast<BlueToothTestService>(shared_from_this());
+    alert->addAction(host::ui::AlertAction::create(ZQLocalized("取消"), host::ui::AlertActionStyle::Cancel,
+                                                   [weak](host::ui::AlertAction&) {
+                                                       auto self = weak.lock();
+                                                       if (!self)
+                                                           return;
+                                                       self->testFailedWithType(TestResultType::Operator);
+                                                       self->m_isDisplayingAlert = false;
+                                                       self->m_alert.reset();
+                                                   }));
+    alert->addAction(host::ui::AlertAction::create(ZQLocalized("确定"), host::ui::AlertActionStyle::Default,
+                                                   [weak](host::ui::AlertAction&) {
+                                                       auto self = weak.lock();
+                                                       if (!self)
+                                                           return;
+                                                       self->gotoBlueToothSetting();
+                                                       self->m_isDisplayingAlert = false;
+                                                       self->m_alert.reset();
+                                                   }));
+    m_alert = alert;
+    if (auto* front = WindowCategory::currentViewController())
+        front->presentViewController(alert, false);
+    else
+        LOG_WARN("no screen to show the Bluetooth alert on");
+}
+
+void BlueToothTestService::dismissAlert()
+{
+    if (m_alert && m_alert->presentingViewController())
+        m_alert->dismissViewController(false);
+}
+
+void BlueToothTestService::gotoBlueToothSetting() { SystemSettings::openSettingsPage("Bluetooth"); }
+
+void BlueToothTestService::handlePCOperation(const host::Notification& notification)
+{
+    testFailedWithType(TestResultType::Station);
+    const nlohmann::json reply = {
+        {"type", 6},
+        {"data", {{"result", 1}, {"operationId", host::value::intOf(notification.userInfo, kOperationIdKey)}}}};
+    sendResToPC(station_reply::headerOf(notification.userInfo), nlohmann::json(reply.dump(4)));
+    if (const auto& item = testItem(); item && item->jsonKey())
+        DataManager::sharedInstance().saveAiResults(2, kTestResultAbnormal, *item->jsonKey());
+}
+
+void BlueToothTestService::testPass()
+{
+    if (robotCheck())
+        testPassWithType(TestResultType::Station);
+    else
+        BaseTestService::testPass();
+}
+
+void BlueToothTestService::stopTest()
+{
+    dismissAlert();
+    m_alert.reset();
+    auto& loop = host::RunLoop::main();
+    loop.cancelPerforms(this, "checkBlueToothStatus");
+    loop.cancelPerforms(this, "testPass");
+    loop.cancelPerforms(this, "testFailed");
+    m_foregroundObserver.remove();
+    m_operationObserver.remove();
+    // Later reports must not check again (and show an alert) for a test that has ended.
+    m_centralManager.reset();
+    if (robotCheck()) {
+        const auto& item = testItem();
+        nlohmann::json payload = {{"type", 5},
+                                  {"data", {{"result", item ? item->testResult() : 0},
+                                            {"itemId", item ? item->appTestId() : 0}}}};
+        sendResToPC(station_reply::headerOf(robotData()), payload);
+    }
+}

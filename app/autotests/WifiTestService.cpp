@@ -1,0 +1,160 @@
+#include "app/autotests/WifiTestService.h"
+
+#include "app/autotests/SystemSettings.h"
+#include "app/core/DataManager.h"
+#include "app/core/StationNotifications.h"
+#include "app/core/StationReply.h"
+#include "app/core/Util.h"
+#include "app/sharedui/WindowCategory.h"
+#include "app/sharedui/ZQBundle.h"
+#include "host/device/Handset.h"
+#include "host/foundation/Log.h"
+#include "host/foundation/RunLoop.h"
+
+namespace {
+
+constexpr int kMaxRetryCount = 3;
+
+} // namespace
+
+WifiTestService::WifiTestService() = default;
+
+// Scheduled checks hold the service weakly: they lapse with it.
+WifiTestService::~WifiTestService() = default;
+
+void WifiTestService::schedule(std::string name, void (WifiTestService::*method)())
+{
+    std::weak_ptr<WifiTestService> weak = std::static_pointer_cast<WifiTestService>(shared_from_this());
+    host::RunLoop::main().performAfterDelay(this, std::move(name), DataManager::delayOfNeedful(), [weak, method] {
+        if (auto self = weak.lock())
+            ((*self).*method)();
+    });
+}
+
+void WifiTestService::cancelScheduled()
+{
+    auto& loop = host::RunLoop::main();
+    loop.cancelPerforms(this, "refreshStatus");
+    loop.cancelPerforms(this, "testPass");
+    loop.cancelPerforms(this, "testFailed");
+}
+
+void WifiTestService::startTest()
+{
+    refreshStatus();
+    // The first check above is not counted.
+    mHasGotResult = false;
+    mRetryCount = 0;
+    m_isShowAlert = false;
+    std::weak_ptr<WifiTestService> weak = std::static_pointer_cast<WifiTestService>(shared_from_this());
+    m_reachableObserver = host::NotificationCenter::defaultCenter().addObserver(
+        std::string(kTestWifiWhenReachableIsWiFiIfNeedNotification), [weak](const host::Notification& n) {
+            if (auto self = weak.lock())
+                self->beginTestWhenNofi(n);
+        });
+}
+
+void WifiTestService::refreshStatus()
+{
+    ++mRetryCount;
+    const auto ssid = Util::getWIFISSIDName();
+    const std::string address = Util::getWIFIIPAddress();
+    LOG_INFO("SSID name: {}, IPAddress: {}, retryCheckCount = {}", ssid.value_or("(null)"), address, mRetryCount);
+    const bool reachableByWifi = host::device::Handset::current().reachability() == host::device::kReachabilityWiFi;
+    LOG_INFO("{}", reachableByWifi ? "WIFI connected" : "WIFI disconnected");
+
+    const bool connected = (ssid && !address.empty()) || reachableByWifi;
+    if (connected) {
+        mRetryCount = 0;
+        hiddenAlert();
+        schedule("testPass", &WifiTestService::testPass);
+        host::RunLoop::main().cancelPerforms(this, "testFailed");
+        return;
+    }
+    if (m_isShowAlert)
+        return;
+    if (mRetryCount < kMaxRetryCount) {
+        schedule("refreshStatus", &WifiTestService::refreshStatus);
+        return;
+    }
+    if (robotCheck()) {
+        testFailedWithType(TestResultType::Station);
+        return;
+    }
+    mRetryCount = 0;
+    m_isShowAlert = true;
+    showAlert();
+}
+
+void WifiTestService::beginTestWhenNofi(const host::Notification&) { refreshStatus(); }
+
+void WifiTestService::showAlert()
+{
+    auto alert = host::ui::AlertController::create(ZQLocalized("请先打开WIFI，并连接热点"), "");
+    std::weak_ptr<WifiTestService> weak = std::static_pointer_cast<WifiTestService>(shared_from_this());
+    alert->addAction(host::ui::AlertAction::create(ZQLocalized("已设置"), host::ui::AlertActionStyle::Default,
+                                                   [weak](host::ui::AlertAction&) {
+                                                       auto self = weak.lock();
+                                                       if (!self)
+                                                           return;
+                                                       self->testFailedWithType(TestResultType::Operator);
+                                                       self->m_reachableObserver.remove();
+                                                   }));
+    alert->addAction(host::ui::AlertAction::create(ZQLocalized("去设置"), host::ui::AlertActionStyle::Default,
+                                                   [weak](host::ui::AlertAction&) {
+                                                       auto self = weak.lock();
+                                                       if (!self)
+                                                           return;
+                                                       self->toWiFiSetting();
+                                                       self->m_isShowAlert = false;
+                                                       self->m_alertVC.reset();
+                                                   }));
+    m_alertVC = alert;
+    if (auto* front = WindowCategory::currentViewController())
+        front->presentViewController(alert, true);
+    else
+        LOG_WARN("no screen to show the Wi-Fi alert on");
+}
+
+void WifiTestService::hiddenAlert()
+{
+    if (m_alertVC && m_alertVC->presentingViewController())
+        m_alertVC->dismissViewController(false);
+}
+
+void WifiTestService::toWiFiSetting() { SystemSettings::openApplicationSettings(); }
+
+void WifiTestService::testPass()
+{
+    if (robotCheck())
+        testPassWithType(TestResultType::Station);
+    else
+        BaseTestService::testPass();
+}
+
+void WifiTestService::checkWifiStatus()
+{
+    auto& phone = host::device::Handset::current();
+    const bool answers = phone.resolveHost(kProbeHost).has_value() &&
+                         phone.reachability() == host::device::kReachabilityWiFi;
+    if (answers)
+        refreshStatus();
+    else
+        showAlert();
+}
+
+void WifiTestService::stopTest()
+{
+    cancelScheduled();
+    m_reachableObserver.remove();
+    // A service stopped without a verdict leaves no alert behind whose buttons would do nothing.
+    hiddenAlert();
+    m_alertVC.reset();
+    if (robotCheck()) {
+        const auto& item = testItem();
+        nlohmann::json payload = {{"type", 5},
+                                  {"data", {{"result", item ? item->testResult() : 0},
+                                            {"itemId", item ? item->appTestId() : 0}}}};
+        sendResToPC(station_reply::headerOf(robotData()), payload);
+    }
+}

@@ -1,0 +1,90 @@
+#include "app/station/ZQFileManager.h"
+
+#include "app/core/DataManager.h"
+#include "host/foundation/AppEnvironment.h"
+#include "host/foundation/Log.h"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+std::filesystem::path ZQFileManager::roboticFolder()
+{
+    return host::AppEnvironment::current().container().documents() / std::string(kFolderName);
+}
+
+namespace {
+
+// Writes all of data to a new file; false (and nothing left behind) when that fails. EEXIST is
+// reported through exists so the caller can pick the next name.
+bool writeNewFile(const std::filesystem::path& path, std::string_view data, bool& exists)
+{
+    exists = false;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        exists = errno == EEXIST;
+        return false;
+    }
+    const char* p = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            ::unlink(path.c_str());
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        ::unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> ZQFileManager::saveFile(std::string_view data, std::string_view fileSuffix)
+{
+    std::string suffix;
+    for (char c : fileSuffix)
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+            suffix.push_back(c);
+    auto folder = roboticFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        LOG_ERROR("cannot create {}: {}", folder.string(), ec.message());
+        return std::nullopt;
+    }
+    auto millis = static_cast<std::int64_t>(host::AppEnvironment::current().clock().secondsSince1970() * 1000.0);
+    for (int attempt = 0; attempt < 1000; ++attempt, ++millis) {
+        std::string name = suffix.empty() ? std::to_string(millis) : fmt::format("{}.{}", millis, suffix);
+        bool exists = false;
+        if (writeNewFile(folder / name, data, exists)) {
+            LOG_INFO("文件保存成功，文件名：{}，大小：{:.2f}MB", name, static_cast<double>(data.size()) / (1024.0 * 1024.0));
+            return std::string(kFolderName) + "/" + name;
+        }
+        if (!exists) {
+            LOG_ERROR("cannot write {}: {}", (folder / name).string(), std::strerror(errno));
+            return std::nullopt;
+        }
+    }
+    LOG_ERROR("cannot find a free name for a station file in {}", folder.string());
+    return std::nullopt;
+}
+
+std::string ZQFileManager::stationFileURL(std::string_view relativePath)
+{
+    std::string address = DataManager::sharedInstance().localWiFiIPAddress().value_or("error");
+    return fmt::format("http://{}:10125/{}", address, relativePath);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The files a test produces for the station (photos, videos, recordings, screenshots): stored under
+// Documents/RoboticFile, served by the robotic file server, addressed by "http://<phone>:10125/<path>".
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class ZQFileManager {
+public:
+    ZQFileManager() = delete;
+
+    static constexpr std::string_view kFolderName = "RoboticFile";
+
+    // Documents/RoboticFile of the current container.
+    static std::filesystem::path roboticFolder();
+    // Writes the data as RoboticFile/<milliseconds since 1970>.<suffix> (creating the folder) and
+    // returns that relative path; nothing when it cannot be written. Two files in one millisecond get
+    // consecutive numbers, never the same name. The suffix keeps only letters and digits.
+    static std::optional<std::string> saveFile(std::string_view data, std::string_view fileSuffix);
+    // "http://<phone's address>:10125/<relative path>" ("error" as the address when the phone has none).
+    static std::string stationFileURL(std::string_view relativePath);
+};

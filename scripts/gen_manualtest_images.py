@@ -1,0 +1,129 @@
+#!/usr/bin/python3
+"""Draws the content pictures of the manual test screens (resources/images/<name>@2x.png) with cairo.
+
+Run it again after changing a drawing and commit the PNGs:  /usr/bin/python3 scripts/gen_manualtest_images.py
+Needs python3-cairo. Sizes are in points; every picture is written at scale 2.
+"""
+import math
+import os
+
+import cairo
+
+SCALE = 2
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "images")
+
+GREEN = (0x10 / 255, 0xCE / 255, 0x6F / 255)
+DARK = (0x45 / 255, 0x45 / 255, 0x45 / 255)
+LIGHT = (0xE8 / 255, 0xEB / 255, 0xF2 / 255)
+YELLOW = (0xFF / 255, 0xC9 / 255, 0x3C / 255)
+WHITE = (1, 1, 1)
+
+
+def picture(name, w, h, draw):
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, int(w * SCALE), int(h * SCALE))
+    cr = cairo.Context(surface)
+    cr.scale(SCALE, SCALE)
+    cr.set_line_cap(cairo.LINE_CAP_ROUND)
+    cr.set_line_join(cairo.LINE_JOIN_ROUND)
+    draw(cr, w, h)
+    surface.write_to_png(os.path.join(OUT, name + "@2x.png"))
+
+
+def rounded_rect(cr, x, y, w, h, r):
+    cr.new_sub_path()
+    cr.arc(x + w - r, y + r, r, -math.pi / 2, 0)
+    cr.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
+    cr.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
+    cr.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
+    cr.close_path()
+
+
+def backdrop(cr, w, h):
+    cr.set_source_rgb(*LIGHT)
+    cr.arc(w / 2, h / 2, w * 0.46, 0, 2 * math.pi)
+    cr.fill()
+
+
+def phone(cr, cx, cy, pw, ph):
+    rounded_rect(cr, cx - pw / 2, cy - ph / 2, pw, ph, 12)
+    cr.set_source_rgb(*WHITE)
+    cr.fill_preserve()
+    cr.set_source_rgb(*DARK)
+    cr.set_line_width(4)
+    cr.stroke()
+    cr.move_to(cx - 8, cy - ph / 2 + 10)
+    cr.line_to(cx + 8, cy - ph / 2 + 10)
+    cr.stroke()
+
+
+def zhendong(cr, w, h):
+    """A phone shaking: the phone with wave marks on both sides."""
+    backdrop(cr, w, h)
+    phone(cr, w / 2, h / 2, 64, 110)
+    cr.set_source_rgb(*GREEN)
+    cr.set_line_width(4)
+    for side in (-1, 1):
+        for k, r in enumerate((14, 26)):
+            x = w / 2 + side * (32 + 6 + 8 * k)
+            cr.move_to(x, h / 2 - r)
+            cr.curve_to(x + side * 8, h / 2 - r / 2, x + side * 8, h / 2 + r / 2, x, h / 2 + r)
+            cr.stroke()
+
+
+def shanguangdeng(cr, w, h):
+    """A torch casting its beam upwards."""
+    backdrop(cr, w, h)
+    cx = w / 2
+    cr.set_source_rgba(*YELLOW, 0.85)
+    cr.move_to(cx - 22, 92)
+    cr.line_to(cx - 52, 34)
+    cr.line_to(cx + 52, 34)
+    cr.line_to(cx + 22, 92)
+    cr.close_path()
+    cr.fill()
+    rounded_rect(cr, cx - 26, 92, 52, 18, 4)
+    cr.set_source_rgb(*DARK)
+    cr.fill()
+    rounded_rect(cr, cx - 16, 108, 32, 60, 6)
+    cr.fill()
+    cr.set_source_rgb(*GREEN)
+    rounded_rect(cr, cx - 5, 122, 10, 16, 3)
+    cr.fill()
+
+
+def charge(cr, w, h):
+    """A battery with a lightning bolt and a cable."""
+    backdrop(cr, w, h)
+    cx, cy = w / 2, h / 2 - 10
+    rounded_rect(cr, cx - 34, cy - 56, 68, 112, 10)
+    cr.set_source_rgb(*WHITE)
+    cr.fill_preserve()
+    cr.set_source_rgb(*DARK)
+    cr.set_line_width(4)
+    cr.stroke()
+    rounded_rect(cr, cx - 12, cy - 66, 24, 10, 3)
+    cr.fill()
+    cr.set_source_rgb(*GREEN)
+    cr.move_to(cx + 6, cy - 40)
+    cr.line_to(cx - 16, cy + 6)
+    cr.line_to(cx - 2, cy + 6)
+    cr.line_to(cx - 8, cy + 40)
+    cr.line_to(cx + 16, cy - 8)
+    cr.line_to(cx + 2, cy - 8)
+    cr.close_path()
+    cr.fill()
+    cr.set_source_rgb(*DARK)
+    cr.set_line_width(4)
+    cr.move_to(cx, cy + 56)
+    cr.curve_to(cx, cy + 80, cx + 40, cy + 70, cx + 40, cy + 96)
+    cr.stroke()
+
+
+def main():
+    picture("zhendong", 200, 200, zhendong)
+    picture("shanguangdeng", 200, 200, shanguangdeng)
+    picture("charge", 200, 200, charge)
+
+
+if __name__ == "__main__":
+    main()

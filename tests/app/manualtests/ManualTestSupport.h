@@ -1,0 +1,180 @@
+#pragma once
+// The manual screens' test bench: a fresh environment on a 375 x 667 phone screen, a window showing
+// the home and quality-check screens, the screen under test pushed on top, a delegate that records
+// verdicts and cancellations, and the replies that reach the station.
+#include "app/autotests/AutoTestClasses.h"
+#include "app/core/BaseTestItem.h"
+#include "app/core/DataManager.h"
+#include "app/core/StationNotifications.h"
+#include "app/core/TestItemDelegate.h"
+#include "app/core/Util.h"
+#include "app/manualtests/ManualTestClasses.h"
+#include "app/sharedui/SharedUIClasses.h"
+#include "app/sharedui/ZQBundle.h"
+#include "app/sharedui/ZQLanguageConfig.h"
+#include "host/device/Handset.h"
+#include "host/foundation/AppEnvironment.h"
+#include "host/foundation/ClassRegistry.h"
+#include "host/foundation/NotificationCenter.h"
+#include "host/foundation/Value.h"
+#include "host/ui/Application.h"
+#include "host/ui/NavigationController.h"
+#include "host/ui/Screen.h"
+#include "host/ui/Toast.h"
+#include "host/ui/Window.h"
+#include "host/ui/testing/Testing.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace manualtest {
+
+class ZQHomeController : public host::ui::ViewController {};
+class ZQQualityCheckController : public host::ui::ViewController {};
+
+class RecordingDelegate : public TestItemDelegate {
+public:
+    void uiViewController(AppBaseViewController&, TestResultCode code) override { codes.push_back(code); }
+    void cancelTest(AppBaseViewController&) override
+    {
+        ++cancels;
+        if (onCancel)
+            onCancel();
+    }
+    std::vector<TestResultCode> codes;
+    int cancels = 0;
+    std::function<void()> onCancel;
+};
+
+struct StationReplies {
+    struct Reply {
+        nlohmann::json payload;
+        std::vector<std::uint8_t> header;
+    };
+    std::vector<Reply> replies;
+    host::ObserverToken token = host::NotificationCenter::defaultCenter().addObserver(
+        std::string(kResPCForOperationNotification), [this](const host::Notification& n) {
+            Reply reply;
+            reply.payload = nlohmann::json::parse(host::value::stringOf(n.userInfo, kReplyPayloadKey).value_or(""),
+                                                  nullptr, false);
+            if (const auto* h = host::value::find(n.userInfo, kReplyHeaderDataKey); h && h->is_binary())
+                reply.header.assign(h->get_binary().begin(), h->get_binary().end());
+            replies.push_back(std::move(reply));
+        });
+};
+
+inline const std::vector<std::uint8_t> kStationHeader = {0, 0, 0x27, 0x14, 0, 0, 0, 5, 0, 1, 2, 1, 1, 0, 0, 0};
+
+inline void useScreen(double width, double height, double statusBar)
+{
+    host::ui::ScreenMetrics metrics;
+    metrics.size = {width, height};
+    metrics.scale = 2;
+    metrics.statusBarHeight = statusBar;
+    metrics.safeAreaInsets = {statusBar, 0, 0, 0};
+    host::ui::Screen::main().setProvider(std::make_shared<host::ui::DefaultScreenProvider>(metrics));
+}
+
+// Where rendered pages go: MANUALTESTS_RENDER_DIR when set, else the test's container.
+inline std::filesystem::path renderDir()
+{
+    if (const char* dir = std::getenv("MANUALTESTS_RENDER_DIR")) {
+        std::filesystem::create_directories(dir);
+        return dir;
+    }
+    return host::AppEnvironment::current().container().tmp();
+}
+
+class ManualTestBench : public ::testing::Test {
+protected:
+    ManualTestBench()
+    {
+        useScreen(375, 667, 20);
+        registerSharedUIClasses();
+        registerAutoTestClasses();
+        registerManualTestClasses();
+        ZQBundle::installLanguageBundle();
+        ZQLanguageConfig::setUserLanguage("zh-Hans");
+        Util::createSettingsStoreIfAbsent();
+        host::ui::Toast::hideAll();
+        window = host::ui::Window::create();
+        nav = std::make_shared<host::ui::NavigationController>(home);
+        nav->pushViewController(check, false);
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        window->layoutIfNeeded();
+    }
+
+    void applyHandset(const nlohmann::json& patch)
+    {
+        auto applied = host::device::Handset::current().apply(patch);
+        ASSERT_TRUE(applied.ok()) << applied.error().reason;
+    }
+
+    // Made by class name and pushed, as the quality-check screen does.
+    template <class T>
+    std::shared_ptr<T> open(const std::string& className, const std::string& key, std::int64_t id,
+                            bool station = false, bool automatic = false, std::string index = "3/12")
+    {
+        auto screen = host::ClassRegistry::shared().create<T>(className);
+        EXPECT_TRUE(screen) << className << " is not registered";
+        if (!screen)
+            return nullptr;
+        auto item = std::make_shared<BaseTestItem>();
+        item->setJsonKey(key);
+        item->setAppTestId(id);
+        screen->setTestItem(item);
+        screen->setDelegate(delegate);
+        screen->setIsAuto(automatic);
+        screen->setIndexStr(std::move(index));
+        if (station)
+            screen->setRobotData({{std::string(kRobotHeaderKey), nlohmann::json::binary(kStationHeader)},
+                                  {std::string(kRobotPayloadKey), nlohmann::json::object()},
+                                  {std::string(kRobotCheckKey), true}});
+        nav->pushViewController(screen, false);
+        window->layoutIfNeeded();
+        return screen;
+    }
+
+    void operation(int id)
+    {
+        host::NotificationCenter::defaultCenter().post(
+            kHandlePCOperationNotification, nullptr,
+            nlohmann::json{{std::string(kRobotHeaderKey), nlohmann::json::binary({7, 7})},
+                           {std::string(kOperationIdKey), id},
+                           {std::string(kOperationDataKey), nlohmann::json::object()}});
+    }
+    void stationVerdict(std::int64_t itemId, int result)
+    {
+        host::NotificationCenter::defaultCenter().post(
+            kPCSendTestResultNotification, nullptr,
+            nlohmann::json{{std::string(kStationTestItemIdKey), itemId}, {std::string(kStationTestResultKey), result}});
+    }
+
+    std::pair<std::int32_t, std::int64_t> stored(const std::string& key)
+    {
+        auto entry = DataManager::sharedInstance().getAppcodeResultModelForKey(key);
+        return {Util::deIntValueForKey(key), entry ? entry->type() : 0};
+    }
+    static std::size_t toastCount() { return host::ui::Toast::activeToasts().size() + host::ui::Toast::queuedCount(); }
+
+    void turn() { env.env().mainLoop().runUntilIdle(); }
+    void advance(double seconds) { env.advance(host::Seconds(seconds)); }
+    host::ui::ViewController* top() const { return nav->topViewController(); }
+
+    host::ScopedAppEnvironment env;
+    std::shared_ptr<host::ui::Window> window;
+    std::shared_ptr<ZQHomeController> home = std::make_shared<ZQHomeController>();
+    std::shared_ptr<ZQQualityCheckController> check = std::make_shared<ZQQualityCheckController>();
+    std::shared_ptr<host::ui::NavigationController> nav;
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+};
+
+} // namespace manualtest
