@@ -3,6 +3,7 @@
 #include "InspectionRoutes.h"
 #include "ObjectStorageRoutes.h"
 #include "StubServer.h"
+#include "TelemetryRoutes.h"
 
 namespace stub {
 
@@ -12,6 +13,7 @@ void installBusinessRoutes(StubServer& stub)
     stub.routeFixture("GET", "/health", "health");
     installInspectionRoutes(stub);
     installObjectStorageRoutes(stub);
+    installTelemetryRoutes(stub);
 }
 
 } // namespace stub

@@ -39,6 +39,20 @@ std::string VeltraLogMask::maskValue(std::string_view value)
 
 std::string VeltraLogMask::maskUrl(std::string_view url)
 {
+    // A chat webhook's path ends in its access token, a secret: it is masked like a sensitive value.
+    constexpr std::string_view kHook = "/hook/";
+    auto hook = url.find(kHook);
+    if (hook != std::string_view::npos && hook < url.find_first_of("?#")) {
+        auto tokenStart = hook + kHook.size();
+        auto tokenEnd = std::min(url.find_first_of("/?#", tokenStart), url.size());
+        return std::string(url.substr(0, tokenStart)) + maskValue(url.substr(tokenStart, tokenEnd - tokenStart))
+            + maskQueryItemsOf(url.substr(tokenEnd));
+    }
+    return maskQueryItemsOf(url);
+}
+
+std::string VeltraLogMask::maskQueryItemsOf(std::string_view url)
+{
     auto question = url.find('?');
     if (question == std::string_view::npos)
         return std::string(url);

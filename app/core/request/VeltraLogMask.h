@@ -17,6 +17,8 @@ public:
     static std::string maskValue(std::string_view value);
     // The URL with the values of sensitive query items masked.
     static std::string maskUrl(std::string_view url);
+    // The URL (or URL tail) with only the values of sensitive query items masked.
+    static std::string maskQueryItemsOf(std::string_view url);
     // A copy of the value with every sensitive key's value masked, at any depth.
     static nlohmann::json maskJson(const nlohmann::json& value);
     // A body for the log: JSON text masked and compact; any other text as it is.
