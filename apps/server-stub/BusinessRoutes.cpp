@@ -2,6 +2,7 @@
 
 #include "InspectionRoutes.h"
 #include "ObjectStorageRoutes.h"
+#include "ReportRoutes.h"
 #include "StubServer.h"
 #include "TelemetryRoutes.h"
 
@@ -13,6 +14,7 @@ void installBusinessRoutes(StubServer& stub)
     stub.routeFixture("GET", "/health", "health");
     installInspectionRoutes(stub);
     installObjectStorageRoutes(stub);
+    installReportRoutes(stub);
     installTelemetryRoutes(stub);
 }
 
