@@ -5,27 +5,16 @@ the row result marks, the white back arrow and the IMEI / serial tutorial sketch
 Run it again after changing a drawing and commit the PNGs:  /usr/bin/python3 scripts/gen_qualitycheck_images.py
 """
 import math
-import os
 
 import cairo
 
-SCALE = 2
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "images")
+from drawing import picture
+
 GREEN = (0x10 / 255, 0xCE / 255, 0x6F / 255)
 RED = (0xFF / 255, 0x6B / 255, 0x6B / 255)
 BLUE = (0x57 / 255, 0x72 / 255, 0xFF / 255)
 GREY = (0x99 / 255, 0x99 / 255, 0x99 / 255)
 WHITE = (1, 1, 1)
-
-
-def picture(name, w, h, draw):
-    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, int(w * SCALE), int(h * SCALE))
-    cr = cairo.Context(surface)
-    cr.scale(SCALE, SCALE)
-    cr.set_line_cap(cairo.LINE_CAP_ROUND)
-    cr.set_line_join(cairo.LINE_JOIN_ROUND)
-    draw(cr, w, h)
-    surface.write_to_png(os.path.join(OUT, name + "@2x.png"))
 
 
 def disc(cr, w, h, color):

@@ -10,8 +10,8 @@ import sys
 
 import cairo
 
-SCALE = 2
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "images")
+from drawing import OUT, picture, rounded_rect
+
 
 GREEN = (0x10 / 255, 0xCE / 255, 0x6F / 255)
 RED = (0xFF / 255, 0x6B / 255, 0x6B / 255)
@@ -20,25 +20,6 @@ DARK = (0x45 / 255, 0x45 / 255, 0x45 / 255)
 WHITE = (1, 1, 1)
 ORANGE = (0xFF / 255, 0xAB / 255, 0x26 / 255)
 BLUE = (0x2F / 255, 0x80 / 255, 0xED / 255)
-
-
-def picture(name, w, h, draw):
-    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, int(w * SCALE), int(h * SCALE))
-    cr = cairo.Context(surface)
-    cr.scale(SCALE, SCALE)
-    cr.set_line_cap(cairo.LINE_CAP_ROUND)
-    cr.set_line_join(cairo.LINE_JOIN_ROUND)
-    draw(cr, w, h)
-    surface.write_to_png(os.path.join(OUT, name + "@2x.png"))
-
-
-def rounded_rect(cr, x, y, w, h, r):
-    cr.new_sub_path()
-    cr.arc(x + w - r, y + r, r, -math.pi / 2, 0)
-    cr.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
-    cr.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
-    cr.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
-    cr.close_path()
 
 
 def cross(cr, cx, cy, half, width, color):

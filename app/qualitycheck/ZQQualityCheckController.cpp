@@ -450,7 +450,11 @@ void ZQQualityCheckController::startItem(const ZQQualityCheckItemNotiModelPtr& n
         }
     } else {
         // Nothing can run the item: leaving it "under test" would stop the run for good.
-        m_viewModel->abandonCurrentItem(notice->targetClass.empty() ? std::string("(no class)") : notice->targetClass);
+        const std::string clazz = notice->targetClass.empty() ? std::string("(no class)") : notice->targetClass;
+        if (ZQQualityCheckViewModel::leavesOutUnbuiltItems())
+            m_viewModel->leaveOutCurrentItem(clazz);
+        else
+            m_viewModel->abandonCurrentItem(clazz);
     }
     if (auto table = tb(); table && notice->stepCount > 0)
         table->scrollToRow({0, static_cast<int>(notice->checkItemIndex)}, TableViewScrollPosition::Middle, true);

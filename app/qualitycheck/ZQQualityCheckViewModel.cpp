@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -347,6 +348,40 @@ void ZQQualityCheckViewModel::mainButton()
     m_checking = false;
     LOG_INFO("点击了生成报告按钮");
     m_generateReportSignal.sendNext(nullptr);
+}
+
+namespace {
+std::atomic<bool> s_leavesOutUnbuiltItems{false};
+}
+
+void ZQQualityCheckViewModel::setLeavesOutUnbuiltItems(bool leaveOut) { s_leavesOutUnbuiltItems = leaveOut; }
+
+bool ZQQualityCheckViewModel::leavesOutUnbuiltItems() { return s_leavesOutUnbuiltItems; }
+
+void ZQQualityCheckViewModel::leaveOutCurrentItem(const std::string& className)
+{
+    auto item = m_currentItem;
+    const std::string key = item && item->data() && item->data()->jsonKey() ? *item->data()->jsonKey() : std::string();
+    if (!item || key.empty()) {
+        abandonCurrentItem(className);
+        return;
+    }
+    LOG_WARN("检测项未实现，跳过：{} ({})", key, className);
+    auto filter = Util::arrayForKey("filterArray").value_or(nlohmann::json::array());
+    if (!filter.is_array())
+        filter = nlohmann::json::array();
+    if (std::find(filter.begin(), filter.end(), nlohmann::json(key)) == filter.end())
+        filter.push_back(key);
+    Util::saveForKeyWithArray("filterArray", filter);
+    Util::enSaveForKeyWithIntValue(key, kTestResultNotSupported);
+    DataManager::sharedInstance().saveAppCodeResult(kTestResultNotSupported, key, TestResultType::Test);
+    m_runningTest.reset();
+    // Like a test's own callback, on the next turn, so the screen finishes starting the item first.
+    std::weak_ptr<ZQQualityCheckViewModel> weak = self();
+    host::DispatchQueue::main().async([weak] {
+        if (auto self = weak.lock())
+            self->afterCallback(std::nullopt);
+    });
 }
 
 void ZQQualityCheckViewModel::abandonCurrentItem(const std::string& reason)

@@ -58,6 +58,12 @@ public:
     // The screen could not make the current item's test: the item goes back to untested, the run
     // stops and the screen is told.
     void abandonCurrentItem(const std::string& reason);
+    // A build that lacks some tests (the host's main job) can have the run go on past them instead:
+    // such an item is stored as not supported, left out of the report through "filterArray", and the
+    // run moves to the next item. Off by default.
+    static void setLeavesOutUnbuiltItems(bool leaveOut);
+    static bool leavesOutUnbuiltItems();
+    void leaveOutCurrentItem(const std::string& className);
     // The service or screen running the current item (kept weakly), so that a press can tell a test
     // that is still in front from one that has gone without a verdict.
     void setRunningTest(const std::shared_ptr<host::Object>& test) { m_runningTest = test; }

@@ -1,25 +1,46 @@
 // The application on the simulated handset, as a user of this project runs it.
 //
-//   inspection-app [--profile FILE] [--scenario FILE] [--server URL] [--home DIR] [--clock real|fast]
+//   inspection-app [--profile FILE] [--scenario FILE] [--home DIR] [--server URL]
+//                  [--operator auto|none|FILE] [--screens DIR] [--clock real|fast]
+//                  [--until home|report|forever] [--timeout SECONDS] [--ephemeral-station-ports]
 //
-// For now it runs the start-up steps that exist (settings store, logging) and reports what it did;
-// the whole inspection grows here as the application's pieces land.
+// Without --server the business's servers are the stub, started in this process on a loopback port
+// with its shipped fixtures. The application launches (start-up sequence, start screen, start-up
+// chain, home screen); the operator starts the quality check and answers the screens; one line per
+// item tells its result; the report number ends the run, with its QR code drawn here and the report
+// screen's picture saved.
+//
+// Exit status: 0 when the run reached what --until asks (a report by default), 2 for bad arguments,
+// 3 when the quality-check screen is not part of this build, 4 when the time ran out, 5 when the
+// start-up stopped on a screen the operator cannot resolve.
+#include "Operator.h"
+#include "Progress.h"
+
+#include "BusinessRoutes.h"
+#include "StubServer.h"
+
 #include "app/core/Util.h"
 #include "app/core/request/VeltraServerConfig.h"
+#include "app/main/AppDelegate.h"
+#include "app/main/ApplicationClasses.h"
+#include "app/qualitycheck/ZQQualityCheckViewModel.h"
+#include "app/station/ServerSocketManager.h"
+#include "app/station/ZQRoboticServer.h"
 #include "host/device/Handset.h"
 #include "host/device/ScenarioPlayer.h"
-#include "host/ui/HandsetScreenProvider.h"
-#include "host/ui/Screen.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/Bundle.h"
 #include "host/foundation/Log.h"
-#include "host/foundation/RollingFileSink.h"
 #include "host/foundation/UserDefaults.h"
+#include "host/ui/HandsetScreenProvider.h"
+#include "host/ui/Screen.h"
 
-#include <cstdio>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -29,13 +50,20 @@ struct Options {
     std::filesystem::path home;
     std::filesystem::path profile;
     std::filesystem::path scenario;
+    std::filesystem::path screens;
     std::string server;
     std::string clock = "real";
+    std::string operatorArg = "auto";
+    std::string until = "report";
+    double timeout = 900;
+    bool ephemeralStationPorts = false;
 };
 
 void usage()
 {
-    std::cerr << "usage: inspection-app [--profile FILE] [--scenario FILE] [--server URL] [--home DIR] [--clock real|fast]\n";
+    std::cerr << "usage: inspection-app [--profile FILE] [--scenario FILE] [--home DIR] [--server URL]\n"
+                 "                      [--operator auto|none|FILE] [--screens DIR] [--clock real|fast]\n"
+                 "                      [--until home|report|forever] [--timeout SECONDS] [--ephemeral-station-ports]\n";
 }
 
 bool parse(int argc, char** argv, Options& options)
@@ -43,30 +71,40 @@ bool parse(int argc, char** argv, Options& options)
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (arg == "--home") {
-            const char* v = next();
-            if (!v)
-                return false;
-            options.home = v;
-        } else if (arg == "--profile" || arg == "--scenario") {
-            const char* v = next();
-            if (!v)
-                return false;
-            (arg == "--profile" ? options.profile : options.scenario) = v;
-        } else if (arg == "--server") {
-            const char* v = next();
-            if (!v)
-                return false;
-            options.server = v;
-        } else if (arg == "--clock") {
-            const char* v = next();
-            if (!v || (std::strcmp(v, "real") != 0 && std::strcmp(v, "fast") != 0))
-                return false;
-            options.clock = v;
-        } else if (arg == "-h" || arg == "--help") {
+        const char* v = nullptr;
+        if (arg == "--ephemeral-station-ports") {
+            options.ephemeralStationPorts = true;
+            continue;
+        }
+        if (arg == "-h" || arg == "--help")
             return false;
+        if (arg.rfind("--", 0) != 0 || !(v = next())) {
+            std::cerr << "unknown option or missing value: " << arg << "\n";
+            return false;
+        }
+        if (arg == "--home")
+            options.home = v;
+        else if (arg == "--profile")
+            options.profile = v;
+        else if (arg == "--scenario")
+            options.scenario = v;
+        else if (arg == "--screens")
+            options.screens = v;
+        else if (arg == "--server")
+            options.server = v;
+        else if (arg == "--operator")
+            options.operatorArg = v;
+        else if (arg == "--clock" && (std::strcmp(v, "real") == 0 || std::strcmp(v, "fast") == 0))
+            options.clock = v;
+        else if (arg == "--until" && (std::strcmp(v, "home") == 0 || std::strcmp(v, "report") == 0 || std::strcmp(v, "forever") == 0))
+            options.until = v;
+        else if (arg == "--timeout") {
+            char* end = nullptr;
+            options.timeout = std::strtod(v, &end);
+            if (*end != '\0' || options.timeout <= 0)
+                return false;
         } else {
-            std::cerr << "unknown option " << arg << "\n";
+            std::cerr << "bad option: " << arg << " " << v << "\n";
             return false;
         }
     }
@@ -77,6 +115,8 @@ bool parse(int argc, char** argv, Options& options)
 
 int main(int argc, char** argv)
 {
+    // Each line reaches a pipe as it is written: a watcher may kill the run at any moment.
+    std::cout << std::unitbuf;
     Options options;
     if (!parse(argc, argv, options)) {
         usage();
@@ -113,6 +153,15 @@ int main(int argc, char** argv)
               << identity.systemName << " " << identity.systemVersion << ", screen " << host::ui::Screen::main().width()
               << "x" << host::ui::Screen::main().height() << " pt @" << host::ui::Screen::main().scale() << "x\n";
 
+    std::string operatorError;
+    auto person = inspection::Operator::fromArgument(options.operatorArg, operatorError);
+    if (!person) {
+        std::cerr << operatorError << "\n";
+        return 2;
+    }
+    if (identity.imei)
+        person->setImei(*identity.imei);
+
     std::optional<host::device::ScenarioPlayer> scenario;
     if (!options.scenario.empty()) {
         auto loaded = host::device::ScenarioPlayer::load(options.scenario);
@@ -125,28 +174,62 @@ int main(int argc, char** argv)
         std::cout << "scenario: " << scenario->steps().size() << " steps\n";
     }
 
-    if (!options.server.empty()) {
-        if (!VeltraServerConfig::sharedInstance().setServerURLOverride(options.server)) {
-            std::cerr << "not a usable server URL: " << options.server << "\n";
+    // The business's servers: given, or the stub in this process.
+    std::unique_ptr<stub::StubServer> localStub;
+    std::string serverUrl = options.server;
+    if (serverUrl.empty()) {
+        if (const char* fromEnv = std::getenv("INSPECTION_SERVER_URL"); fromEnv && *fromEnv)
+            serverUrl = fromEnv;
+    }
+    if (serverUrl.empty()) {
+        localStub = std::make_unique<stub::StubServer>();
+        stub::installBusinessRoutes(*localStub);
+        auto port = localStub->start();
+        if (!port.ok()) {
+            std::cerr << "cannot start the server stub: " << port.error().reason << "\n";
             return 2;
         }
-        std::cout << "business servers: " << options.server << "\n";
+        serverUrl = localStub->url();
+        std::cout << "business servers: the stub in this process, " << serverUrl << "\n";
+    } else {
+        std::cout << "business servers: " << serverUrl << "\n";
+    }
+    if (!VeltraServerConfig::sharedInstance().setServerURLOverride(serverUrl)) {
+        std::cerr << "not a usable server URL: " << serverUrl << "\n";
+        return 2;
     }
 
-    bool firstLaunch = Util::createSettingsStoreIfAbsent();
-    std::cout << (firstLaunch ? "settings store: created (first launch)\n" : "settings store: present\n");
+    registerApplicationClasses();
+    installApplicationServices();
+    // This build does not have every test yet: the run goes on past the missing ones, which are
+    // listed as such and left out of the report.
+    ZQQualityCheckViewModel::setLeavesOutUnbuiltItems(true);
+    if (options.ephemeralStationPorts) {
+        ServerSocketManager::sharedInstance().setUsesEphemeralPort(true);
+        ZQRoboticServer::sharedServer().setUsesEphemeralPort(true);
+    }
 
-    auto& logger = host::Logger::current();
-    logger.installFileSink(bundle.bundleIdentifier());
-    LOG_INFO("【Dorvane】iOS App Started Log \nversion:{} ", bundle.shortVersion());
-    std::cout << "log file: " << logger.currentLogFilePath().string() << "\n";
+    const bool firstLaunch = !host::UserDefaults::standard().hasKey("rootJsonStr");
+    std::cout << (firstLaunch ? "first launch on this home\n" : "launch on a used home: stored state kept\n");
 
-    auto launches = Util::deIntValueForKey("demo_launch_count") + 1;
-    Util::enSaveForKeyWithIntValue("demo_launch_count", launches);
-    std::cout << "launch number " << Util::deIntValueForKey("demo_launch_count") << " on this home\n";
+    auto app = std::make_shared<AppDelegate>();
+    app->launch();
+    std::cout << "log file: " << host::Logger::current().currentLogFilePath().string() << "\n";
+    if (AppDelegate::hasTarvoEntry() && ServerSocketManager::sharedInstance().getServerSocketState() == ServerSocketManager::kStateBound)
+        std::cout << "station socket server: port " << ServerSocketManager::sharedInstance().port() << "\n";
 
-    env.mainLoop().runUntilIdle();
-    logger.flush();
+    inspection::Progress::Settings settings;
+    settings.until = options.until;
+    settings.screensDir = options.screens;
+    settings.reportPicture = options.screens.empty() ? env.container().home() / "report.png" : options.screens / "report.png";
+    settings.realTimeLimit = std::chrono::duration<double>(options.timeout);
+    inspection::Progress progress(settings, *person, std::cout);
+    int status = progress.run(env.mainLoop());
+
+    host::Logger::current().flush();
+    app.reset();
+    if (localStub)
+        localStub->stop();
     host::AppEnvironment::install(nullptr);
-    return 0;
+    return status;
 }

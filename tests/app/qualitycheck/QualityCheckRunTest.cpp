@@ -143,6 +143,27 @@ TEST_F(QualityCheckRunTest, UnknownClassResetsTheItemAndStopsTheRun)
     EXPECT_FALSE(screen->viewModel()->currentItem());
 }
 
+TEST_F(QualityCheckRunTest, WhenAskedTheRunLeavesOutUnbuiltItemsAndGoesOn)
+{
+    ZQQualityCheckViewModel::setLeavesOutUnbuiltItems(true);
+    struct Reset {
+        ~Reset() { ZQQualityCheckViewModel::setLeavesOutUnbuiltItems(false); }
+    } reset;
+    storeImei();
+    setItems({item(0x2000, "WIFI", "NoSuchTestService", "WIFI"), item(0x4000, "Bluetooth", "FakePassService", "蓝牙")});
+    open();
+    pressMainButton();
+    ASSERT_TRUE(runToEnd());
+    settle(0.5);
+    // The missing test is stored as not supported and kept out of the report; the next item ran.
+    EXPECT_EQ(counters().passStarts, 1);
+    EXPECT_EQ(DataManager::sharedInstance().getAppcodeResultForKey("WIFI"), kTestResultNotSupported);
+    EXPECT_EQ(Util::arrayForKey("filterArray").value_or(json::array()), json::array({"WIFI"}));
+    EXPECT_EQ(stepText(), "2/2");
+    EXPECT_EQ(footerTitle(), "生成报告");
+    EXPECT_TRUE(log.contains("NoSuchTestService"));
+}
+
 TEST_F(QualityCheckRunTest, SilentServiceIsRestartedAfterPauseAndContinue)
 {
     storeImei();

@@ -1,0 +1,420 @@
+#include "app/main/AppDelegate.h"
+
+#include "app/core/DataManager.h"
+#include "app/core/Util.h"
+#include "app/core/ZQChannelParams.h"
+#include "app/core/request/VeltraServerConfig.h"
+#include "app/main/AppStartupServices.h"
+#include "app/sharedui/HUDCategory.h"
+#include "app/sharedui/WindowCategory.h"
+#include "app/shell/ShellNotifications.h"
+#include "app/shell/SplashViewController.h"
+#include "app/station/ServerSocketManager.h"
+#include "host/device/Handset.h"
+#include "host/foundation/AppEnvironment.h"
+#include "host/foundation/ClassRegistry.h"
+#include "host/foundation/DispatchQueue.h"
+#include "host/foundation/Log.h"
+#include "host/foundation/UserDefaults.h"
+#include "host/net/Url.h"
+#include "host/ui/Application.h"
+#include "host/ui/NavigationController.h"
+#include "host/ui/Screen.h"
+
+#include <cctype>
+#include <cstdlib>
+
+using namespace host::ui;
+
+namespace {
+
+constexpr std::string_view kClearedDeviceMark = "已清除的kelvo-zj设备";
+constexpr std::string_view kNotClearedDeviceMark = "未清除的kelvo-zj设备";
+constexpr std::string_view kReportScreenClass = "TestReportResultViewController";
+
+void post(std::string_view name, nlohmann::json userInfo = nullptr)
+{
+    host::NotificationCenter::defaultCenter().post(name, nullptr, std::move(userInfo));
+}
+
+void terminateHandler()
+{
+    AppDelegate::uncaughtExceptionHandler(std::current_exception());
+    std::abort();
+}
+
+} // namespace
+
+AppDelegate::AppDelegate() = default;
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::step(std::string name) { m_trace.push_back(std::move(name)); }
+
+bool AppDelegate::hasTarvoEntry()
+{
+    auto info = DataManager::sharedInstance().getVersionInfoModel();
+    auto params = info ? info->channelParameters() : nullptr;
+    return params && ZQChannelParams::isOn(params->hasTarvoEntry());
+}
+
+std::optional<std::string> AppDelegate::acceptedIdentity(std::string_view text)
+{
+    auto decoded = host::net::percentDecode(text);
+    if (!decoded || decoded->size() < 11 || decoded->size() > 18)
+        return std::nullopt;
+    for (unsigned char c : *decoded)
+        if (!std::isalnum(c))
+            return std::nullopt;
+    return decoded;
+}
+
+void AppDelegate::makeWindow()
+{
+    m_window = Window::create();
+    auto nav = std::make_shared<NavigationController>(std::make_shared<SplashViewController>());
+    nav->setNavigationBarHidden(true);
+    m_window->setRootViewController(nav);
+}
+
+void AppDelegate::launch(const nlohmann::json& launchOptions)
+{
+    if (!m_window)
+        makeWindow();
+    didFinishLaunchingWithOptions(launchOptions);
+    m_window->makeKeyAndVisible();
+    post(kApplicationDidFinishLaunchingNotification);
+
+    std::weak_ptr<AppDelegate> weak = std::static_pointer_cast<AppDelegate>(shared_from_this());
+    m_lifecycle = host::device::Handset::current().applicationEvents().subscribe([weak](const host::device::ApplicationEvent& event) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        using host::device::ApplicationEvent;
+        switch (event) {
+        case ApplicationEvent::WillResignActive:
+            self->applicationWillResignActive();
+            break;
+        case ApplicationEvent::DidEnterBackground:
+            self->applicationDidEnterBackground();
+            break;
+        case ApplicationEvent::WillEnterForeground:
+            self->applicationWillEnterForeground();
+            break;
+        case ApplicationEvent::DidBecomeActive:
+            self->applicationDidBecomeActive();
+            break;
+        case ApplicationEvent::WillTerminate:
+            self->applicationWillTerminate();
+            break;
+        }
+    });
+}
+
+bool AppDelegate::didFinishLaunchingWithOptions(const nlohmann::json& launchOptions)
+{
+    auto& services = AppStartupServices::current();
+    m_trace.clear();
+
+    // 1. Scroll views never adjust their content insets on their own (the host's never do).
+    step("scrollViewInsets");
+
+    // 2. The settings store exists before anything reads a setting (the server state below does).
+    Util::createSettingsStoreIfAbsent();
+    step("settingsStore");
+
+    const bool production = VeltraServerConfig::sharedInstance().serverState() == VeltraServerState::Production;
+    // 3.
+    if (services.startCrashReporter)
+        services.startCrashReporter(production ? "production" : "develop", production ? 0.25 : 1.0);
+    step(std::string("crashReporter:") + (production ? "production" : "develop"));
+
+    // 4.
+    if (services.startApm)
+        services.startApm("Veltra-iOS", production ? 2 : 1);
+    step("apm:" + std::to_string(production ? 2 : 1));
+
+    // 5. After a crash, logging starts when the crash log has been sent (whatever came of it).
+    if (services.isCrashed && services.isCrashed() && services.uploadLog) {
+        step("uploadCrashLog");
+        services.uploadLog("crash", 3, [] {
+            if (auto& start = AppStartupServices::current().startLogging)
+                start();
+        });
+    } else {
+        if (services.startLogging)
+            services.startLogging();
+        step("startLogging");
+    }
+
+    // 6.
+    if (services.activateAudioSession)
+        services.activateAudioSession();
+    step("audioSession");
+
+    // 7.
+    becomeFirstResponder();
+    step("remoteControlEvents");
+
+    // 8.
+    host::device::Handset::current().setBrightness(0.5);
+    if (m_window)
+        m_window->setBackgroundColor(Color::white());
+    step("brightness");
+
+    // 9. The crash guard's reports arrive as a notification.
+    std::weak_ptr<AppDelegate> weak = std::static_pointer_cast<AppDelegate>(shared_from_this());
+    m_crashGuardObserver = host::NotificationCenter::defaultCenter().addObserver(
+        "AvoidCrashNotification", [weak](const host::Notification& n) {
+            if (auto self = weak.lock())
+                self->dealwithCrashMessage(n);
+        });
+    step("crashGuard");
+
+    // 10.
+    networkReach();
+    step("reachability");
+
+    // 11.
+    Application::shared().setIdleTimerDisabled(true);
+    host::device::Handset::current().setIdleTimerDisabled(true);
+    step("idleTimer");
+
+    // 12.
+    initUsageAnalyticsWithLaunchOptions(launchOptions);
+    step("analytics");
+
+    // 13.
+    if (hasTarvoEntry()) {
+        ServerSocketManager::sharedInstance().startServer();
+        step("socketServer");
+    }
+
+    // 14.
+    getImeiFromDeviceName();
+    step("imeiFromDeviceName");
+
+    // 15.
+    std::set_terminate(terminateHandler);
+    step("exceptionHandler");
+    return true;
+}
+
+void AppDelegate::initUsageAnalyticsWithLaunchOptions(const nlohmann::json& launchOptions)
+{
+    nlohmann::json properties = {{"app_name", "vel_tra"},
+                                 {"platform", "ios"},
+                                 {"app_channel", DataManager::sharedInstance().getChannelName().value_or("")},
+                                 {"user_key", "0"}};
+    if (auto& start = AppStartupServices::current().startAnalytics)
+        start(properties, launchOptions);
+}
+
+void AppDelegate::getImeiFromDeviceName()
+{
+    const std::string name = host::device::Handset::current().identity().deviceName;
+    LOG_INFO("设备名字{}", name);
+    if (name.find(kClearedDeviceMark) == std::string::npos && name.find(kNotClearedDeviceMark) == std::string::npos)
+        return;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        auto slash = name.find('/', start);
+        parts.push_back(name.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    if (parts.size() < 2)
+        return;
+    // The station names the phone; a name an operator typed by hand may carry anything.
+    auto imei = acceptedIdentity(parts[1]);
+    if (!imei) {
+        LOG_WARN("设备名字中的IMEI不合格，已忽略：{}", parts[1]);
+        return;
+    }
+    Util::enSaveForKeyWithStringValue("IMEI", *imei);
+}
+
+void AppDelegate::networkReach()
+{
+    auto& handset = host::device::Handset::current();
+    std::weak_ptr<AppDelegate> weak = std::static_pointer_cast<AppDelegate>(shared_from_this());
+    m_reachability = handset.reachabilityChanges().subscribe([weak](const int& status) {
+        if (auto self = weak.lock())
+            self->reachabilityChanged(status);
+    });
+    // The monitor reports the status it finds once, shortly after it starts.
+    host::DispatchQueue::main().async([weak] {
+        if (auto self = weak.lock())
+            self->reachabilityChanged(host::device::Handset::current().reachability());
+    });
+}
+
+void AppDelegate::reachabilityChanged(int status)
+{
+    const bool station = hasTarvoEntry();
+    switch (status) {
+    case -1:
+        LOG_INFO("----------------未识别网络-----------------");
+        break;
+    case 0:
+        LOG_INFO("----------------当前无网络-----------------");
+        break;
+    case 1:
+        post(kTestCellularWhenReachableNotification);
+        LOG_INFO("----------------WWAN-----------------");
+        break;
+    case 2:
+        LOG_INFO("----------------WiFi-----------------");
+        post(kTestWifiWhenReachableNotification);
+        break;
+    default:
+        return;
+    }
+    if (station)
+        post(kPingGatewayNotification, nlohmann::json{{"object", status == 2}});
+}
+
+void AppDelegate::remoteControlReceivedWithEvent(int type, int subtype)
+{
+    if (type != 2)
+        return;
+    switch (subtype) {
+    case 100: case 101: case 102: case 103: case 104: case 105: case 108: case 109:
+        post(kEarEventNotification);
+        break;
+    default:
+        break;
+    }
+}
+
+ViewController* AppDelegate::topScreen() const { return WindowCategory::currentViewController(); }
+
+bool AppDelegate::topScreenIs(std::string_view className) const
+{
+    auto* top = topScreen();
+    return top && host::ClassRegistry::shared().isKindOfClass(*top, std::string(className));
+}
+
+void AppDelegate::applicationDidEnterBackground()
+{
+    LOG_INFO("applicationDidEnterBackground");
+    std::weak_ptr<AppDelegate> weak = std::static_pointer_cast<AppDelegate>(shared_from_this());
+    m_bgTask = host::device::Handset::current().beginBackgroundTask("bgTask", [weak] {
+        host::DispatchQueue::main().async([weak] {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            host::device::Handset::current().endBackgroundTask(self->m_bgTask);
+            self->m_bgTask = 0;
+        });
+    });
+    if (topScreenIs(kReportScreenClass))
+        if (auto& save = AppStartupServices::current().saveReportScreen)
+            save(*topScreen());
+    Application::shared().setIdleTimerDisabled(false);
+    host::device::Handset::current().setIdleTimerDisabled(false);
+    if (hasTarvoEntry())
+        m_enterBackDate = host::AppEnvironment::current().clock().now();
+}
+
+void AppDelegate::applicationWillEnterForeground()
+{
+    LOG_INFO("applicationWillEnterForeground");
+    if (auto& stop = AppStartupServices::current().stopProfileServer)
+        stop();
+    Util::saveForKeyWithBoolValue("GpsConfig_fromEnterForeground", true);
+    for (auto name : {std::string_view("shouldShowPasteView"), std::string_view("shouldShowImeiView"),
+                      std::string_view("shouldShowTouchIdView"), std::string_view("shouldStartGPSCheck"),
+                      std::string_view("shouldStartBlueToothCheck"), kTestCellularWhenReachableNotification,
+                      kTestWifiWhenReachableNotification})
+        post(name);
+    Application::shared().setIdleTimerDisabled(true);
+    host::device::Handset::current().setIdleTimerDisabled(true);
+    if (!hasTarvoEntry())
+        return;
+    auto& server = ServerSocketManager::sharedInstance();
+    const long state = server.getServerSocketState();
+    LOG_INFO("回到前台socket服务状态：{}", state);
+    bool restart = state == ServerSocketManager::kStateClosed || state == ServerSocketManager::kStateClientDisconnected;
+    if (!restart && m_enterBackDate) {
+        auto away = host::AppEnvironment::current().clock().now() - *m_enterBackDate;
+        restart = std::chrono::duration<double>(away).count() >= 60.0;
+    }
+    if (restart)
+        server.startServer();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    LOG_INFO("applicationWillTerminate");
+    if (topScreenIs(kReportScreenClass)) {
+        if (auto& save = AppStartupServices::current().saveReportScreen)
+            save(*topScreen());
+    } else if (topScreenIs(kQualityCheckControllerClassName)) {
+        Util::saveForKeyWithBoolValue("is_interrupt", true);
+        Util::saveForKeyWithIntValue("interrupt_on_type", 1);
+        Util::saveForKeyWithBoolValue("is_interrupt_and_return_to_main", true);
+    }
+    if (hasTarvoEntry())
+        ServerSocketManager::sharedInstance().stopServer();
+}
+
+bool AppDelegate::handleOpenURL(const std::optional<std::string>& url)
+{
+    if (!url)
+        return false;
+    const std::string& text = *url;
+    auto serialAt = text.find("serial:");
+    auto imeiAt = text.find("imei:");
+    if (serialAt == std::string::npos || imeiAt == std::string::npos) {
+        HUDCategory::showErrorWithStatus("获取失败，请联系技术人员", 2);
+        return false;
+    }
+    const auto serialStart = serialAt + std::string_view("serial:").size();
+    if (imeiAt < serialStart) {
+        LOG_WARN("设备信息链接格式不对，已忽略：{}", text);
+        return false;
+    }
+    auto serial = acceptedIdentity(text.substr(serialStart, imeiAt - serialStart));
+    auto imei = acceptedIdentity(text.substr(imeiAt + std::string_view("imei:").size()));
+    const bool pad = host::device::Handset::current().idiom() == host::device::Idiom::Pad;
+    if (!serial || (!pad && !imei)) {
+        LOG_WARN("设备信息链接中的序列号或IMEI不合格，已忽略：{}", text);
+        return false;
+    }
+    Util::enSaveForKeyWithStringValue("SERIAL", *serial);
+    if (pad) {
+        Util::enSaveForKeyWithStringValue("IMEI", *serial);
+    } else {
+        Util::enSaveForKeyWithStringValue("IMEI", *imei);
+        if (auto& track = AppStartupServices::current().trackImei)
+            track(*imei);
+    }
+    post(kImeiInputOkNotification);
+    return true;
+}
+
+void AppDelegate::dealwithCrashMessage(const host::Notification& notification)
+{
+    LOG_INFO("呜呜，发生异常了 {}", notification.userInfo.dump());
+}
+
+void AppDelegate::uncaughtExceptionHandler(const std::exception_ptr& exception)
+{
+    std::string name = "unknown";
+    std::string reason;
+    try {
+        if (exception)
+            std::rethrow_exception(exception);
+    } catch (const std::exception& e) {
+        name = typeid(e).name();
+        reason = e.what();
+    } catch (...) {
+    }
+    LOG_ERROR("崩溃exceptionInfo------>");
+    LOG_ERROR("Exception name:{}\nException reason:{}\nException stack :{}", name, reason, "");
+    host::Logger::current().flush();
+    Util::saveForKeyWithBoolValue("isCrashed", true);
+    host::UserDefaults::standard().synchronize();
+}

@@ -1,0 +1,181 @@
+#include "Operator.h"
+
+#include "app/shell/ZQHomeController.h"
+#include "host/foundation/FileManager.h"
+#include "host/ui/AlertController.h"
+#include "host/ui/Application.h"
+#include "host/ui/Button.h"
+#include "host/ui/TextField.h"
+#include "host/ui/testing/Testing.h"
+
+#include <algorithm>
+
+namespace inspection {
+
+namespace t = host::ui::testing;
+
+namespace {
+
+// What a person reads as "go on" or "it works" on a screen, in the order they would prefer it.
+const std::vector<std::string> kForwardTexts = {
+    "正常", "通过", "是", "有", "开始检测", "开始质检", "继续检测", "提交", "提交报告", "生成报告", "完成",
+    "确定", "确认", "知道了", "好的", "下一步", "跳过", "PASS", "Pass", "OK", "Yes",
+};
+
+// Screens where the operator has nothing to do but wait.
+bool waitsOnItsOwn(const std::string& name)
+{
+    return name == "SplashViewController" || name == "TestReportResultViewController";
+}
+
+bool isTappable(host::ui::View& view)
+{
+    return t::isVisible(view) && view.isUserInteractionEnabled();
+}
+
+} // namespace
+
+std::optional<Operator> Operator::fromArgument(const std::string& argument, std::string& error)
+{
+    Operator op;
+    if (argument == "auto") {
+        op.m_mode = Mode::Auto;
+        return op;
+    }
+    if (argument == "none") {
+        op.m_mode = Mode::None;
+        return op;
+    }
+    auto text = host::FileManager::readString(argument);
+    if (!text) {
+        error = "cannot read the operator script " + argument;
+        return std::nullopt;
+    }
+    auto script = nlohmann::json::parse(*text, nullptr, false);
+    if (!script.is_object() || (script.contains("screens") && !script["screens"].is_object())) {
+        error = "the operator script is not a JSON object with \"screens\": " + argument;
+        return std::nullopt;
+    }
+    op.m_mode = Mode::Script;
+    op.m_script = std::move(script);
+    if (op.m_script.contains("imei") && op.m_script["imei"].is_string())
+        op.m_imei = op.m_script["imei"].get<std::string>();
+    return op;
+}
+
+std::string Operator::act(double now)
+{
+    if (m_mode == Mode::None)
+        return {};
+    // A person needs a moment between two touches, and nothing is touched while the overlay blocks.
+    if (now < m_waitUntil || (m_lastActionAt >= 0 && now - m_lastActionAt < 0.8))
+        return {};
+    auto hud = t::hudState();
+    if (hud.visible && hud.kind == host::ui::HUDKind::Activity)
+        return {};
+    if (host::ui::Application::shared().isTransitionPending())
+        return {};
+    auto* top = t::topViewController();
+    const std::string name = top ? t::screenName(*top) : std::string();
+    if (top != m_lastScreen) {
+        m_lastScreen = top;
+        m_scriptStep = 0;
+    }
+    std::string done;
+    if (m_mode == Mode::Script && m_script.contains("screens") && m_script["screens"].contains(name))
+        done = actScript(top, name);
+    else
+        done = actAuto(top, name);
+    if (!done.empty())
+        m_lastActionAt = now;
+    return done;
+}
+
+std::string Operator::actAuto(host::ui::ViewController* top, const std::string& name)
+{
+    if (auto* alert = t::visibleAlert()) {
+        auto actions = alert->actions();
+        if (!actions.empty()) {
+            std::string title = actions.front()->title();
+            for (const auto& action : actions)
+                if (std::find(kForwardTexts.begin(), kForwardTexts.end(), action->title()) != kForwardTexts.end()) {
+                    title = action->title();
+                    break;
+                }
+            if (t::tapAlertAction(title))
+                return "alert: " + title;
+        }
+    }
+    if (!top || waitsOnItsOwn(name))
+        return {};
+    if (auto* home = dynamic_cast<ZQHomeController*>(top)) {
+        if (m_startedInspection || !home->functionView())
+            return {};
+        m_startedInspection = true;
+        t::tapItem(*home->functionView(), {0, 0});
+        return "tap: " + (home->viewModel()->functionItems().empty() ? std::string("tile 1")
+                                                                       : home->viewModel()->functionItems()[0]->title);
+    }
+    // An empty field asks for something: the IMEI is what screens ask the operator to type.
+    for (auto* field : t::findAll<host::ui::TextField>()) {
+        if (!isTappable(*field) || !field->text().empty() || m_imei.empty())
+            continue;
+        if (t::type(*field, m_imei)) {
+            t::pressReturn(*field);
+            return "type: " + m_imei;
+        }
+    }
+    // The forward buttons, a few taps per screen so a screen that ignores them cannot hold the run.
+    int& taps = m_tapsOnScreen[name];
+    if (taps >= 12)
+        return {};
+    for (const auto& text : kForwardTexts) {
+        for (auto* view : t::findAllByText(text)) {
+            if (!isTappable(*view))
+                continue;
+            if (t::tap(*view)) {
+                ++taps;
+                return "tap: " + text;
+            }
+        }
+    }
+    return {};
+}
+
+std::string Operator::actScript(host::ui::ViewController*, const std::string& name)
+{
+    const auto& steps = m_script["screens"][name];
+    if (!steps.is_array() || m_scriptStep >= steps.size())
+        return {};
+    const auto& step = steps[m_scriptStep++];
+    if (step.contains("wait") && step["wait"].is_number()) {
+        m_waitUntil = m_lastActionAt + step["wait"].get<double>();
+        return "wait";
+    }
+    if (step.contains("tap") && step["tap"].is_string()) {
+        auto text = step["tap"].get<std::string>();
+        return t::tapText(text) ? "tap: " + text : std::string();
+    }
+    if (step.contains("alert") && step["alert"].is_string()) {
+        auto text = step["alert"].get<std::string>();
+        return t::tapAlertAction(text) ? "alert: " + text : std::string();
+    }
+    if (step.contains("type") && step["type"].is_string()) {
+        auto text = step["type"].get<std::string>();
+        for (auto* field : t::findAll<host::ui::TextField>())
+            if (isTappable(*field) && t::type(*field, text)) {
+                t::pressReturn(*field);
+                return "type: " + text;
+            }
+        return {};
+    }
+    if (step.contains("back")) {
+        if (auto* nav = t::topNavigationController()) {
+            nav->popViewController(true);
+            return "back";
+        }
+    }
+    return {};
+}
+
+} // namespace inspection

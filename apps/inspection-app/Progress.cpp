@@ -1,0 +1,237 @@
+#include "Progress.h"
+
+#include "app/core/BaseTestItem.h"
+#include "app/core/DataManager.h"
+#include "app/core/Util.h"
+#include "app/shell/ShellNotifications.h"
+#include "host/foundation/AppEnvironment.h"
+#include "host/foundation/ClassRegistry.h"
+#include "host/foundation/Log.h"
+#include "host/foundation/RunLoop.h"
+#include "host/ui/Application.h"
+#include "host/ui/QRCode.h"
+#include "host/ui/testing/Testing.h"
+
+#include <cstdio>
+#include <iomanip>
+#include <sstream>
+
+namespace inspection {
+
+namespace t = host::ui::testing;
+
+namespace {
+
+constexpr double kTick = 0.2;
+
+double clockSeconds()
+{
+    auto& clock = host::AppEnvironment::current().clock();
+    return std::chrono::duration<double>(clock.now().time_since_epoch()).count();
+}
+
+std::string safeFileName(std::string text)
+{
+    for (char& c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            c = '_';
+    return text;
+}
+
+} // namespace
+
+Progress::Progress(Settings settings, Operator& person, std::ostream& out)
+    : m_settings(std::move(settings)), m_operator(person), m_out(out)
+{
+}
+
+std::string Progress::terminalQr(const std::string& text)
+{
+    auto symbol = host::ui::QRCode::modules(text, host::ui::QRCode::ErrorCorrection::M, 2);
+    if (!symbol.ok())
+        return {};
+    const auto& image = symbol.value();
+    auto light = [&](int x, int y) { return y >= image.height() || image.pixel(x, y).r > 127; };
+    std::string out;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); ++x) {
+            bool top = light(x, y);
+            bool bottom = light(x, y + 1);
+            out += top && bottom ? "█" : top ? "▀" : bottom ? "▄" : " ";
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+int Progress::run(host::RunLoop& loop)
+{
+    m_loop = &loop;
+    m_started = std::chrono::steady_clock::now();
+    if (!m_settings.screensDir.empty())
+        std::filesystem::create_directories(m_settings.screensDir);
+    std::function<void()> tickTask;
+    tickTask = [this, &loop, &tickTask] {
+        tick();
+        if (m_status < 0)
+            loop.postAfter(host::Seconds(kTick), tickTask);
+    };
+    loop.postAfter(host::Seconds(kTick), tickTask);
+    loop.run();
+    return m_status < 0 ? 4 : m_status;
+}
+
+void Progress::finish(int status)
+{
+    if (m_status >= 0)
+        return;
+    m_status = status;
+    m_out.flush();
+    m_loop->stop();
+}
+
+void Progress::tick()
+{
+    if (std::chrono::steady_clock::now() - m_started > m_settings.realTimeLimit) {
+        m_out << "time is up on " << (m_lastTopName.empty() ? "(no screen)" : m_lastTopName) << "\n";
+        finish(4);
+        return;
+    }
+    watchScreens();
+    watchItems();
+    if (watchReport())
+        return;
+
+    const double now = clockSeconds();
+    auto action = m_operator.act(now);
+    if (!action.empty())
+        m_out << "  operator on " << m_lastTopName << ": " << action << "\n";
+
+    const auto stack = t::navigationStackNames();
+    const std::string top = stack.empty() ? "" : stack.back();
+    if (top == "ZQHomeController" && !host::ui::testing::hudState().visible) {
+        if (m_settings.until == "home") {
+            m_out << "home screen reached\n";
+            finish(0);
+            return;
+        }
+        if (m_operator.startedInspection()) {
+            if (m_homeTapAt < 0)
+                m_homeTapAt = now;
+            // The tap landed and still nothing opened: the screen is not in this build.
+            if (now - m_homeTapAt > 2 && !host::ClassRegistry::shared().hasClass(std::string(kQualityCheckControllerClassName))) {
+                m_out << "the quality-check screen (" << kQualityCheckControllerClassName
+                      << ") is not available in this build; the inspection cannot start\n";
+                finish(3);
+                return;
+            }
+        }
+    }
+    // The start-up ended on a screen that only a person with other means (engineering mode, a
+    // supported phone) can leave.
+    if (top == "LoadFailedViewController" || top == "NotSupportViewController") {
+        if (m_deadEndSince < 0) {
+            m_deadEndSince = now;
+            m_out << "start-up stopped on " << top << " (code " << Util::intValueForKey(kLoadInitDataFailedReasonKey) << ")\n";
+        }
+        if (m_settings.until != "forever" && now - m_deadEndSince > 3) {
+            finish(5);
+            return;
+        }
+    } else {
+        m_deadEndSince = -1;
+    }
+}
+
+void Progress::watchScreens()
+{
+    auto* top = t::topViewController();
+    auto* alert = t::visibleAlert();
+    const void* shown = alert ? static_cast<const void*>(alert) : static_cast<const void*>(top);
+    const double now = clockSeconds();
+    if (shown != m_lastTop) {
+        m_lastTop = shown;
+        std::string name = alert ? "alert " + alert->alertTitle() : top ? t::screenName(*top) : "";
+        if (name != m_lastTopName && !name.empty())
+            m_out << "screen: " << name << "\n";
+        m_lastTopName = name;
+        m_captureAt = now + 0.6; // once the transition has ended
+    }
+    if (m_captureAt >= 0 && now >= m_captureAt && !m_settings.screensDir.empty()) {
+        m_captureAt = -1;
+        std::ostringstream file;
+        file << std::setw(3) << std::setfill('0') << ++m_screenCount << "-" << safeFileName(m_lastTopName) << ".png";
+        t::saveScreenshot(m_settings.screensDir / file.str());
+    }
+}
+
+void Progress::watchItems()
+{
+    auto& data = DataManager::sharedInstance();
+    if (!Util::boolValueForKey(kIsInitDataLoadedKey))
+        return;
+    auto items = data.getNeedTestItems();
+    if (!items || items->empty())
+        return;
+    const auto total = items->size();
+    auto line = [&](std::size_t index, const BaseTestItem& item) {
+        std::ostringstream text;
+        text << "[" << std::setw(2) << index + 1 << "/" << total << "] " << std::left << std::setw(18)
+             << item.jsonKey().value_or("?") << " " << item.title().value_or("");
+        return text.str();
+    };
+    if (!m_itemsAnnounced && m_operator.startedInspection()) {
+        m_itemsAnnounced = true;
+        m_out << "inspection: " << total << " items\n";
+        for (std::size_t i = 0; i < total; ++i) {
+            const auto& item = (*items)[i];
+            auto clazz = item->testControllerClazz().value_or("");
+            if (!clazz.empty() && !host::ClassRegistry::shared().hasClass(clazz))
+                m_out << line(i, *item) << "  — not built yet (" << clazz << ")\n";
+        }
+    }
+    if (!m_itemsAnnounced)
+        return;
+    for (std::size_t i = 0; i < total; ++i) {
+        const auto& item = (*items)[i];
+        auto key = item->jsonKey().value_or("");
+        if (key.empty() || m_reported.count(key))
+            continue;
+        auto code = data.getAppcodeResultForKey(key);
+        if (code == 0)
+            continue;
+        m_reported.insert(key);
+        auto clazz = item->testControllerClazz().value_or("");
+        if (!clazz.empty() && !host::ClassRegistry::shared().hasClass(clazz)) {
+            m_out << line(i, *item) << "  not built yet, left out of the report\n";
+            continue;
+        }
+        m_out << line(i, *item) << "  " << Util::getTestResultName(static_cast<std::int32_t>(code)) << " (" << code << ")\n";
+    }
+}
+
+bool Progress::watchReport()
+{
+    if (m_reportShown || m_lastTopName != kReportResultControllerClassName)
+        return false;
+    auto number = Util::stringValueForKey("LAST_VCUUId");
+    if (Util::isEmpty(number))
+        number = Util::stringValueForKey("VCUUId");
+    if (Util::isEmpty(number))
+        return false;
+    // Let the screen finish drawing its code before the picture is taken.
+    host::ui::testing::settle(0);
+    if (!host::ui::Application::shared().isTransitionPending()) {
+        std::filesystem::create_directories(m_settings.reportPicture.parent_path());
+        t::saveScreenshot(m_settings.reportPicture);
+    } else {
+        return false;
+    }
+    m_reportShown = true;
+    m_out << "report: " << *number << "\n" << terminalQr(*number) << "report screen: " << m_settings.reportPicture.string() << "\n";
+    if (m_settings.until == "report")
+        finish(0);
+    return true;
+}
+
+} // namespace inspection

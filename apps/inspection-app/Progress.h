@@ -1,0 +1,65 @@
+#pragma once
+// The run as the terminal shows it: the screens met, one line per test item as its result is
+// stored, the report number with its QR code, and the exit status. It drives the main run loop with
+// a tick that lets the operator act and looks at the stored results.
+#include "Operator.h"
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace host {
+class RunLoop;
+}
+
+namespace inspection {
+
+class Progress {
+public:
+    struct Settings {
+        std::string until = "report";
+        std::filesystem::path screensDir;
+        std::filesystem::path reportPicture;
+        std::chrono::duration<double> realTimeLimit{900};
+    };
+
+    Progress(Settings settings, Operator& person, std::ostream& out);
+
+    // Runs the application until the goal, a dead end or the time limit; the exit status.
+    int run(host::RunLoop& loop);
+
+    // The QR code of text in block characters, two module rows per line.
+    static std::string terminalQr(const std::string& text);
+
+private:
+    void tick();
+    void watchScreens();
+    void watchItems();
+    bool watchReport();
+    void finish(int status);
+
+    Settings m_settings;
+    Operator& m_operator;
+    std::ostream& m_out;
+    host::RunLoop* m_loop = nullptr;
+    int m_status = -1;
+    std::chrono::steady_clock::time_point m_started;
+
+    const void* m_lastTop = nullptr;
+    std::string m_lastTopName;
+    double m_captureAt = -1;
+    int m_screenCount = 0;
+
+    bool m_itemsAnnounced = false;
+    std::vector<std::string> m_itemKeys;
+    std::set<std::string> m_reported;
+    double m_homeTapAt = -1;
+    double m_deadEndSince = -1;
+    bool m_reportShown = false;
+};
+
+} // namespace inspection

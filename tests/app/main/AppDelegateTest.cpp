@@ -1,0 +1,281 @@
+#include "BusinessRoutes.h"
+#include "StubServer.h"
+
+#include "app/core/Util.h"
+#include "app/core/request/VeltraServerConfig.h"
+#include "app/main/AppDelegate.h"
+#include "app/main/AppStartupServices.h"
+#include "app/main/ApplicationClasses.h"
+#include "app/shell/ShellNotifications.h"
+#include "app/station/ServerSocketManager.h"
+#include "app/station/ZQRoboticServer.h"
+#include "host/device/Handset.h"
+#include "host/foundation/AppEnvironment.h"
+#include "host/foundation/ClassRegistry.h"
+#include "host/foundation/DispatchQueue.h"
+#include "host/foundation/Log.h"
+#include "host/foundation/UserDefaults.h"
+#include "host/ui/HUD.h"
+#include "host/ui/testing/Testing.h"
+
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <sstream>
+
+namespace {
+
+using nlohmann::json;
+namespace t = host::ui::testing;
+
+class StandIn : public host::ui::ViewController {};
+
+// Counts the log lines that hold a text while it lives.
+class LogCapture {
+public:
+    LogCapture() : m_sink(std::make_shared<spdlog::sinks::ostream_sink_mt>(m_lines))
+    {
+        host::Logger::current().addSink(m_sink, host::LogLevel::Verbose);
+    }
+    ~LogCapture() { host::Logger::current().removeSink(m_sink); }
+    int count(const std::string& part) const
+    {
+        int n = 0;
+        std::istringstream in(m_lines.str());
+        for (std::string line; std::getline(in, line);)
+            n += line.find(part) != std::string::npos;
+        return n;
+    }
+
+private:
+    std::ostringstream m_lines;
+    std::shared_ptr<spdlog::sinks::ostream_sink_mt> m_sink;
+};
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    host::ScopedAppEnvironment env;
+    std::unique_ptr<stub::StubServer> server;
+    std::shared_ptr<AppDelegate> app = std::make_shared<AppDelegate>();
+    std::vector<std::string> calls;
+
+    void SetUp() override
+    {
+        registerApplicationClasses();
+        installApplicationServices();
+        ServerSocketManager::sharedInstance().setListenAddress("127.0.0.1");
+        ServerSocketManager::sharedInstance().setUsesEphemeralPort(true);
+        ZQRoboticServer::sharedServer().setListenAddress("127.0.0.1");
+        ZQRoboticServer::sharedServer().setUsesEphemeralPort(true);
+        server = std::make_unique<stub::StubServer>();
+        stub::installBusinessRoutes(*server);
+        ASSERT_TRUE(server->start().ok());
+        ASSERT_TRUE(VeltraServerConfig::sharedInstance().setServerURLOverride(server->url()));
+
+        auto& services = AppStartupServices::current();
+        services.startCrashReporter = [this](const std::string& e, double rate) {
+            calls.push_back("crash:" + e + ":" + std::to_string(rate).substr(0, 4));
+        };
+        services.startApm = [this](const std::string& name, int state) { calls.push_back("apm:" + name + ":" + std::to_string(state)); };
+        services.uploadLog = [this](const std::string& hint, int kind, std::function<void()> done) {
+            calls.push_back("upload:" + hint + ":" + std::to_string(kind));
+            host::DispatchQueue::main().async(std::move(done));
+        };
+        auto startLogging = services.startLogging;
+        services.startLogging = [this, startLogging] {
+            calls.push_back("startLogging");
+            startLogging();
+        };
+        services.startAnalytics = [this](const json& props, const json&) { calls.push_back("analytics:" + props.dump()); };
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        env.runUntilIdle();
+        ServerSocketManager::sharedInstance().stopServer();
+        server->stop();
+    }
+
+    void setStation(bool on)
+    {
+        auto info = server->fixtures().load("gateway/version_info");
+        ASSERT_TRUE(info.ok());
+        json value = info.value();
+        value["data"]["channelParameters"]["hasTarvoEntry"] = json::array({on ? "1" : "0"});
+        ASSERT_TRUE(server->fixtures().set("gateway/version_info", value).ok());
+    }
+
+    void launchToHome()
+    {
+        app->launch();
+        ASSERT_TRUE(env.runUntil([] { return t::navigationStackNames() == std::vector<std::string>{"ZQHomeController"}; },
+                                 host::Seconds(30)));
+        env.advance(host::Seconds(1));
+    }
+};
+
+TEST_F(AppDelegateTest, FirstLaunchRunsTheStartUpInOrderAndReachesHome)
+{
+    setStation(false);
+    bool launched = false;
+    auto token = host::NotificationCenter::defaultCenter().addObserver(
+        std::string(kApplicationDidFinishLaunchingNotification), [&](const host::Notification&) { launched = true; });
+    ASSERT_FALSE(host::UserDefaults::standard().hasKey("rootJsonStr"));
+    launchToHome();
+    EXPECT_TRUE(launched);
+    EXPECT_EQ(app->startupTrace(),
+              (std::vector<std::string>{"scrollViewInsets", "settingsStore", "crashReporter:production", "apm:2", "startLogging",
+                                        "audioSession", "remoteControlEvents", "brightness", "crashGuard", "reachability",
+                                        "idleTimer", "analytics", "imeiFromDeviceName", "exceptionHandler"}));
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls[0], "crash:production:0.25");
+    EXPECT_EQ(calls[1], "apm:Veltra-iOS:2");
+    EXPECT_EQ(calls[2], "startLogging");
+    EXPECT_NE(calls[3].find("\"app_name\":\"vel_tra\""), std::string::npos);
+    EXPECT_DOUBLE_EQ(host::device::Handset::current().brightness(), 0.5);
+    EXPECT_TRUE(host::device::Handset::current().idleTimerDisabled());
+    EXPECT_TRUE(Util::boolValueForKey(kIsInitDataLoadedKey));
+}
+
+TEST_F(AppDelegateTest, AfterACrashLoggingStartsOnlyWhenTheCrashLogWasSent)
+{
+    setStation(false);
+    Util::saveForKeyWithBoolValue("isCrashed", true);
+    VeltraServerConfig::sharedInstance().setServerState(VeltraServerState::Uat);
+    app->makeWindow();
+    app->didFinishLaunchingWithOptions();
+    EXPECT_EQ(calls[0], "crash:develop:1.00");
+    EXPECT_EQ(calls[1], "apm:Veltra-iOS:1");
+    EXPECT_EQ(calls[2], "upload:crash:3");
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "startLogging"), 0);
+    env.runUntilIdle();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "startLogging"), 1);
+    EXPECT_FALSE(Util::boolValueForKey("isCrashed"));
+}
+
+TEST_F(AppDelegateTest, StationChannelStartsTheSocketServerAndRestartsItByTheSixtySecondRule)
+{
+    setStation(true);
+    launchToHome();
+    auto& socket = ServerSocketManager::sharedInstance();
+    // The first launch loads the channel during the chain; the socket server is the next launch's.
+    EXPECT_TRUE(AppDelegate::hasTarvoEntry());
+    app->didFinishLaunchingWithOptions();
+    EXPECT_EQ(app->startupTrace().back(), "exceptionHandler");
+    EXPECT_NE(std::find(app->startupTrace().begin(), app->startupTrace().end(), "socketServer"), app->startupTrace().end());
+    ASSERT_EQ(socket.getServerSocketState(), ServerSocketManager::kStateBound);
+    const auto firstPort = socket.port();
+
+    struct Case {
+        double away;
+        bool restarted;
+    };
+    for (const auto& c : std::vector<Case>{{59, false}, {60, true}}) {
+        SCOPED_TRACE(c.away);
+        app->applicationDidEnterBackground();
+        ASSERT_TRUE(app->enterBackDate().has_value());
+        env.advance(host::Seconds(c.away));
+        LogCapture log;
+        app->applicationWillEnterForeground();
+        env.runUntilIdle();
+        EXPECT_EQ(socket.getServerSocketState(), ServerSocketManager::kStateBound);
+        EXPECT_EQ(log.count("开启Socket服务"), c.restarted ? 1 : 0);
+    }
+    // A closed server is restarted however short the absence.
+    socket.stopServer();
+    ASSERT_EQ(socket.getServerSocketState(), ServerSocketManager::kStateClosed);
+    app->applicationDidEnterBackground();
+    env.advance(host::Seconds(1));
+    app->applicationWillEnterForeground();
+    env.runUntilIdle();
+    EXPECT_EQ(socket.getServerSocketState(), ServerSocketManager::kStateBound);
+    (void)firstPort;
+}
+
+TEST_F(AppDelegateTest, IdentityUrlIsStoredOnlyWhenItPassesTheFormatCheck)
+{
+    struct Case {
+        std::optional<std::string> url;
+        bool accepted;
+        std::string serial, imei;
+        bool overlay;
+    };
+    const std::vector<Case> cases = {
+        {"mireldaVeltra://serial:F2LXK0ABHG7Fimei:356789012345678", true, "F2LXK0ABHG7F", "356789012345678", false},
+        {"mireldaVeltra://serial:F2LXK0ABHG7F%20imei:356789012345678", false, "", "", false},
+        {"mireldaVeltra://serial:F2LXK0ABHG7Fimei:35678;rm -rf", false, "", "", false},
+        {"mireldaVeltra://serial:F2LXK0ABHG7F", false, "", "", true},
+        {"mireldaVeltra://imei:356789012345678", false, "", "", true},
+        {std::nullopt, false, "", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.value_or("(nil)"));
+        Util::enSaveForKeyWithStringValue("IMEI", std::string_view(""));
+        Util::enSaveForKeyWithStringValue("SERIAL", std::string_view(""));
+        host::ui::HUD::dismiss();
+        int posted = 0;
+        auto token = host::NotificationCenter::defaultCenter().addObserver(std::string(kImeiInputOkNotification),
+                                                                            [&](const host::Notification&) { ++posted; });
+        EXPECT_EQ(app->handleOpenURL(c.url), c.accepted);
+        EXPECT_EQ(posted, c.accepted ? 1 : 0);
+        EXPECT_EQ(Util::deStringValueForKey("SERIAL").value_or(""), c.serial);
+        EXPECT_EQ(Util::deStringValueForKey("IMEI").value_or(""), c.imei);
+        EXPECT_EQ(t::hudState().status == "获取失败，请联系技术人员", c.overlay);
+    }
+}
+
+TEST_F(AppDelegateTest, DeviceNameImeiIsTakenOnlyWhenItPassesTheFormatCheck)
+{
+    struct Case {
+        std::string name;
+        std::string imei;
+    };
+    const std::vector<Case> cases = {
+        {"已清除的kelvo-zj设备", ""},
+        {"未清除的kelvo-zj设备/356789012345678", "356789012345678"},
+        {"已清除的kelvo-zj设备/356789012345679/A", "356789012345679"},
+        {"已清除的kelvo-zj设备/12345", ""},
+        {"My phone/356789012345678", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Util::enSaveForKeyWithStringValue("IMEI", std::string_view(""));
+        ASSERT_TRUE(host::device::Handset::current().apply(json{{"identity", {{"deviceName", c.name}}}}).ok());
+        app->getImeiFromDeviceName();
+        EXPECT_EQ(Util::deStringValueForKey("IMEI").value_or(""), c.imei);
+    }
+}
+
+TEST_F(AppDelegateTest, RemoteControlSubtypesThatPostEarEvent)
+{
+    int posted = 0;
+    auto token = host::NotificationCenter::defaultCenter().addObserver(std::string(kEarEventNotification),
+                                                                        [&](const host::Notification&) { ++posted; });
+    for (int subtype : {100, 101, 102, 103, 104, 105, 108, 109})
+        app->remoteControlReceivedWithEvent(2, subtype);
+    EXPECT_EQ(posted, 8);
+    for (int subtype : {106, 107, 110})
+        app->remoteControlReceivedWithEvent(2, subtype);
+    app->remoteControlReceivedWithEvent(1, 100);
+    EXPECT_EQ(posted, 8);
+}
+
+TEST_F(AppDelegateTest, TerminationOnTheQualityCheckScreenRecordsTheInterruption)
+{
+    setStation(false);
+    host::ClassRegistry::shared().registerClass<StandIn>("ZQQualityCheckController", "screen");
+    launchToHome();
+    app->applicationWillTerminate();
+    EXPECT_FALSE(Util::boolValueForKey("is_interrupt"));
+    auto check = host::ClassRegistry::shared().create<host::ui::ViewController>("ZQQualityCheckController");
+    t::topNavigationController()->pushViewController(check, false);
+    env.runUntilIdle();
+    app->applicationWillTerminate();
+    EXPECT_TRUE(Util::boolValueForKey("is_interrupt"));
+    EXPECT_EQ(Util::intValueForKey("interrupt_on_type"), 1);
+    EXPECT_TRUE(Util::boolValueForKey("is_interrupt_and_return_to_main"));
+    host::ClassRegistry::shared().unregisterClass("ZQQualityCheckController");
+}
+
+} // namespace

@@ -1,0 +1,221 @@
+#include "ShellTestSupport.h"
+
+#include "app/core/DataManager.h"
+#include "app/core/Util.h"
+#include "app/shell/ShellNotifications.h"
+#include "app/shell/ShellServices.h"
+#include "app/shell/ZQHomeController.h"
+#include "app/shell/ZQHomeFunctionItemCell.h"
+#include "app/station/ZQQCRobotViewModel.h"
+#include "host/foundation/Bundle.h"
+#include "host/ui/HUD.h"
+
+namespace {
+
+using nlohmann::json;
+using shell_test::ShellTest;
+using stub::Fault;
+namespace t = host::ui::testing;
+
+class HomeTest : public ShellTest {
+protected:
+    // Loads the data with the switches given, then shows a fresh home screen.
+    ZQHomeController* openHome(std::vector<std::string> tarvo = {"0"}, std::vector<std::string> mirror = {"0"})
+    {
+        setSwitches(std::move(tarvo), std::move(mirror));
+        launch();
+        EXPECT_TRUE(settle());
+        return dynamic_cast<ZQHomeController*>(t::topViewController());
+    }
+
+    std::vector<std::int32_t> tileTypes(ZQHomeController& home)
+    {
+        std::vector<std::int32_t> types;
+        for (const auto& item : home.viewModel()->functionItems())
+            types.push_back(item->type);
+        return types;
+    }
+};
+
+TEST_F(HomeTest, TilesFollowTheChannelSwitches)
+{
+    struct Case {
+        std::vector<std::string> tarvo, mirror;
+        std::vector<std::int32_t> types;
+    };
+    const std::vector<Case> cases = {
+        {{"0"}, {"0"}, {1, 3}},
+        {{"0"}, {"1"}, {1, 3, 4}},
+        {{"1"}, {"0"}, {1, 2, 3}},
+        {{"1"}, {"1"}, {1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.types));
+        Util::saveForKeyWithBoolValue(kIsInitDataLoadedKey, false);
+        auto* home = openHome(c.tarvo, c.mirror);
+        ASSERT_NE(home, nullptr) << testing::PrintToString(stack());
+        EXPECT_EQ(tileTypes(*home), c.types);
+        EXPECT_EQ(home->viewModel()->functionItems().front()->title, "质量检测");
+        // The grid: about one row for two tiles, two rows for more.
+        auto frame = home->functionView()->frame();
+        const double expected = frame.width() / (c.types.size() <= 2 ? 1.854054054054054 : 0.927027027027027);
+        EXPECT_NEAR(frame.height(), expected, 0.01);
+        if (c.types.size() == 4)
+            shoot("home_four_tiles");
+    }
+}
+
+TEST_F(HomeTest, StationTileStatusFollowsTheAvailabilityAnswer)
+{
+    struct Case {
+        const char* name;
+        Fault::Kind kind;
+        json reply;
+        std::int32_t status;
+        std::string desc;
+    };
+    const std::vector<Case> cases = {
+        {"checkable", Fault::Kind::None, nullptr, HomeFunctionStatus::Available, ""},
+        {"not checkable", Fault::Kind::Json, {{"code", 200}, {"data", {{"checkable", false}}}}, HomeFunctionStatus::Unavailable, "Tarvo不可用"},
+        {"refused", Fault::Kind::Json, {{"code", 500}, {"reason", "x"}}, HomeFunctionStatus::Unavailable, "Tarvo不可用"},
+        {"network", Fault::Kind::Status, nullptr, HomeFunctionStatus::NetworkFailed, "网络失败点击重试"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->faults().clear();
+        if (c.kind != Fault::Kind::None)
+            addFault("GET", shell_test::kStationSupport, c.kind, c.kind == Fault::Kind::Json ? 200 : 503, c.reply);
+        Util::saveForKeyWithBoolValue(kIsInitDataLoadedKey, false);
+        auto* home = openHome({"1"}, {"0"});
+        ASSERT_NE(home, nullptr);
+        ASSERT_TRUE(env.runUntil([&] { return home->viewModel()->functionItems()[1]->status != HomeFunctionStatus::Checking; },
+                                 host::Seconds(30)));
+        env.runUntilIdle();
+        host::ui::testing::settle(0.1);
+        auto& tile = *home->viewModel()->functionItems()[1];
+        EXPECT_EQ(tile.status, c.status);
+        auto cell = std::dynamic_pointer_cast<ZQHomeFunctionItemCell>(home->functionView()->cellForItem({0, 1}));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->desc().text(), c.desc);
+        EXPECT_FALSE(cell->indicator().isAnimating());
+        if (c.status == HomeFunctionStatus::NetworkFailed) {
+            // A tap retries: the spinner shows again.
+            server->faults().clear();
+            home->didSelectItem(*home->functionView(), {0, 1});
+            EXPECT_EQ(tile.status, HomeFunctionStatus::Checking);
+            ASSERT_TRUE(env.runUntil([&] { return tile.status == HomeFunctionStatus::Available; }, host::Seconds(30)));
+        }
+    }
+}
+
+TEST_F(HomeTest, QualityCheckTilePushesTheQualityCheckScreenByName)
+{
+    std::vector<bool> configured;
+    ShellServices::current().configureQualityCheck = [&](host::ui::ViewController&, const std::shared_ptr<ZQQCRobotViewModel>& robot,
+                                                        bool tarvoFlow) { configured.push_back(tarvoFlow || robot); };
+    auto* home = openHome();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(t::tapItem(*home->functionView(), {0, 0}));
+    settle(5);
+    EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController", "ZQQualityCheckController"}));
+    EXPECT_EQ(configured, (std::vector<bool>{false}));
+}
+
+TEST_F(HomeTest, WithoutTheQualityCheckClassTheTapOpensNothing)
+{
+    auto* home = openHome();
+    ASSERT_NE(home, nullptr);
+    host::ClassRegistry::shared().unregisterClass("ZQQualityCheckController");
+    ASSERT_TRUE(t::tapItem(*home->functionView(), {0, 0}));
+    settle(5);
+    EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController"}));
+}
+
+TEST_F(HomeTest, MissingProductFetchesItThenRepeatsTheTap)
+{
+    auto* home = openHome();
+    ASSERT_NE(home, nullptr);
+    Util::enSaveForKeyWithIntValue("product_id", 0);
+    server->requestLog().clear();
+    home->didSelectItem(*home->functionView(), {0, 0});
+    EXPECT_EQ(stack().size(), 1u);
+    settle(10);
+    EXPECT_TRUE(home->isReLoad());
+    EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController", "ZQQualityCheckController"}));
+    ASSERT_FALSE(paths().empty());
+    EXPECT_EQ(paths().front(), "POST " + shell_test::kModelMatch);
+}
+
+TEST_F(HomeTest, VersionComparisonIsNumeric)
+{
+    struct Case {
+        const char* stored;
+        const char* bundle;
+        int order;
+    };
+    for (const auto& c : std::vector<Case>{{"2.3.9", "2.3.10", -1}, {"2.4", "2.4", 0}, {"2.5", "2.4", 1}, {"1.9", "1.10", -1}, {"2.4", "2.4.0", 0}}) {
+        SCOPED_TRACE(std::string(c.stored) + " vs " + c.bundle);
+        EXPECT_EQ(ZQHomeController::compareVersions(c.stored, c.bundle), c.order);
+    }
+    Util::removeValueForKey(kVersionWhenDataLastLoadedKey);
+    EXPECT_TRUE(ZQHomeController::checkIfNeedReload());
+    Util::saveForKeyWithStringValue(kVersionWhenDataLastLoadedKey, host::Bundle::main().shortVersion());
+    EXPECT_FALSE(ZQHomeController::checkIfNeedReload());
+}
+
+TEST_F(HomeTest, AnOlderLoadReplacesHomeWithTheStartScreenAndRunsTheChainAgain)
+{
+    auto* home = openHome();
+    ASSERT_NE(home, nullptr);
+    Util::saveForKeyWithStringValue(kVersionWhenDataLastLoadedKey, "0.0.1");
+    Util::enSaveForKeyWithStringValue("IMEI", std::string_view("356789012345678"));
+    server->requestLog().clear();
+    nav->setViewControllers({std::make_shared<ZQHomeController>()}, false);
+    ASSERT_TRUE(env.runUntil([&] { return !paths().empty(); }, host::Seconds(30)));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(Util::deStringValueForKey("IMEI").value_or("?"), "");
+    EXPECT_EQ(paths().front(), "GET " + shell_test::kTraceId);
+    EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController"}));
+    EXPECT_EQ(Util::stringValueForKey(kVersionWhenDataLastLoadedKey), host::Bundle::main().shortVersion());
+}
+
+TEST_F(HomeTest, LastReportRowShowsOnlyWithAStoredReport)
+{
+    auto* home = openHome();
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(home->lastCheckView()->isHidden());
+    home->checkLastCheckResult();
+    EXPECT_EQ(t::hudState().status, "暂无检测信息");
+    Util::saveForKeyWithStringValue(kLastReportNumberKey, std::string_view("R123"));
+    env.advance(host::Seconds(5)); // the overlay goes
+    ASSERT_TRUE(t::tapItem(*home->functionView(), {0, 0}));
+    settle(5);
+    nav->popToRootViewController(false);
+    settle(1);
+    EXPECT_FALSE(home->lastCheckView()->isHidden());
+    shoot("home_last_report");
+}
+
+TEST_F(HomeTest, StationStartCommandPopsBackAndTapsTheQualityCheckTileAfterThePop)
+{
+    auto* home = openHome({"1"}, {"0"});
+    ASSERT_NE(home, nullptr);
+    ASSERT_NE(home->robotViewModel(), nullptr);
+    nav->pushViewController(std::make_shared<shell_test::StandInScreen>(), false);
+    nav->pushViewController(std::make_shared<shell_test::StandInScreen>(), false);
+    settle(1);
+    ASSERT_EQ(stack().size(), 3u);
+    home->robotViewModel()->goCheckSignal().sendNext(std::nullopt);
+    // Not yet: the pop takes its time and the tap waits 0.3 s for it.
+    env.advance(host::Seconds(0.1));
+    EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController"}));
+    env.advance(host::Seconds(0.5));
+    settle(1);
+    EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController", "ZQQualityCheckController"}));
+
+    home->robotViewModel()->goCheckSignal().sendNext(std::optional<bool>(true));
+    settle(1);
+    EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController"}));
+}
+
+} // namespace
