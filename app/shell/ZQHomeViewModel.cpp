@@ -67,56 +67,35 @@ void ZQHomeViewModel::changeItemWithType(std::int32_t type, std::int32_t status)
             item->status = status;
 }
 
-void ZQHomeViewModel::checkRebotSupport(std::function<void()> completion, std::function<void()> begin)
+void ZQHomeViewModel::checkSupport(std::int32_t type, const std::shared_ptr<VeltraBaseApi>& api,
+                                   std::function<void()> completion, std::function<void()> begin)
 {
-    auto api = std::make_shared<ZQSupportAIApi>();
-    changeItemWithType(HomeFunctionType::Station, HomeFunctionStatus::Checking);
+    changeItemWithType(type, HomeFunctionStatus::Checking);
     if (begin)
         begin();
     std::weak_ptr<ZQHomeViewModel> weak = sharedAs<ZQHomeViewModel>();
+    auto answered = [weak, completion, type](std::int32_t status) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->changeItemWithType(type, status);
+        if (completion)
+            completion();
+    };
     api->start(
-        [weak, completion](VeltraBaseApi& request) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            self->changeItemWithType(HomeFunctionType::Station, request.saveResult() ? HomeFunctionStatus::Available
-                                                                                    : HomeFunctionStatus::Unavailable);
-            if (completion)
-                completion();
+        [answered](VeltraBaseApi& request) {
+            answered(request.saveResult() ? HomeFunctionStatus::Available : HomeFunctionStatus::Unavailable);
         },
-        [weak, completion](VeltraBaseApi&) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            self->changeItemWithType(HomeFunctionType::Station, HomeFunctionStatus::NetworkFailed);
-            if (completion)
-                completion();
-        });
+        [answered](VeltraBaseApi&) { answered(HomeFunctionStatus::NetworkFailed); });
+}
+
+void ZQHomeViewModel::checkRebotSupport(std::function<void()> completion, std::function<void()> begin)
+{
+    checkSupport(HomeFunctionType::Station, std::make_shared<ZQSupportAIApi>(), std::move(completion), std::move(begin));
 }
 
 void ZQHomeViewModel::checkMirrorSupport(std::function<void()> completion, std::function<void()> begin)
 {
-    auto api = ZQSupportMirrorApi::initWithProductId(Util::deIntValueForKey("product_id"));
-    changeItemWithType(HomeFunctionType::Mirror, HomeFunctionStatus::Checking);
-    if (begin)
-        begin();
-    std::weak_ptr<ZQHomeViewModel> weak = sharedAs<ZQHomeViewModel>();
-    api->start(
-        [weak, completion](VeltraBaseApi& request) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            self->changeItemWithType(HomeFunctionType::Mirror, request.saveResult() ? HomeFunctionStatus::Available
-                                                                                   : HomeFunctionStatus::Unavailable);
-            if (completion)
-                completion();
-        },
-        [weak, completion](VeltraBaseApi&) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            self->changeItemWithType(HomeFunctionType::Mirror, HomeFunctionStatus::NetworkFailed);
-            if (completion)
-                completion();
-        });
+    checkSupport(HomeFunctionType::Mirror, ZQSupportMirrorApi::initWithProductId(Util::deIntValueForKey("product_id")),
+                 std::move(completion), std::move(begin));
 }

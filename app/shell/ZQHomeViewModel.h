@@ -5,7 +5,10 @@
 #include "host/foundation/Object.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
+
+class VeltraBaseApi;
 
 class ZQHomeViewModel : public host::Object {
 public:
@@ -27,5 +30,9 @@ public:
     static bool hasMirrorEntry();
 
 private:
+    // Puts the tiles of type to checking, calls begin, starts api and sets the tiles from its answer.
+    void checkSupport(std::int32_t type, const std::shared_ptr<VeltraBaseApi>& api, std::function<void()> completion,
+                      std::function<void()> begin);
+
     std::vector<ZQHomeFunctionItemModelPtr> m_functionItems;
 };

@@ -80,6 +80,9 @@ std::string Operator::act(double now)
     if (top != m_lastScreen) {
         m_lastScreen = top;
         m_scriptStep = 0;
+        // A person looks at a new screen before touching it (and its picture is taken meanwhile).
+        m_waitUntil = std::max(m_waitUntil, now + 1.0);
+        return {};
     }
     std::string done;
     if (m_mode == Mode::Script && m_script.contains("screens") && m_script["screens"].contains(name))
