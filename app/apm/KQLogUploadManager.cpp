@@ -51,7 +51,12 @@ std::vector<nlohmann::json> KQLogUploadManager::qt() const
     return m_qt;
 }
 
-std::string KQLogUploadManager::createBodyWithParameters(const nlohmann::json& records) { return records.dump(4); }
+std::string KQLogUploadManager::createBodyWithParameters(const nlohmann::json& records)
+{
+    // Records carry reply headers (sw-tid) as the server sent them: a stray non-UTF-8 byte must not
+    // throw out of the timer, so it goes out as U+FFFD.
+    return records.dump(4, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 void KQLogUploadManager::uploadPerformanceMetrics()
 {

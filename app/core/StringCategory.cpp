@@ -4,26 +4,17 @@
 #include "host/crypto/Random.h"
 #include "host/device/Handset.h"
 #include "host/foundation/Regex.h"
+#include "host/net/CharacterSet.h"
+#include "host/net/Url.h"
 #include "host/ui/TextLayout.h"
 
 #include <nlohmann/json.hpp>
 
 std::string StringCategory::URLEncodedString(std::string_view text)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string escaped;
-    escaped.reserve(text.size() * 3);
-    for (unsigned char c : text) {
-        const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        if (plain) {
-            escaped.push_back(static_cast<char>(c));
-        } else {
-            escaped.push_back('%');
-            escaped.push_back(kHex[c >> 4]);
-            escaped.push_back(kHex[c & 0xf]);
-        }
-    }
-    return escaped;
+    // Everything but letters and digits is escaped, "-._~" included.
+    static const auto kAlphanumerics = host::net::CharacterSet::unreserved().removing("-._~");
+    return host::net::percentEncode(text, kAlphanumerics);
 }
 
 std::optional<std::string> StringCategory::stringFromMD5(std::optional<std::string_view> text)

@@ -3,6 +3,7 @@
 #include "app/core/DataManager.h"
 #include "app/core/KelvoFileTool.h"
 #include "app/core/Util.h"
+#include "app/core/ZQChannelParams.h"
 #include "app/core/request/VeltraRequestServices.h"
 #include "app/core/request/VeltraServerConfig.h"
 #include "app/core/request/ZQGetAppcodeApi.h"
@@ -46,16 +47,6 @@ void putIfNotEmpty(json& dict, const char* key, const std::optional<std::string>
 std::string sysctlText(std::string_view name)
 {
     return host::device::Handset::current().sysctlString(name).value_or("");
-}
-
-bool switchOn(const std::optional<std::vector<std::string>>& values)
-{
-    if (!values)
-        return false;
-    for (const auto& v : *values)
-        if (v == "1")
-            return true;
-    return false;
 }
 
 std::string screenResolution()
@@ -217,7 +208,7 @@ json TestReport::codes(const json& deviceInfo)
                 excluded.insert(key.get<std::string>());
     auto version = DataManager::sharedInstance().getVersionInfoModel();
     auto params = version ? version->channelParameters() : nullptr;
-    if (!params || !switchOn(params->iCloud()))
+    if (!params || !ZQChannelParams::isOn(params->iCloud()))
         excluded.insert("isiCloudLogOut");
     if (DataManager::sharedInstance().getAppcodeResultForKey("WarrantyStatus") == 1)
         excluded.insert("WarrantyStatus");

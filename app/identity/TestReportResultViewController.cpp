@@ -5,11 +5,13 @@
 #include "app/core/DataManager.h"
 #include "app/core/LocalizedText.h"
 #include "app/core/Util.h"
+#include "app/core/ZQChannelParams.h"
 #include "app/core/analytics/ZQSensorManager.h"
 #include "app/sharedui/ColorCategory.h"
 #include "app/station/ZQBrightnessRamp.h"
 #include "host/device/Handset.h"
 #include "host/foundation/Log.h"
+#include "host/foundation/TextEncoding.h"
 #include "host/ui/Application.h"
 #include "host/ui/Barcode.h"
 #include "host/ui/Button.h"
@@ -27,44 +29,11 @@ using namespace host::ui;
 
 namespace {
 
-std::size_t utf16Length(std::string_view text)
-{
-    std::size_t units = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
-        units += len == 4 ? 2 : 1;
-        i += len;
-    }
-    return units;
-}
-
 bool qrSwitchOn()
 {
     auto version = DataManager::sharedInstance().getVersionInfoModel();
     auto params = version ? version->channelParameters() : nullptr;
-    if (!params || !params->isQRCode())
-        return false;
-    for (const auto& v : *params->isQRCode())
-        if (v == "1")
-            return true;
-    return false;
-}
-
-// A grey image turned a quarter counter-clockwise (the image orientation "left").
-Image rotatedLeft(const Image& source)
-{
-    Image out(source.height(), source.width(), Image::Format::Gray8, source.scale());
-    for (int y = 0; y < source.height(); ++y) {
-        const std::uint8_t* row = source.data() + static_cast<std::size_t>(y) * source.stride();
-        for (int x = 0; x < source.width(); ++x) {
-            // (x, y) lands at (y, width - 1 - x).
-            int nx = y;
-            int ny = source.width() - 1 - x;
-            out.data()[static_cast<std::size_t>(ny) * out.stride() + nx] = row[x];
-        }
-    }
-    return out;
+    return params && ZQChannelParams::isOn(params->isQRCode());
 }
 
 } // namespace
@@ -193,7 +162,7 @@ void TestReportResultViewController::initUI()
         AttributedString attributed(text, base);
         TextAttributes green;
         green.foregroundColor = Color::fromRgb255(39, 210, 106);
-        attributed.addAttributes(green, host::TextRange{0, utf16Length(employee)});
+        attributed.addAttributes(green, host::TextRange{0, host::TextEncoding::utf16Length(employee)});
         m_promptLabel->setNumberOfLines(0);
         m_promptLabel->setAttributedText(attributed);
     }
@@ -432,7 +401,7 @@ std::optional<Image> TestReportResultViewController::getBarCodeImage(const std::
     auto bars = Barcode::code128Image(*text, static_cast<int>(H * f), static_cast<int>(W * 0.35));
     if (!bars.ok())
         return std::nullopt;
-    Image turned = rotatedLeft(*bars);
+    Image turned = rotatedCounterClockwise(*bars);
     turned.setScale(1.0);
     return turned;
 }

@@ -1,14 +1,15 @@
 #include "app/main/AppDelegate.h"
 
 #include "app/core/DataManager.h"
+#include "app/core/StringCategory.h"
 #include "app/core/Util.h"
-#include "app/core/ZQChannelParams.h"
 #include "app/core/request/VeltraServerConfig.h"
 #include "app/main/AppStartupServices.h"
 #include "app/sharedui/HUDCategory.h"
 #include "app/sharedui/WindowCategory.h"
 #include "app/shell/ShellNotifications.h"
 #include "app/shell/SplashViewController.h"
+#include "app/shell/ZQHomeViewModel.h"
 #include "app/station/ServerSocketManager.h"
 #include "host/device/Handset.h"
 #include "host/foundation/AppEnvironment.h"
@@ -50,12 +51,7 @@ AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::step(std::string name) { m_trace.push_back(std::move(name)); }
 
-bool AppDelegate::hasTarvoEntry()
-{
-    auto info = DataManager::sharedInstance().getVersionInfoModel();
-    auto params = info ? info->channelParameters() : nullptr;
-    return params && ZQChannelParams::isOn(params->hasTarvoEntry());
-}
+bool AppDelegate::hasTarvoEntry() { return ZQHomeViewModel::hasTarvoEntry(); }
 
 std::optional<std::string> AppDelegate::acceptedIdentity(std::string_view text)
 {
@@ -397,7 +393,8 @@ bool AppDelegate::handleOpenURL(const std::optional<std::string>& url)
 
 void AppDelegate::dealwithCrashMessage(const host::Notification& notification)
 {
-    LOG_INFO("呜呜，发生异常了 {}", notification.userInfo.dump());
+    // The report quotes whatever the failed code held, which need not be valid UTF-8.
+    LOG_INFO("呜呜，发生异常了 {}", StringCategory::dictionaryToJson(notification.userInfo));
 }
 
 void AppDelegate::uncaughtExceptionHandler(const std::exception_ptr& exception)

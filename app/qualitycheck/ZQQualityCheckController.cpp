@@ -8,6 +8,7 @@
 #include "app/core/LocalizedText.h"
 #include "app/core/TestManager.h"
 #include "app/core/Util.h"
+#include "app/core/ZQChannelParams.h"
 #include "app/core/analytics/ZQSensorManager.h"
 #include "app/core/request/OSSUploadManager.h"
 #include "app/core/request/VeltraBaseApi.h"
@@ -48,11 +49,6 @@ using namespace host::ui;
 namespace {
 
 constexpr double kFooterHeight = 80;
-
-bool switchOn(const std::optional<std::vector<std::string>>& values)
-{
-    return values && std::find(values->begin(), values->end(), "1") != values->end();
-}
 
 ZQChannelParamsPtr channelParams()
 {
@@ -513,7 +509,7 @@ void ZQQualityCheckController::didSelectRow(TableView&, IndexPath indexPath)
         if (other->status() == kQCStatusChecking)
             return;
     auto params = channelParams();
-    if ((params && switchOn(params->canSelectDetectionItems())) || item.status() != kQCStatusUntested)
+    if ((params && ZQChannelParams::isOn(params->canSelectDetectionItems())) || item.status() != kQCStatusUntested)
         m_viewModel->checkSingleItemAt(static_cast<std::size_t>(indexPath.row));
 }
 
@@ -676,7 +672,7 @@ void ZQQualityCheckController::prepareForSubmitReport()
     if (Util::isSIMInstalled()) {
         showSIMRemoveAlert();
         auto params = channelParams();
-        if (params && switchOn(params->isBlockBySIM()))
+        if (params && ZQChannelParams::isOn(params->isBlockBySIM()))
             return;
     }
     if (Util::isEmpty(Util::deStringValueForKey("IMEI"))) {

@@ -42,6 +42,17 @@ std::string keyOf(const std::shared_ptr<host::Object>& sender)
     return item && item->jsonKey() ? *item->jsonKey() : std::string();
 }
 
+// The report leaves out the items named in "filterArray"; a stored value that is not an array starts afresh.
+void addToFilterArray(const std::string& key)
+{
+    auto filter = Util::arrayForKey("filterArray").value_or(nlohmann::json::array());
+    if (!filter.is_array())
+        filter = nlohmann::json::array();
+    if (std::find(filter.begin(), filter.end(), nlohmann::json(key)) == filter.end())
+        filter.push_back(key);
+    Util::saveForKeyWithArray("filterArray", filter);
+}
+
 bool titleContains(const AppBaseViewController& screen, std::string_view part)
 {
     const auto& item = screen.testItem();
@@ -234,12 +245,7 @@ void ZQQualityCheckViewModel::passHiddenItem(const ZQQualityCheckItemModelPtr& i
     } else if (key == "WarrantyStatus" || key == "isiCloudLogOut") {
         markPassed(key);
     } else {
-        auto filter = Util::arrayForKey("filterArray").value_or(nlohmann::json::array());
-        if (!filter.is_array())
-            filter = nlohmann::json::array();
-        if (std::find(filter.begin(), filter.end(), nlohmann::json(key)) == filter.end())
-            filter.push_back(key);
-        Util::saveForKeyWithArray("filterArray", filter);
+        addToFilterArray(key);
         markPassed(key);
     }
     m_callBackSignal.sendNext(std::nullopt);
@@ -367,12 +373,7 @@ void ZQQualityCheckViewModel::leaveOutCurrentItem(const std::string& className)
         return;
     }
     LOG_WARN("检测项未实现，跳过：{} ({})", key, className);
-    auto filter = Util::arrayForKey("filterArray").value_or(nlohmann::json::array());
-    if (!filter.is_array())
-        filter = nlohmann::json::array();
-    if (std::find(filter.begin(), filter.end(), nlohmann::json(key)) == filter.end())
-        filter.push_back(key);
-    Util::saveForKeyWithArray("filterArray", filter);
+    addToFilterArray(key);
     Util::enSaveForKeyWithIntValue(key, kTestResultNotSupported);
     DataManager::sharedInstance().saveAppCodeResult(kTestResultNotSupported, key, TestResultType::Test);
     m_runningTest.reset();

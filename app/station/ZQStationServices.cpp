@@ -1,5 +1,6 @@
 #include "app/station/ZQStationServices.h"
 
+#include "app/core/log/ZQLogManager.h"
 #include "host/device/Handset.h"
 #include "host/foundation/AppEnvironment.h"
 
@@ -23,11 +24,4 @@ int ZQStationServices::permissionsNotGranted() const
     return count;
 }
 
-std::string stationSafeName(std::string_view text)
-{
-    std::string out;
-    for (char c : text)
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-')
-            out.push_back(c);
-    return out;
-}
+std::string stationSafeName(std::string_view text) { return ZQLogManager::sanitizedName(text); }

@@ -110,8 +110,11 @@ ImagePtr decodeJpeg(std::span<const std::uint8_t> data, double scale)
     auto* bytes = const_cast<unsigned char*>(data.data());
     auto size = static_cast<unsigned long>(data.size());
     std::shared_ptr<Image> image;
+    // The header's size is the sender's word: beyond what a phone camera takes it is refused rather
+    // than allocated (the pages are handed out lazily, so a huge claim would not fail cleanly).
+    constexpr long long kMaxJpegPixels = 64LL * 1024 * 1024;
     if (tjDecompressHeader3(handle, bytes, size, &width, &height, &subsampling, &colorspace) == 0 && width > 0
-        && height > 0) {
+        && height > 0 && static_cast<long long>(width) * height <= kMaxJpegPixels) {
         try {
             image = std::make_shared<Image>(width, height, Image::Format::ARGB32, scale);
             // Decoding into a 4-byte-with-alpha layout fills alpha with 255: the result is opaque.

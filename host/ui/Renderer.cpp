@@ -3,6 +3,7 @@
 #include "host/foundation/AppEnvironment.h"
 #include "host/ui/Application.h"
 #include "host/ui/GraphicsContext.h"
+#include "host/ui/ImageCodec.h"
 #include "host/ui/Layer.h"
 #include "host/ui/Screen.h"
 #include "host/ui/View.h"
@@ -233,22 +234,7 @@ Image Renderer::renderScreen(double scale)
 
 bool Renderer::writePng(const Image& image, const std::filesystem::path& path)
 {
-    if (image.isNull())
-        return false;
-    Image copy = image;
-    cairo_surface_t* s;
-    if (copy.format() == Image::Format::Gray8) {
-        s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, copy.width(), copy.height());
-        cairo_t* cr = cairo_create(s);
-        GraphicsContext gc(cr);
-        gc.drawImage(copy, {0, 0, double(copy.width()), double(copy.height())});
-        cairo_destroy(cr);
-    } else {
-        s = cairo_image_surface_create_for_data(copy.data(), CAIRO_FORMAT_ARGB32, copy.width(), copy.height(), copy.stride());
-    }
-    cairo_status_t st = cairo_surface_write_to_png(s, path.c_str());
-    cairo_surface_destroy(s);
-    return st == CAIRO_STATUS_SUCCESS;
+    return host::ui::writePng(image, path).ok();
 }
 
 } // namespace host::ui

@@ -1,10 +1,10 @@
 #include "host/ui/WebView.h"
 
 #include "host/foundation/AppEnvironment.h"
+#include "host/foundation/FileManager.h"
 #include "host/ui/GraphicsContext.h"
 
-#include <fstream>
-#include <sstream>
+#include <cctype>
 
 namespace host::ui {
 
@@ -91,12 +91,8 @@ void WebView::loadFileURL(const std::string& fileURL, const std::string&)
 {
     Load l{Load::Kind::File, fileURL, {}};
     std::string path = fileURL.rfind("file://", 0) == 0 ? fileURL.substr(7) : fileURL;
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        l.html = ss.str();
-    }
+    if (auto contents = host::FileManager::readString(path))
+        l.html = std::move(*contents);
     start(l, true);
 }
 

@@ -93,7 +93,9 @@ std::filesystem::path ZQCrashReporter::recordCrash(const ZQExceptionInfo& info)
     std::filesystem::create_directories(directory, error);
     auto path = directory / (id + ".json");
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << record.dump();
+    // what() texts may carry raw bytes of the input that failed (a parser's error does): they must not
+    // throw here, inside the crash handler, so they are stored as U+FFFD.
+    out << record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     out.flush();
     return path;
 }

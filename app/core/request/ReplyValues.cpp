@@ -1,5 +1,7 @@
 #include "app/core/request/ReplyValues.h"
 
+#include "host/foundation/Value.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
@@ -33,12 +35,9 @@ bool boolValue(const nlohmann::json& value)
 
 std::optional<std::int64_t> integerValue(const nlohmann::json& value)
 {
-    if (value.is_number_integer())
-        return value.get<std::int64_t>();
-    if (value.is_number())
-        return static_cast<std::int64_t>(value.get<double>());
-    if (value.is_boolean())
-        return value.get<bool>() ? 1 : 0;
+    // Numbers out of range (1e300, NaN) are clamped by the shared reader, never cast blindly.
+    if (value.is_number() || value.is_boolean())
+        return host::value::intOf(value);
     if (value.is_string())
         return std::strtoll(value.get_ref<const std::string&>().c_str(), nullptr, 10);
     return std::nullopt;

@@ -1,6 +1,7 @@
 #include "app/core/request/VeltraBaseApi.h"
 
 #include "app/core/Util.h"
+#include "app/core/request/ReplyValues.h"
 #include "app/core/request/VeltraLogMask.h"
 #include "app/core/request/VeltraRequestServices.h"
 #include "app/core/request/VeltraServerConfig.h"
@@ -193,15 +194,7 @@ std::int64_t VeltraBaseApi::responseCode() const
     auto it = m_responseJson.find("code");
     if (it == m_responseJson.end())
         return 0;
-    if (it->is_number_integer())
-        return it->get<std::int64_t>();
-    if (it->is_number())
-        return static_cast<std::int64_t>(it->get<double>());
-    if (it->is_string())
-        return std::strtoll(it->get_ref<const std::string&>().c_str(), nullptr, 10);
-    if (it->is_boolean())
-        return it->get<bool>() ? 1 : 0;
-    return 0;
+    return veltra::integerValue(*it).value_or(0);
 }
 
 std::optional<std::string> VeltraBaseApi::errorReason() const

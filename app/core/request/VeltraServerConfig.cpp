@@ -5,6 +5,7 @@
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/Bundle.h"
 #include "host/foundation/Log.h"
+#include "host/foundation/Value.h"
 #include "host/net/Url.h"
 
 #include <nlohmann/json.hpp>
@@ -59,12 +60,8 @@ VeltraServerState VeltraServerConfig::getServerStateViaPlist()
     auto it = config->find(kServerStateKey);
     if (it == config->end())
         return VeltraServerState::Unresolved;
-    if (it->is_number_integer())
-        return static_cast<VeltraServerState>(it->get<std::int64_t>());
-    if (it->is_number())
-        return static_cast<VeltraServerState>(static_cast<std::int64_t>(it->get<double>()));
-    if (it->is_boolean())
-        return static_cast<VeltraServerState>(it->get<bool>() ? 1 : 0);
+    if (it->is_number() || it->is_boolean())
+        return static_cast<VeltraServerState>(host::value::intOf(*it));
     if (it->is_string()) {
         // A text holding a number reads as that number, as the platform's integer value does.
         const auto& text = it->get_ref<const std::string&>();

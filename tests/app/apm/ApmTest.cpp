@@ -157,6 +157,20 @@ TEST_F(ApmTest, WithoutACollectorStateRecordsWaitAndTheListIsBounded)
     EXPECT_TRUE(manager.qt().empty());
 }
 
+TEST_F(ApmTest, ARecordWithBytesThatAreNotUtf8IsStillPosted)
+{
+    KQApmSDK::shared().startWithAppName("Veltra-iOS", 2);
+    auto& manager = KQLogUploadManager::sharedManager();
+    // A reply header is copied into the record as the server sent it.
+    manager.inserQtObject(json{{"tid", std::string("ab\xFF\xFE")}, {"au", "x"}});
+    env.advance(host::Seconds(10));
+    ASSERT_TRUE(waitForPosts(1));
+    auto records = collected();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["tid"], "ab\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_TRUE(manager.qt().empty());
+}
+
 TEST_F(ApmTest, InterceptionTestTable)
 {
     KQApmSDK::shared().setBusinessDomains(std::vector<std::string>{"veltra.example"});

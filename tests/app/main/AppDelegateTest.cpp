@@ -261,6 +261,17 @@ TEST_F(AppDelegateTest, RemoteControlSubtypesThatPostEarEvent)
     EXPECT_EQ(posted, 8);
 }
 
+TEST_F(AppDelegateTest, CrashGuardReportWithBytesThatAreNotUtf8IsLogged)
+{
+    setStation(false);
+    app->makeWindow();
+    app->didFinishLaunchingWithOptions();
+    LogCapture log;
+    json info = {{"reason", std::string("index 3 of \xff\xfe")}};
+    EXPECT_NO_THROW(host::NotificationCenter::defaultCenter().post("AvoidCrashNotification", nullptr, info));
+    EXPECT_EQ(log.count("呜呜，发生异常了"), 1);
+}
+
 TEST_F(AppDelegateTest, TerminationOnTheQualityCheckScreenRecordsTheInterruption)
 {
     setStation(false);

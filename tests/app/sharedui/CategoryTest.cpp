@@ -176,14 +176,12 @@ TEST_F(CategoryTest, LabelMeasurementAppliesTheAttributes)
 
 TEST_F(CategoryTest, LabelAttributesDoNotOutliveTheLabel)
 {
-    const Label* address = nullptr;
+    // A new label often takes the freed one's memory; attributes kept by address would leak onto it.
     {
         auto label = Label::create();
         LabelCategory::setCharacterSpace(*label, 5);
-        address = label.get();
     }
     auto fresh = Label::create();
-    (void)address;
     EXPECT_EQ(LabelCategory::characterSpace(*fresh), 0);
 }
 

@@ -145,6 +145,22 @@ TEST(ImageCodecTest, JpegRoundTripStaysCloseAndIsOpaque)
             EXPECT_EQ(decoded->pixel(x, y).a, 255);
 }
 
+TEST(ImageCodecTest, AJpegClaimingAHugeSizeIsRefused)
+{
+    ImageBytes jpeg = host::ui::jpegData(gradient(16, 16, 1.0), 0.9);
+    // The frame header (SOF0: FF C0, length, precision, height, width) claims 65535 x 65535.
+    bool patched = false;
+    for (std::size_t i = 0; i + 8 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            for (std::size_t k = 5; k <= 8; ++k)
+                jpeg[i + k] = 0xFF;
+            patched = true;
+            break;
+        }
+    ASSERT_TRUE(patched);
+    EXPECT_EQ(host::ui::imageFromData(jpeg), nullptr);
+}
+
 TEST(ImageCodecTest, GrayJpegRoundTrip)
 {
     Image gray(32, 32, Image::Format::Gray8);

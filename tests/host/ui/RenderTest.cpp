@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "host/ui/GradientLayer.h"
+#include "host/ui/ImageCodec.h"
 #include "host/ui/Label.h"
 #include "host/ui/Renderer.h"
 #include "host/ui/ShapeLayer.h"
@@ -138,6 +139,22 @@ TEST_F(RenderTest, ScreenshotsComeOutAsPngFilesAtTheScreenScale)
     char sig[8] = {};
     in.read(sig, 8);
     EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+    auto reread = host::ui::imageFromFile(path);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->width(), 750);
+    EXPECT_TRUE(near(reread->pixel(10, 10), kBlue));
+
+    // Grey pictures (codes) keep their greys on disk, and a file never lands half-written in place.
+    Image gray(4, 1, Image::Format::Gray8);
+    gray.data()[0] = 0;
+    gray.data()[3] = 200;
+    auto grayPath = env.container().tmp() / "gray.png";
+    ASSERT_TRUE(Renderer::writePng(gray, grayPath));
+    auto grayBack = host::ui::imageFromFile(grayPath);
+    ASSERT_TRUE(grayBack);
+    EXPECT_EQ(grayBack->pixel(0, 0), gray.pixel(0, 0));
+    EXPECT_EQ(grayBack->pixel(3, 0), gray.pixel(3, 0));
+    EXPECT_FALSE(Renderer::writePng(gray, env.container().tmp() / "no" / "such" / "dir.png"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "host/foundation/FileManager.h"
 #include "host/foundation/TextEncoding.h"
 #include "host/ui/CollectionView.h"
 #include "host/ui/PageControl.h"
@@ -181,6 +182,21 @@ TEST_F(MiscTest, WebViewRecordsLoadsAndEvaluatesThroughItsEvaluator)
     env.runUntilIdle();
     EXPECT_EQ(result, 2);
     EXPECT_EQ(web->evaluatedScripts().size(), 2u);
+}
+
+TEST_F(MiscTest, WebViewLoadsAFileURLFromDiskAndToleratesAMissingFile)
+{
+    auto web = std::make_shared<WebView>(Rect{0, 0, 375, 603});
+    auto page = env.container().tmp() / "agreement.html";
+    ASSERT_TRUE(host::FileManager::writeAtomically(page, "<html><title>用户协议</title></html>"));
+    web->loadFileURL("file://" + page.string());
+    env.runUntilIdle();
+    EXPECT_EQ(web->title(), "用户协议");
+
+    web->loadFileURL("file://" + (env.container().tmp() / "missing.html").string());
+    env.runUntilIdle();
+    EXPECT_EQ(web->title(), "");
+    EXPECT_TRUE(web->canGoBack());
 }
 
 class FixedScreen : public ScreenProvider {

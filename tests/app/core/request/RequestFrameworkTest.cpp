@@ -3,6 +3,8 @@
 #include "app/core/request/ZQInspectionVersionInfoApi.h"
 #include "host/net/NetError.h"
 
+#include <limits>
+
 namespace {
 
 using nlohmann::json;
@@ -156,6 +158,9 @@ TEST_F(RequestFrameworkTest, EnvelopeReadings)
         {{{"code", 500}, {"reason", "r"}, {"resultMessage", "m"}}, 500, "r"}, // "reason" wins
         {{{"data", 1}}, 0, std::nullopt},
         {json::array({1, 2}), 0, std::nullopt},
+        // A code far out of range is clamped, not cast (which would be undefined).
+        {{{"code", 1e300}}, std::numeric_limits<std::int64_t>::max(), std::nullopt},
+        {{{"code", 200.7}}, 200, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply.dump());
