@@ -32,3 +32,20 @@ function(project_tests name)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endif()
 endfunction()
+
+# project_share_precompiled_header(<owner> <dir>): every compiled C++ target defined
+# under <dir> reuses <owner>'s precompiled header instead of building its own copy
+# (about 100 MB each).
+function(project_share_precompiled_header owner dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(NOT t STREQUAL owner AND type MATCHES "^(STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY|SHARED_LIBRARY)$")
+      target_precompile_headers(${t} REUSE_FROM ${owner})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    project_share_precompiled_header(${owner} ${sub})
+  endforeach()
+endfunction()

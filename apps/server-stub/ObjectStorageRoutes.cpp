@@ -79,13 +79,29 @@ std::set<std::string> knownBuckets(StubServer& stub)
     return buckets;
 }
 
+// Texts put into the XML error document (the callback's failure text may hold anything).
+std::string xmlEscaped(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 void replyOssError(HttpServerResponse& response, int status, const std::string& code, const std::string& message,
                    const std::string& requestId)
 {
     response.status = status;
     response.headers.set("x-oss-request-id", requestId);
-    response.setContent("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error>\n  <Code>" + code + "</Code>\n  <Message>" +
-                            message + "</Message>\n  <RequestId>" + requestId + "</RequestId>\n</Error>\n",
+    response.setContent("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error>\n  <Code>" + xmlEscaped(code) + "</Code>\n  <Message>" +
+                            xmlEscaped(message) + "</Message>\n  <RequestId>" + xmlEscaped(requestId) + "</RequestId>\n</Error>\n",
                         "application/xml");
 }
 

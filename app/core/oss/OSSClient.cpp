@@ -10,8 +10,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
 #include <algorithm>
 #include <cctype>
+#include <limits>
+#include <memory>
 
 namespace {
 
@@ -28,17 +33,25 @@ bool isIpOrLocalhost(const std::string& host)
     return std::all_of(host.begin(), host.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.'; });
 }
 
-// The text between <Tag> and </Tag> of the service's XML error, if any.
+// The text of element <tag> under the root of the service's XML error document, if any.
 std::string xmlField(const std::string& body, const std::string& tag)
 {
-    auto open = body.find("<" + tag + ">");
-    if (open == std::string::npos)
+    if (body.empty() || body.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return {};
-    open += tag.size() + 2;
-    auto close = body.find("</" + tag + ">", open);
-    if (close == std::string::npos)
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
+        xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, nullptr,
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+        &xmlFreeDoc);
+    if (!doc)
         return {};
-    return body.substr(open, close - open);
+    xmlNode* root = xmlDocGetRootElement(doc.get());
+    for (xmlNode* node = root ? root->children : nullptr; node; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE || tag != reinterpret_cast<const char*>(node->name))
+            continue;
+        std::unique_ptr<xmlChar, decltype(xmlFree)> text(xmlNodeGetContent(node), xmlFree);
+        return text ? std::string(reinterpret_cast<const char*>(text.get())) : std::string();
+    }
+    return {};
 }
 
 // The storage clients' callback thread, one per environment. It is owned here rather than by a client,
@@ -54,7 +67,9 @@ struct OSSClient::PutState {
     PutCompletion completion;
     host::net::HttpRequest http;
     int attemptsLeft = 0;
-    std::chrono::steady_clock::time_point deadline;
+    // Retries stop at the deadline on the environment's clock, so tests on a manual clock control it.
+    std::shared_ptr<host::Clock> clock;
+    host::Clock::Instant deadline;
 };
 
 OSSClient::OSSClient(std::string endpoint, OSSFederationCredential credential, OSSClientConfiguration configuration)
@@ -170,8 +185,9 @@ void OSSClient::putObject(OSSPutObjectRequest request, PutCompletion completion)
     state->request = std::move(request);
     state->completion = std::move(completion);
     state->attemptsLeft = std::max(0, m_configuration.maxRetryCount) + 1;
-    state->deadline = std::chrono::steady_clock::now() +
-                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(m_configuration.timeoutIntervalForResource);
+    state->clock = host::AppEnvironment::current().clockPtr();
+    state->deadline = state->clock->now() +
+                      std::chrono::duration_cast<host::Clock::Instant::duration>(m_configuration.timeoutIntervalForResource);
     attempt(state);
 }
 
@@ -182,7 +198,7 @@ void OSSClient::attempt(const std::shared_ptr<PutState>& state)
     host::net::HttpClient::shared().send(state->http, m_queue, [self, state](const host::net::HttpResponse& response) {
         const bool transient = (response.error && response.error->code != host::net::NetErrorCode::Cancelled) ||
                                response.statusCode >= 500;
-        if (transient && state->attemptsLeft > 0 && std::chrono::steady_clock::now() < state->deadline) {
+        if (transient && state->attemptsLeft > 0 && state->clock->now() < state->deadline) {
             self->attempt(state);
             return;
         }

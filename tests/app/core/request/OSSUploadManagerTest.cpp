@@ -161,6 +161,7 @@ TEST_F(OSSUploadManagerTest, StorageAndCredentialFailures)
         long long code;
         bool onMain;
         int puts;
+        std::string reasonHas = {};
     };
     const std::string putPath = "/veltra-inspection/inspection/2023/shot.jpg";
     const std::vector<Case> cases = {
@@ -178,9 +179,11 @@ TEST_F(OSSUploadManagerTest, StorageAndCredentialFailures)
              handed["data"]["accessKeySecret"] = "stub-access-secret-not-for-production";
              addFault("GET", kCredentials, Fault::Kind::Json, 200, handed);
          },
-         kOSSErrorServer, false, 1},
-        {"the callback server fails", [&] { addFault("*", kCallback, Fault::Kind::Status, 500); }, kOSSErrorCallbackFailed, false, 1},
-        {"the storage answers 403", [&] { addFault("PUT", putPath, Fault::Kind::Status, 403); }, kOSSErrorServer, false, 1},
+         kOSSErrorServer, false, 1, "object storage answered 403 SignatureDoesNotMatch: "},
+        {"the callback server fails", [&] { addFault("*", kCallback, Fault::Kind::Status, 500); }, kOSSErrorCallbackFailed, false, 1,
+         "upload callback failed: callback server answered 500"},
+        {"the storage answers 403", [&] { addFault("PUT", putPath, Fault::Kind::Status, 403); }, kOSSErrorServer, false, 1,
+         "object storage answered 403"},
         {"the storage stays down: two retries", [&] { addFault("PUT", putPath, Fault::Kind::Status, 503); }, kOSSErrorServer, false, 3},
     };
     for (const auto& c : cases) {
@@ -195,6 +198,7 @@ TEST_F(OSSUploadManagerTest, StorageAndCredentialFailures)
         EXPECT_FALSE(outcome.success);
         ASSERT_TRUE(outcome.failure);
         EXPECT_EQ(outcome.failure->code, c.code) << outcome.failure->reason;
+        EXPECT_NE(outcome.failure->reason.find(c.reasonHas), std::string::npos) << outcome.failure->reason;
         EXPECT_EQ(outcome.onMain, c.onMain);
         EXPECT_EQ(server->requestLog().entries(putPath, "PUT").size(), static_cast<std::size_t>(c.puts));
     }
