@@ -175,8 +175,22 @@ nlohmann::json TestManager::reqGetSupportedTestItems() const
     if (!selected)
         return list;
     const bool no3DTouch = !host::device::Handset::current().screen().forceTouch;
-    const bool screenBroken = Util::deIntValueForKey("ScreenBrokenValue") == 2;
-    for (const auto& item : *selected) {
+    // The station asks for this often, with a reply awaited: every result comes from one read of the
+    // store rather than one decrypting read per item.
+    std::vector<std::optional<std::string>> itemKeys;
+    itemKeys.reserve(selected->size());
+    for (const auto& item : *selected)
+        itemKeys.push_back(item ? item->jsonKey() : std::nullopt);
+    std::vector<std::string_view> keys{"ScreenBrokenValue"};
+    for (const auto& key : itemKeys)
+        if (key)
+            keys.push_back(*key);
+    const auto stored = Util::deIntValuesForKeys(keys);
+    const bool screenBroken = stored[0] == 2;
+    std::size_t next = 1;
+    for (std::size_t i = 0; i < selected->size(); ++i) {
+        const auto& item = (*selected)[i];
+        const std::int32_t result = itemKeys[i] ? stored[next++] : 0;
         if (!item)
             continue;
         const std::int64_t id = item->appTestId();
@@ -184,7 +198,6 @@ nlohmann::json TestManager::reqGetSupportedTestItems() const
             continue;
         if (screenBroken && (id == kTestItemIdTouchScreen || id == kTestItemId3DTouch))
             continue;
-        std::int32_t result = item->jsonKey() ? Util::deIntValueForKey(*item->jsonKey()) : 0;
         list.push_back({{"itemId", id}, {"result", result}});
     }
     return list;

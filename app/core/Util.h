@@ -47,6 +47,9 @@ public:
     static void enSaveForKeyWithIntValue(std::string_view key, std::int64_t value);
     // The stored number cut to 32 bits (a stored boolean gives 0 or 1); 0 when absent or not a number.
     static std::int32_t deIntValueForKey(std::string_view key);
+    // deIntValueForKey for each key, all from one read of the store (a consistent snapshot, and one
+    // decrypt instead of one per key for callers that read many results at once).
+    static std::vector<std::int32_t> deIntValuesForKeys(const std::vector<std::string_view>& keys);
     static void enSaveForKeyWithBoolValue(std::string_view key, bool value);
     // True when the stored number is not zero; NO when absent or not a number.
     static bool deBoolValueForKey(std::string_view key);

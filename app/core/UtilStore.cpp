@@ -187,6 +187,21 @@ std::int32_t Util::deIntValueForKey(std::string_view key)
     return host::value::isNumber(v) ? host::value::int32Of(v) : 0;
 }
 
+std::vector<std::int32_t> Util::deIntValuesForKeys(const std::vector<std::string_view>& keys)
+{
+    std::vector<std::int32_t> values(keys.size(), 0);
+    auto& s = store();
+    std::lock_guard lock(s.mutex);
+    if (s.load() != SettingsStore::State::Ready)
+        return values;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const json* found = host::value::find(s.dictionary(), keys[i]);
+        if (found && host::value::isNumber(*found))
+            values[i] = host::value::int32Of(*found);
+    }
+    return values;
+}
+
 void Util::enSaveForKeyWithBoolValue(std::string_view key, bool value) { writeValue(key, json(value)); }
 
 bool Util::deBoolValueForKey(std::string_view key) { return host::value::boolOf(readValue(key)); }

@@ -42,6 +42,16 @@ struct RunLoopShared {
     std::uint64_t nextSeq = 1;
     bool stopped = false;
     int external = 0;
+    // Moves on with every post, stop and end of external work. The loop reads it before it looks for
+    // work and sleeps only while it has not moved, so news that comes between the look and the sleep
+    // (when nobody is waiting yet to be notified) is never slept through.
+    std::uint64_t generation = 0;
+
+    std::uint64_t currentGeneration() const
+    {
+        std::lock_guard lock(mutex);
+        return generation;
+    }
 };
 
 RunLoop::RunLoop(std::shared_ptr<Clock> clock, std::string name)
@@ -78,12 +88,19 @@ RunLoop::TaskId RunLoop::postAfter(Seconds delay, Task task)
     if (delay.count() < 0 || delay.count() != delay.count())
         delay = Seconds(0);
     auto due = m_clock->now() + std::chrono::duration_cast<std::chrono::nanoseconds>(delay);
-    std::lock_guard lock(m_shared->mutex);
-    auto seq = m_shared->nextSeq++;
-    RunLoopShared::Key key{due, seq};
-    m_shared->queue.emplace(key, RunLoopShared::Entry{seq, std::move(task), nullptr, {}});
-    m_shared->index.emplace(seq, key);
-    m_shared->cv.notify_all();
+    // Held to the end: once the task is queued it may run, and end the loop, before this returns.
+    auto shared = m_shared;
+    std::uint64_t seq;
+    {
+        std::lock_guard lock(shared->mutex);
+        seq = shared->nextSeq++;
+        RunLoopShared::Key key{due, seq};
+        shared->queue.emplace(key, RunLoopShared::Entry{seq, std::move(task), nullptr, {}});
+        shared->index.emplace(seq, key);
+        ++shared->generation;
+    }
+    // Notified after the unlock, so the woken loop does not run straight into the held mutex.
+    shared->cv.notify_all();
     return seq;
 }
 
@@ -245,10 +262,10 @@ void RunLoop::advance(Seconds delta)
     runUntilIdle();
 }
 
-void RunLoop::waitForWork(Clock::Instant realDeadline)
+void RunLoop::waitForWork(Clock::Instant realDeadline, std::uint64_t seenGeneration)
 {
     std::unique_lock lock(m_shared->mutex);
-    if (m_shared->stopped)
+    if (m_shared->stopped || m_shared->generation != seenGeneration)
         return;
     auto realNow = std::chrono::steady_clock::now();
     if (realDeadline <= realNow)
@@ -264,6 +281,7 @@ bool RunLoop::runUntil(const std::function<bool()>& pred, Seconds timeout)
     auto realLimit = realStart + std::min<std::chrono::nanoseconds>(timeoutNs, kMaxIdleRealWait);
     auto* manual = dynamic_cast<ManualClock*>(m_clock.get());
     for (;;) {
+        const auto seen = m_shared->currentGeneration();
         runUntilIdle();
         if (pred())
             return true;
@@ -279,13 +297,13 @@ bool RunLoop::runUntil(const std::function<bool()>& pred, Seconds timeout)
                 // Work in flight: wait for it as long as the caller allowed, in real time.
                 if (realNow >= realStart + timeoutNs)
                     return pred();
-                waitForWork(std::min(realStart + timeoutNs, realNow + kPollSlice));
+                waitForWork(std::min(realStart + timeoutNs, realNow + kPollSlice), seen);
                 continue;
             }
             // Nothing will fall due before the deadline. Give other threads a short quiet period to hand
             // work over; when none comes (or the real-time budget is spent), jump to the deadline.
             if (realNow < realLimit) {
-                waitForWork(std::min(realLimit, realNow + kQuietPeriod));
+                waitForWork(std::min(realLimit, realNow + kQuietPeriod), seen);
                 if (runUntilIdle() > 0)
                     continue;
             }
@@ -299,7 +317,7 @@ bool RunLoop::runUntil(const std::function<bool()>& pred, Seconds timeout)
             auto wake = deadline;
             if (due && *due < wake)
                 wake = *due;
-            waitForWork(std::chrono::steady_clock::now() + (wake - now));
+            waitForWork(std::chrono::steady_clock::now() + (wake - now), seen);
         }
     }
 }
@@ -310,6 +328,7 @@ void RunLoop::run()
     // (a serial queue destroyed right after it was made) must still end it.
     auto* manual = dynamic_cast<ManualClock*>(m_clock.get());
     while (!isStopped()) {
+        const auto seen = m_shared->currentGeneration();
         while (!isStopped() && runOneTurn()) {
         }
         if (isStopped())
@@ -320,20 +339,24 @@ void RunLoop::run()
                 manual->advanceTo(*due);
                 continue;
             }
-            waitForWork(std::chrono::steady_clock::now() + kPollSlice);
+            waitForWork(std::chrono::steady_clock::now() + kPollSlice, seen);
         } else {
             auto realNow = std::chrono::steady_clock::now();
             auto wake = due ? realNow + (*due - m_clock->now()) : realNow + std::chrono::seconds(1);
-            waitForWork(wake);
+            waitForWork(wake, seen);
         }
     }
 }
 
 void RunLoop::stop()
 {
-    std::lock_guard lock(m_shared->mutex);
-    m_shared->stopped = true;
-    m_shared->cv.notify_all();
+    auto shared = m_shared;
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->stopped = true;
+        ++shared->generation;
+    }
+    shared->cv.notify_all();
 }
 
 bool RunLoop::isStopped() const
@@ -375,8 +398,9 @@ void RunLoop::ExternalWork::release()
     {
         std::lock_guard lock(m_shared->mutex);
         --m_shared->external;
-        m_shared->cv.notify_all();
+        ++m_shared->generation;
     }
+    m_shared->cv.notify_all();
     m_shared.reset();
 }
 

@@ -112,7 +112,9 @@ public:
 private:
 
     bool runOneTurn();
-    void waitForWork(Clock::Instant realDeadline);
+    // Sleeps until realDeadline, unless something was posted (or the loop stopped) since the loop
+    // read seenGeneration.
+    void waitForWork(Clock::Instant realDeadline, std::uint64_t seenGeneration);
     std::optional<Clock::Instant> nextDue() const;
 
     std::shared_ptr<Clock> m_clock;

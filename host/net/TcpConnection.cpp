@@ -6,6 +6,9 @@
 #include <asio/post.hpp>
 #include <asio/write.hpp>
 
+#include <cerrno>
+#include <sys/socket.h>
+
 namespace host::net {
 
 TcpEndpoint toTcpEndpoint(const asio::ip::tcp::endpoint& endpoint)
@@ -25,11 +28,15 @@ void finish(const Self& self, TcpConnection::Impl& impl, TcpConnection::CloseRea
     if (impl.closed)
         return;
     impl.closed = true;
-    impl.open = false;
-    impl.writes.clear();
-    asio::error_code ignored;
-    impl.socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-    impl.socket.close(ignored);
+    {
+        std::lock_guard lock(impl.writeMutex);
+        impl.open = false;
+        impl.writes.clear();
+        impl.writing = false;
+        asio::error_code ignored;
+        impl.socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+        impl.socket.close(ignored);
+    }
     TcpConnection::CloseHandler onClose, hook;
     {
         std::lock_guard lock(impl.handlerMutex);
@@ -77,19 +84,49 @@ void readNext(const Self& self, TcpConnection::Impl& impl)
     });
 }
 
+// Queue thread: sends the waiting bytes one piece after the other until none is left.
 void writeNext(const Self& self, TcpConnection::Impl& impl)
 {
-    if (impl.closed || impl.writes.empty())
-        return;
-    asio::async_write(impl.socket, asio::buffer(impl.writes.front()), [self, &impl](const asio::error_code& ec, std::size_t) {
+    std::string* front = nullptr;
+    {
+        std::lock_guard lock(impl.writeMutex);
+        if (impl.closed || impl.writes.empty()) {
+            impl.writing = false;
+            return;
+        }
+        // Writers only append: the front element stays where it is until this write completes.
+        front = &impl.writes.front();
+    }
+    asio::async_write(impl.socket, asio::buffer(*front), [self, &impl](const asio::error_code& ec, std::size_t) {
         if (ec) {
             failed(self, impl, ec);
             return;
         }
-        if (!impl.writes.empty())
-            impl.writes.pop_front();
+        {
+            std::lock_guard lock(impl.writeMutex);
+            if (!impl.writes.empty())
+                impl.writes.pop_front();
+        }
         writeNext(self, impl);
     });
+}
+
+// Sends what the socket takes now without waiting; the number of bytes sent. Errors other than a
+// full socket buffer are left for the queue's write, which reports them as the connection's failure.
+std::size_t sendWithoutWaiting(int descriptor, std::string_view bytes)
+{
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t n = ::send(descriptor, bytes.data() + sent, bytes.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        break;
+    }
+    return sent;
 }
 
 } // namespace
@@ -128,15 +165,27 @@ void TcpConnection::write(std::string bytes)
 {
     if (bytes.empty() || !m_impl->open)
         return;
-    auto self = shared_from_this();
-    asio::post(m_impl->queue->context(), [self, bytes = std::move(bytes)]() mutable {
-        auto& impl = *self->m_impl;
-        if (impl.closed)
+    auto& impl = *m_impl;
+    {
+        std::lock_guard lock(impl.writeMutex);
+        if (!impl.open)
             return;
+        // With nothing waiting, the bytes go out from the writer's own thread: a reply written on the
+        // main queue then reaches the peer without first waking the I/O queue. Whatever the socket
+        // does not take at once waits for the queue, behind which every later write lines up.
+        if (!impl.writing) {
+            std::size_t sent = sendWithoutWaiting(impl.socket.native_handle(), bytes);
+            if (sent == bytes.size())
+                return;
+            bytes.erase(0, sent);
+        }
         impl.writes.push_back(std::move(bytes));
-        if (impl.writes.size() == 1)
-            writeNext(self, impl);
-    });
+        if (impl.writing)
+            return;
+        impl.writing = true;
+    }
+    auto self = shared_from_this();
+    asio::post(impl.queue->context(), [self] { writeNext(self, *self->m_impl); });
 }
 
 void TcpConnection::close()

@@ -47,7 +47,8 @@ public:
     // request and reply protocols want this). Best called in the server's connection handler.
     void setNoDelay(bool noDelay);
 
-    // Queues bytes; they go out in the order written. Ignored once the connection is closed.
+    // Queues bytes; they go out in the order written. Ignored once the connection is closed. When
+    // nothing is waiting, what the socket takes at once is sent from the calling thread.
     void write(std::string bytes);
     // Closes; bytes still queued are dropped. The close handler runs once, on the queue: before
     // close() returns when called there, soon after otherwise.

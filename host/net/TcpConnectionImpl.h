@@ -32,8 +32,14 @@ struct TcpConnection::Impl {
     std::atomic<bool> open{true};
     // Queue thread only.
     bool closed = false;
-    std::deque<std::string> writes;
     std::array<char, 64 * 1024> buffer{};
+
+    // Writes come from any thread. Under writeMutex: the bytes waiting to go out (the front one may be
+    // in flight), whether the queue is sending them (writing), and the socket's closing, so a writer
+    // never sends on a descriptor that is being closed.
+    std::mutex writeMutex;
+    std::deque<std::string> writes;
+    bool writing = false;
 };
 
 // "::ffff:a.b.c.d" reads as "a.b.c.d".

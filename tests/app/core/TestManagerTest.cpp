@@ -194,9 +194,16 @@ TEST_F(TestManagerTest, StationItemList)
     auto& data = DataManager::sharedInstance();
     EXPECT_EQ(registry.reqGetSupportedTestItems(), json::array());
 
-    data.setNeedTestItems(std::vector<BaseTestItemPtr>{registry.getTestItem(0x1), registry.getTestItem(0x200),
-                                                       registry.getTestItem(0x20), registry.getTestItem(22)});
+    // A selection as the server may send it: an item without a key and a hole between keyed ones, so
+    // every result must land on its own item.
+    auto keyless = std::make_shared<BaseTestItem>();
+    keyless->setAppTestId(77);
+    data.setNeedTestItems(std::vector<BaseTestItemPtr>{registry.getTestItem(0x1), registry.getTestItem(0x200), keyless,
+                                                       nullptr, registry.getTestItem(0x20), registry.getTestItem(22)});
     Util::enSaveForKeyWithIntValue("MainCamera", 11);
+    Util::enSaveForKeyWithIntValue("TouchScreen", 1);
+    Util::enSaveForKeyWithIntValue("3DTouch", 2);
+    Util::enSaveForKeyWithStringValue("WarrantyStatus", "3"); // not a number: reads 0
 
     struct Case {
         const char* what;
@@ -206,11 +213,13 @@ TEST_F(TestManagerTest, StationItemList)
     };
     const Case cases[] = {
         {"3D Touch phone", true, 0,
-         {{{"itemId", 1}, {"result", 0}}, {{"itemId", 512}, {"result", 0}}, {{"itemId", 32}, {"result", 11}},
-          {{"itemId", 22}, {"result", 0}}}},
+         {{{"itemId", 1}, {"result", 1}}, {{"itemId", 512}, {"result", 2}}, {{"itemId", 77}, {"result", 0}},
+          {{"itemId", 32}, {"result", 11}}, {{"itemId", 22}, {"result", 0}}}},
         {"no 3D Touch", false, 0,
-         {{{"itemId", 1}, {"result", 0}}, {{"itemId", 32}, {"result", 11}}, {{"itemId", 22}, {"result", 0}}}},
-        {"cracked screen", true, 2, {{{"itemId", 32}, {"result", 11}}, {{"itemId", 22}, {"result", 0}}}},
+         {{{"itemId", 1}, {"result", 1}}, {{"itemId", 77}, {"result", 0}}, {{"itemId", 32}, {"result", 11}},
+          {{"itemId", 22}, {"result", 0}}}},
+        {"cracked screen", true, 2,
+         {{{"itemId", 77}, {"result", 0}}, {{"itemId", 32}, {"result", 11}}, {{"itemId", 22}, {"result", 0}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

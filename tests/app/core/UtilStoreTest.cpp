@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/sinks/ostream_sink.h>
 
+#include <algorithm>
 #include <sstream>
 #include <thread>
 
@@ -124,13 +125,38 @@ TEST_F(CreatedStoreTest, ReadsByTypeFollowTheStoredValue)
         {"list", 0, false, std::nullopt, json::array({1, "a"})},
         {"missing", 0, false, std::nullopt, json::array()},
     };
+    std::vector<std::string_view> keys;
+    std::vector<std::int32_t> ints;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(Util::deIntValueForKey(c.key), c.asInt);
         EXPECT_EQ(Util::deBoolValueForKey(c.key), c.asBool);
         EXPECT_EQ(Util::deStringValueForKey(c.key), c.asString);
         EXPECT_EQ(Util::deArrayForKey(c.key), c.asArray);
+        keys.push_back(c.key);
+        ints.push_back(c.asInt);
     }
+    // Read together, in any order and with repeats, each key reads as it does alone.
+    keys.push_back("seven");
+    ints.push_back(7);
+    std::reverse(keys.begin(), keys.end());
+    std::reverse(ints.begin(), ints.end());
+    EXPECT_EQ(Util::deIntValuesForKeys(keys), ints);
+    EXPECT_TRUE(Util::deIntValuesForKeys({}).empty());
+}
+
+TEST_F(UtilStoreTest, ReadingSeveralIntsAtOnceSeesTheStoredEntry)
+{
+    const std::vector<std::string_view> keys{"a", "b"};
+    EXPECT_EQ(Util::deIntValuesForKeys(keys), (std::vector<std::int32_t>{0, 0})) << "no store yet";
+    ASSERT_TRUE(Util::createSettingsStoreIfAbsent());
+    Util::enSaveForKeyWithIntValue("a", 3);
+    EXPECT_EQ(Util::deIntValuesForKeys(keys), (std::vector<std::int32_t>{3, 0}));
+    // Changed behind the store's back, then damaged: each read follows the entry as it is now.
+    storeEntryPlainText(R"({"a": 4, "b": 5})");
+    EXPECT_EQ(Util::deIntValuesForKeys(keys), (std::vector<std::int32_t>{4, 5}));
+    UserDefaults::standard().setData(kRootJsonStrKey, Bytes(48, 0x5c));
+    EXPECT_EQ(Util::deIntValuesForKeys(keys), (std::vector<std::int32_t>{0, 0}));
 }
 
 TEST_F(CreatedStoreTest, WritesReplaceAnyTypeAndKeepOtherKeys)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -273,6 +274,60 @@ TEST_F(RunLoopTest, GroupNotifiesOnceAllWorkHasLeft)
     EXPECT_FALSE(empty);
     env.runUntilIdle();
     EXPECT_TRUE(empty);
+}
+
+// The real clock, except that a chosen reading on the loop's thread first runs a hook: a way to land
+// another thread's post in the moment between the loop finding nothing to do and its going to sleep.
+class InterruptingClock final : public host::Clock {
+public:
+    // Runs onRead at the count-th reading taken on the calling thread from now on.
+    void arm(int count)
+    {
+        m_thread = std::this_thread::get_id();
+        m_reads = count;
+    }
+    std::function<void()> onRead;
+
+    Instant now() const override
+    {
+        if (m_reads.load() > 0 && std::this_thread::get_id() == m_thread.load() && --m_reads == 0)
+            onRead();
+        return std::chrono::steady_clock::now();
+    }
+    WallTime wallNow() const override { return std::chrono::system_clock::now(); }
+
+private:
+    mutable std::atomic<int> m_reads{0};
+    std::atomic<std::thread::id> m_thread;
+};
+
+TEST(RunLoopWakeTest, WorkPostedJustBeforeTheLoopSleepsIsNotSleptThrough)
+{
+    host::ScopedAppEnvironment env;
+    auto clock = std::make_shared<InterruptingClock>();
+    host::RunLoop loop(clock, "test.wake");
+    std::promise<void> ran;
+    // Without the post noticed, the loop sleeps until this falls due.
+    loop.postAfter(Seconds(60), [] {});
+    clock->onRead = [&] {
+        std::thread([&] {
+            loop.post([&] {
+                ran.set_value();
+                loop.stop();
+            });
+        }).join();
+    };
+    // The first reading after this task starts the next turn, which finds nothing; the second is
+    // taken on the way to sleep.
+    loop.post([&] { clock->arm(2); });
+    std::thread runner([&] {
+        loop.bindToCurrentThread();
+        loop.run();
+        loop.unbindFromCurrentThread();
+    });
+    EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    loop.stop();
+    runner.join();
 }
 
 TEST_F(RunLoopTest, SemaphoreWaitsAndTimesOut)

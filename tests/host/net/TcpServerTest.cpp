@@ -10,6 +10,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
 
 using namespace host::net;
 using host::Seconds;
@@ -139,6 +140,53 @@ TEST_F(TcpServerTest, SeveralClientsEachGetTheirOwnConnectionAndBytesInOrder)
         EXPECT_EQ(*got, "all");
     }
     EXPECT_TRUE(handlersOnQueue);
+}
+
+TEST_F(TcpServerTest, WritesFromSeveralThreadsArriveWholeAndInEachWritersOrder)
+{
+    auto port = listen();
+    TcpClient client;
+    ASSERT_TRUE(client.connect("127.0.0.1", port).ok());
+    auto connection = accepted.take();
+    ASSERT_TRUE(connection);
+
+    // Pieces big enough that the socket soon stops taking them (the client reads only after all are
+    // written), so some go out at once, some in part and the rest from the queue; one writer is the
+    // I/O queue itself.
+    constexpr int kWriters = 4;
+    constexpr int kPieces = 40;
+    constexpr std::size_t kPieceSize = 48 * 1024;
+    auto piece = [](int writer, int index) {
+        std::string text = std::to_string(writer) + ":" + std::to_string(index) + ";";
+        text.resize(kPieceSize, static_cast<char>('a' + (writer * 5 + index) % 26));
+        return text;
+    };
+    auto writeAll = [&](int writer) {
+        for (int i = 0; i < kPieces; ++i)
+            (*connection)->write(piece(writer, i));
+    };
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters - 1; ++w)
+        writers.emplace_back(writeAll, w);
+    server.queue().async([&] { writeAll(kWriters - 1); });
+    for (auto& t : writers)
+        t.join();
+
+    auto all = client.readExactly(kWriters * kPieces * kPieceSize, Seconds(20));
+    ASSERT_TRUE(all.ok()) << all.error().reason;
+    std::vector<int> nextIndex(kWriters, 0);
+    for (std::size_t at = 0; at < all->size(); at += kPieceSize) {
+        std::string_view got(all->data() + at, kPieceSize);
+        auto colon = got.find(':');
+        ASSERT_NE(colon, std::string_view::npos) << "at " << at;
+        int writer = std::stoi(std::string(got.substr(0, colon)));
+        ASSERT_GE(writer, 0);
+        ASSERT_LT(writer, kWriters);
+        ASSERT_EQ(got, piece(writer, nextIndex[writer])) << "at " << at;
+        ++nextIndex[writer];
+    }
+    EXPECT_EQ(nextIndex, std::vector<int>(kWriters, kPieces));
+    EXPECT_FALSE(client.readSome(Seconds(0.05)).ok()) << "nothing sent twice";
 }
 
 TEST_F(TcpServerTest, AFilteredPeerIsClosedAtOnceAndNeverBecomesAConnection)
