@@ -4,6 +4,7 @@
 #include "app/identity/AIReportApi.h"
 #include "app/identity/TestReport.h"
 #include "app/identity/TestReportResultViewController.h"
+#include "app/identity/Touch3DViewController.h"
 #include "app/identity/ZQIMEIViewController.h"
 #include "app/station/ZQStationServices.h"
 #include "host/foundation/ClassRegistry.h"
@@ -13,6 +14,7 @@ void registerIdentityClasses()
     auto& registry = host::ClassRegistry::shared();
     registry.registerClass<TestReportResultViewController>("TestReportResultViewController", "screen");
     registry.registerClass<ZQIMEIViewController>("ZQIMEIViewController", "screen");
+    registry.registerClass<Touch3DViewController>("Touch3DViewController", "screen");
 }
 
 void installIdentityServices()

@@ -7,11 +7,16 @@
 #include "app/core/Util.h"
 #include "app/core/ZQChannelParams.h"
 #include "app/core/analytics/ZQSensorManager.h"
+#include "app/identity/Touch3DViewController.h"
 #include "app/sharedui/ColorCategory.h"
+#include "app/sharedui/GeneralAlertView.h"
+#include "app/sharedui/ZQAssistButton.h"
 #include "app/station/ZQBrightnessRamp.h"
 #include "host/device/Handset.h"
+#include "host/foundation/Bundle.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/TextEncoding.h"
+#include "host/ui/AlertController.h"
 #include "host/ui/Application.h"
 #include "host/ui/Barcode.h"
 #include "host/ui/Button.h"
@@ -35,6 +40,9 @@ bool qrSwitchOn()
     auto params = version ? version->channelParameters() : nullptr;
     return params && ZQChannelParams::isOn(params->isQRCode());
 }
+
+// The message of both backup prompts.
+constexpr std::string_view kBackupPromptText = "是否下载QQ同步助手，备份手机数据？";
 
 } // namespace
 
@@ -404,4 +412,157 @@ std::optional<Image> TestReportResultViewController::getBarCodeImage(const std::
     Image turned = rotatedCounterClockwise(*bars);
     turned.setScale(1.0);
     return turned;
+}
+
+void TestReportResultViewController::touchesMoved(const TouchSet& touches, const Event& event)
+{
+    ZQBaseViewController::touchesMoved(touches, event);
+    if (m_touch3D != "YES" || touches.empty() || !touches.front())
+        return;
+    const double force = touches.front()->force();
+    if (force != m_touchForce) {
+        m_touchForce = force;
+        --m_checkTouchCount;
+        if (m_checkTouchCount == 0)
+            m_touchFlag = true;
+    } else if (m_checkTouchCount == 0) {
+        m_touchFlag = true;
+    }
+}
+
+std::shared_ptr<ViewController> TestReportResultViewController::previewingContextViewControllerForLocation(
+    ViewControllerPreviewing& previewingContext, Point)
+{
+    if (!m_touchFlag)
+        return nullptr;
+    const double W = Screen::main().width();
+    const double H = Screen::main().height();
+    auto page = std::make_shared<Touch3DViewController>();
+    previewingContext.sourceRect = view()->bounds();
+
+    auto panel = View::create(Rect(20, 10, W - 40, H - 148));
+    panel->setBackgroundColor(Color::white());
+    panel->layer()->setCornerRadius(10);
+    panel->setClipsToBounds(true);
+    panel->setUserInteractionEnabled(true);
+    page->view()->addSubview(panel);
+
+    auto hint = ImageView::create(panel->bounds());
+    hint->setImage(imageNamed(kTouchHintImageName));
+    hint->setContentMode(ContentMode::ScaleAspectFit);
+    hint->setTag(kTouchHintImageTag);
+    panel->addSubview(hint);
+    return page;
+}
+
+void TestReportResultViewController::previewingContextCommitViewController(
+    ViewControllerPreviewing&, const std::shared_ptr<ViewController>& viewControllerToCommit)
+{
+    if (!viewControllerToCommit)
+        return;
+    const double W = Screen::main().width();
+    auto& page = *viewControllerToCommit->view();
+    page.setBackgroundColor(Color::white());
+
+    auto line = [&](const std::string& text, double size, double top) {
+        auto label = Label::create(Rect(0, top, W, size));
+        label->setText(text);
+        label->setFont(Font::system(size));
+        label->setTextAlignment(TextAlignment::Center);
+        label->setBackgroundColor(Color::clear());
+        page.addSubview(label);
+        return label;
+    };
+    auto product = line(getProductInfo(), 22, 120);
+    auto memory = line(getMemoryInfo(), 15, product->frame().maxY() + 8);
+    auto prompt = line(localizedText("找身边店员扫码下单"), 22, memory->frame().maxY() + 20);
+
+    // Whatever the channel shows on the card, the page always carries the QR form.
+    if (auto* found = page.viewWithTag(kTouchHintImageTag)) {
+        auto hint = found->sharedView();
+        auto qr = createImageWithString(m_uuid);
+        const Size size = qr ? Size{qr->pointWidth(), qr->pointHeight()} : Size{200, 200};
+        hint->removeFromSuperview();
+        if (auto imageView = std::dynamic_pointer_cast<ImageView>(hint))
+            imageView->setImage(qr ? std::make_shared<Image>(*qr) : nullptr);
+        hint->setFrame(Rect((W - size.width) / 2, prompt->frame().maxY() + 20, size.width, size.height));
+        page.addSubview(hint);
+    }
+
+    // The platform's show: onto the navigation stack this screen is on, else presented over it.
+    if (auto* nav = navigationController())
+        nav->pushViewController(viewControllerToCommit, true);
+    else
+        presentViewController(viewControllerToCommit, true);
+    Util::saveForKeyWithIntValue(kNeedVerificationTouch3DKey, 0);
+}
+
+std::string TestReportResultViewController::backupAppStoreURL()
+{
+    // Which store page to open is a deployment choice, so it is a bundle setting.
+    return host::Bundle::main().settingString(kBackupAppStoreURLSetting, kDefaultBackupAppStoreURL);
+}
+
+void TestReportResultViewController::backupAction(Control*)
+{
+    auto alert = AlertController::create(std::string(kBackupPromptText), "", AlertControllerStyle::Alert);
+    alert->addAction(AlertAction::create(localizedText("确定"), AlertActionStyle::Default,
+                                         [](AlertAction&) { Application::shared().openURL(backupAppStoreURL()); }));
+    presentViewController(alert, true);
+}
+
+const std::shared_ptr<GeneralAlertView>& TestReportResultViewController::alertView()
+{
+    if (!m_alertView) {
+        m_alertView = GeneralAlertView::initWithFrame(Screen::main().bounds(), std::string("友情提示"),
+                                                      std::string(kBackupPromptText), nullptr);
+        m_alertView->sureButtonClickBlock = [] { Application::shared().openURL(backupAppStoreURL()); };
+    }
+    return m_alertView;
+}
+
+void TestReportResultViewController::addReminder()
+{
+    // The reminder hangs off the backup button; without one there is nothing to place it against.
+    if (!m_backupButton)
+        return;
+    View* parent = m_backupButton->superview();
+    if (!parent)
+        parent = view().get();
+
+    m_reminderLabel = Label::create();
+    m_reminderLabel->setText("请务必退出您的账号，以确保您的隐私安全！");
+    m_reminderLabel->setFont(Font::boldSystem(17));
+    m_reminderLabel->setTextColor(ColorCategory::zq_colorWithHexString("FFAB26"));
+    m_reminderLabel->setTextAlignment(TextAlignment::Center);
+    m_reminderLabel->setNumberOfLines(2);
+    parent->addSubview(m_reminderLabel);
+    makeConstraints(*m_reminderLabel, [&](ConstraintMaker& make) {
+        make.top().equalTo(m_backupButton->bottomAnchor()).offset(10);
+        make.centerX().equalTo(m_backupButton);
+        make.width().equalTo(m_backupButton).multipliedBy(0.8);
+    });
+
+    m_reminderBadge = Label::create();
+    m_reminderBadge->setText("!");
+    m_reminderBadge->setTextColor(Color::white());
+    m_reminderBadge->setTextAlignment(TextAlignment::Center);
+    m_reminderBadge->setBackgroundColor(ColorCategory::zq_colorWithHexString("FFAB26"));
+    m_reminderBadge->layer()->setCornerRadius(10);
+    m_reminderBadge->setClipsToBounds(true);
+    parent->addSubview(m_reminderBadge);
+    makeConstraints(*m_reminderBadge, [&](ConstraintMaker& make) {
+        make.width().height().equalTo(20);
+        make.right().equalTo(m_reminderLabel->leftAnchor()).offset(-5);
+        make.centerY().equalTo(m_reminderLabel);
+    });
+}
+
+const std::shared_ptr<View>& TestReportResultViewController::stateBarBgView()
+{
+    if (!m_stateBarBgView) {
+        m_stateBarBgView = View::create(Rect(0, 0, Screen::main().width(), 20));
+        m_stateBarBgView->setBackgroundColor(Color::fromRgb255(45, 190, 96));
+    }
+    return m_stateBarBgView;
 }

@@ -5,6 +5,7 @@
 // sends the number to the certify archive on the barcode path, and keeps the number under the plain
 // keys the quality-check screen restores it from after a restart and the home screen re-shows.
 #include "app/baselib/KelvoReceiveActionProtocol.h"
+#include "app/identity/ViewControllerPreviewing.h"
 #include "app/sharedui/ZQBaseViewController.h"
 #include "app/station/ZQRobotNotiModel.h"
 #include "host/foundation/NotificationCenter.h"
@@ -18,6 +19,8 @@
 #include <optional>
 #include <string>
 
+class GeneralAlertView;
+class ZQAssistButton;
 class ZQBrightnessRamp;
 
 // Restoration keys (written when the application leaves the foreground with this screen on top).
@@ -32,6 +35,14 @@ inline constexpr std::string_view kLastVCErrorStringKey = "LAST_VCERRORSTRING";
 inline constexpr std::string_view kLastVCTouchVerKey = "LAST_VCTOUCHVER";
 // The certify archive's route for the report number.
 inline constexpr std::string_view kCertifyReportRoute = "zq://backup/certify/report";
+// Plain integer: 0 once a force press has been committed on this screen.
+inline constexpr std::string_view kNeedVerificationTouch3DKey = "needVerificationTouch3D";
+// AppSettings.plist: the store page of the phone-data backup application the backup prompt offers.
+inline constexpr std::string_view kBackupAppStoreURLSetting = "BackupAppStoreURL";
+inline constexpr std::string_view kDefaultBackupAppStoreURL = "https://apps.example/app/backup-assistant";
+// The picture of the force-press preview; the tag its image view keeps when the page is committed.
+inline constexpr std::string_view kTouchHintImageName = "按压提示2";
+inline constexpr int kTouchHintImageTag = 1001;
 
 class TestReportResultViewController : public ZQBaseViewController, public KelvoReceiveActionProtocol {
 public:
@@ -62,6 +73,31 @@ public:
     void backButtonEvent(host::ui::Control& sender) override;
     void checkEmployeeNo();
     void adjustBrightness();
+
+    // Force press (only while touch3DVerification is "YES"): eight changes of force verify it.
+    void touchesMoved(const host::ui::TouchSet& touches, const host::ui::Event& event) override;
+    std::int64_t checkTouchCount() const { return m_checkTouchCount; }
+    double touchForce() const { return m_touchForce; }
+    bool touchFlag() const { return m_touchFlag; }
+    // The previewing delegate's callbacks. The screen does not register itself for previewing; they act
+    // only when a caller makes it the delegate. No preview until the force press is verified.
+    std::shared_ptr<host::ui::ViewController> previewingContextViewControllerForLocation(
+        ViewControllerPreviewing& previewingContext, host::ui::Point location);
+    void previewingContextCommitViewController(ViewControllerPreviewing& previewingContext,
+                                               const std::shared_ptr<host::ui::ViewController>& viewControllerToCommit);
+
+    // Offered pieces that no flow of the application shows: the backup prompt (platform alert and the
+    // notice view), the account reminder under the backup button, and a status-bar backdrop.
+    void backupAction(host::ui::Control* sender = nullptr);
+    const std::shared_ptr<GeneralAlertView>& alertView();
+    void addReminder();
+    const std::shared_ptr<host::ui::View>& stateBarBgView();
+    const std::shared_ptr<ZQAssistButton>& backupButton() const { return m_backupButton; }
+    void setBackupButton(std::shared_ptr<ZQAssistButton> button) { m_backupButton = std::move(button); }
+    const std::shared_ptr<host::ui::Label>& reminderLabel() const { return m_reminderLabel; }
+    const std::shared_ptr<host::ui::Label>& reminderBadge() const { return m_reminderBadge; }
+    // The configured store page of the backup application.
+    static std::string backupAppStoreURL();
 
     // The analytics client's screen tracking: {"properties_ext": JSON text of {"imei": [IMEI, ""], "uuid"}}.
     nlohmann::json getTrackProperties() const;
@@ -97,6 +133,8 @@ private:
     bool m_isLast = false;
     bool m_qr = false;
     std::int64_t m_checkTouchCount = 0;
+    double m_touchForce = 0;
+    bool m_touchFlag = false;
     double m_appBrightness = 0;
     std::shared_ptr<ZQBrightnessRamp> m_ramp;
     host::ObserverToken m_activeObserver;
@@ -109,4 +147,9 @@ private:
     std::shared_ptr<host::ui::Label> m_deviceInfoLabel;
     std::shared_ptr<host::ui::Label> m_barCodeLabel;
     std::shared_ptr<host::ui::ImageView> m_imageView;
+    std::shared_ptr<ZQAssistButton> m_backupButton;
+    std::shared_ptr<GeneralAlertView> m_alertView;
+    std::shared_ptr<host::ui::View> m_stateBarBgView;
+    std::shared_ptr<host::ui::Label> m_reminderLabel;
+    std::shared_ptr<host::ui::Label> m_reminderBadge;
 };
