@@ -1,27 +1,17 @@
 #include "app/autotests/BlueToothTestService.h"
 
-#include "app/autotests/SystemSettings.h"
 #include "app/core/DataManager.h"
 #include "app/core/StationNotifications.h"
 #include "app/core/StationReply.h"
+#include "app/core/SystemSettings.h"
 #include "app/core/Util.h"
 #include "app/sharedui/WindowCategory.h"
 #include "app/sharedui/ZQBundle.h"
+#include "host/device/BluetoothCentral.h"
 #include "host/device/Handset.h"
 #include "host/foundation/DispatchQueue.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/Value.h"
-
-namespace {
-
-constexpr int kStateUnknown = 0;
-constexpr int kStateResetting = 1;
-constexpr int kStateUnsupported = 2;
-constexpr int kStateUnauthorized = 3;
-constexpr int kStatePoweredOff = 4;
-constexpr int kStatePoweredOn = 5;
-
-} // namespace
 
 BlueToothTestService::BlueToothTestService() = default;
 
@@ -70,7 +60,7 @@ void BlueToothTestService::startTest()
         auto self = weak.lock();
         if (!self)
             return;
-        if (!self->m_centralManager || self->m_centralManager->state() == kStateUnknown || !self->m_hasGoCallback) {
+        if (!self->m_centralManager || self->m_centralManager->state() == host::device::kBluetoothStateUnknown || !self->m_hasGoCallback) {
             LOG_INFO("CBManagerStateUnknown -> testFailed");
             self->testFailed();
         }
@@ -80,7 +70,7 @@ void BlueToothTestService::startTest()
 void BlueToothTestService::centralManagerDidUpdateState(int state)
 {
     LOG_INFO("CBManagerState = {}", state);
-    if (state <= kStatePoweredOn)
+    if (state <= host::device::kBluetoothStatePoweredOn)
         m_peripheralState = state;
     m_hasGoCallback = true;
     // Only the first report, or one after a return to the foreground, leads to a check.
@@ -97,18 +87,18 @@ void BlueToothTestService::zenko_checkBlueToothStatus()
         Util::removeValueForKey(kGpsConfigFromEnterForegroundKey);
     ++mRetryCount;
     switch (m_peripheralState) {
-    case kStatePoweredOn:
+    case host::device::kBluetoothStatePoweredOn:
         dismissAlert();
         schedule("testPass", &BlueToothTestService::testPass);
         return;
-    case kStateUnsupported:
+    case host::device::kBluetoothStateUnsupported:
         LOG_ERROR("蓝牙服务不支持 {}", m_platform);
         schedule("testPass", &BlueToothTestService::testPass);
         return;
-    case kStateUnknown: LOG_ERROR("需要弹框的蓝牙类型 未知 {}", m_platform); break;
-    case kStateResetting: LOG_ERROR("需要弹框的蓝牙类型 服务丢失 {}", m_platform); break;
-    case kStateUnauthorized: LOG_ERROR("需要弹框的蓝牙类型 未授权 {}", m_platform); break;
-    case kStatePoweredOff: LOG_ERROR("需要弹框的蓝牙类型 服务未打开 {}", m_platform); break;
+    case host::device::kBluetoothStateUnknown: LOG_ERROR("需要弹框的蓝牙类型 未知 {}", m_platform); break;
+    case host::device::kBluetoothStateResetting: LOG_ERROR("需要弹框的蓝牙类型 服务丢失 {}", m_platform); break;
+    case host::device::kBluetoothStateUnauthorized: LOG_ERROR("需要弹框的蓝牙类型 未授权 {}", m_platform); break;
+    case host::device::kBluetoothStatePoweredOff: LOG_ERROR("需要弹框的蓝牙类型 服务未打开 {}", m_platform); break;
     default: break;
     }
     if (m_isDisplayingAlert)

@@ -1,7 +1,7 @@
 #include "app/autotests/SimTestService.h"
 
-#include "app/autotests/SystemSettings.h"
 #include "app/core/DataManager.h"
+#include "app/core/SystemSettings.h"
 #include "app/core/Util.h"
 #include "host/device/Handset.h"
 #include "host/foundation/Log.h"

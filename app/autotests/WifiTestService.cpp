@@ -1,9 +1,9 @@
 #include "app/autotests/WifiTestService.h"
 
-#include "app/autotests/SystemSettings.h"
 #include "app/core/DataManager.h"
 #include "app/core/StationNotifications.h"
 #include "app/core/StationReply.h"
+#include "app/core/SystemSettings.h"
 #include "app/core/Util.h"
 #include "app/sharedui/WindowCategory.h"
 #include "app/sharedui/ZQBundle.h"

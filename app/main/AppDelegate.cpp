@@ -17,6 +17,7 @@
 #include "host/foundation/DispatchQueue.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/UserDefaults.h"
+#include "host/media/AudioSession.h"
 #include "host/net/Url.h"
 #include "host/ui/Application.h"
 #include "host/ui/NavigationController.h"
@@ -142,9 +143,12 @@ bool AppDelegate::didFinishLaunchingWithOptions(const nlohmann::json& launchOpti
         step("startLogging");
     }
 
-    // 6.
-    if (services.activateAudioSession)
-        services.activateAudioSession();
+    // 6. A session the platform refuses only costs the application its sound mixing: keep going.
+    auto& audioSession = host::media::AudioSession::sharedInstance();
+    if (auto set = audioSession.setCategory(host::media::kAudioSessionCategoryPlayback); !set.ok())
+        LOG_WARN("audio session category not set: {} ({})", set.error().reason, set.error().code);
+    if (auto activated = audioSession.setActive(true); !activated.ok())
+        LOG_WARN("audio session not activated: {} ({})", activated.error().reason, activated.error().code);
     step("audioSession");
 
     // 7.

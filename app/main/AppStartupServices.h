@@ -1,7 +1,7 @@
 #pragma once
 // The start-up's parts that live in libraries beside the shell (crash reporter, request monitoring,
 // log manager, usage analytics, the profile server, the report screen) or are platform facilities
-// the host does not have (audio session, crash guard). The application installs each part when its
+// the host does not have (crash guard). The application installs each part when its
 // library provides it (installApplicationServices); a part that is not installed is skipped, and
 // the step is still recorded in the start-up trace so its place in the order stays visible.
 #include <nlohmann/json.hpp>
@@ -25,8 +25,6 @@ public:
     std::function<bool()> isCrashed;
     std::function<void(const std::string& hint, int kind, std::function<void()> done)> uploadLog;
     std::function<void()> startLogging;
-    // Audio session: playback category, activated (errors ignored).
-    std::function<void()> activateAudioSession;
     // Usage analytics: super properties, then the installation event and automatic tracking.
     std::function<void(const nlohmann::json& superProperties, const nlohmann::json& launchOptions)> startAnalytics;
     std::function<void(const std::string& imei)> trackImei;

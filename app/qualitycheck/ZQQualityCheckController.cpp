@@ -25,6 +25,7 @@
 #include "app/sharedui/ViewCategory.h"
 #include "app/sharedui/WindowCategory.h"
 #include "app/station/ZQQCRobotViewModel.h"
+#include "host/device/BluetoothCentral.h"
 #include "host/device/Handset.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/ClassRegistry.h"
@@ -169,6 +170,14 @@ void ZQQualityCheckController::config()
             self->checkNeedRestoration();
     });
     TestManager::sharedInstance().checkChargeWithUSB();
+
+    m_centralManager = host::device::Handset::current().makeBluetoothCentral([](int) {});
+    m_centralManager->stopScan();
+    host::DispatchQueue::main().after(host::Seconds(3.0), [weak] {
+        auto self = weak.lock();
+        if (self && self->m_centralManager && self->m_centralManager->state() == host::device::kBluetoothStateUnknown)
+            self->m_centralManager.reset();
+    });
 }
 
 void ZQQualityCheckController::applyStatus(const ZQQualityCheckStatusRenderModel& model)

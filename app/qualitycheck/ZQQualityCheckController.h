@@ -33,6 +33,10 @@ inline constexpr std::string_view kDeviceInfoViewControllerClass = "ZQDeviceInfo
 inline constexpr std::string_view kSettingsViewControllerClass = "ZQSettingsViewController";
 inline constexpr std::string_view kTouchScreenTestViewControllerClass = "TouchScreenTestViewController";
 
+namespace host::device {
+class BluetoothCentral;
+}
+
 class ZQQualityCheckController : public ZQBaseViewController,
                                  public host::ui::TableViewDataSource,
                                  public host::ui::TableViewDelegate,
@@ -47,6 +51,8 @@ public:
     void setIsTarvoNewFlow(bool flow) { m_isTarvoNewFlow = flow; }
 
     const ZQQualityCheckViewModelPtr& viewModel() const { return m_viewModel; }
+    // The Bluetooth manager made at load; dropped when the radio has not answered within 3 s.
+    const std::shared_ptr<host::device::BluetoothCentral>& centralManager() const { return m_centralManager; }
     std::shared_ptr<host::ui::TableView> tb() const { return m_tb.lock(); }
     std::shared_ptr<ZQQualityCheckStatusView> statusView() const { return m_statusView.lock(); }
     std::shared_ptr<ZQQualityCheckBottomStatusView> bottomStatusView() const { return m_bottomStatusView.lock(); }
@@ -120,4 +126,7 @@ private:
     host::ObserverToken m_imeiObserver;
     host::ObserverToken m_employeeObserver;
     host::ObserverToken m_pcImeiObserver;
+    // Made at load so the phone settles its Bluetooth state (and permission) before the Bluetooth
+    // test runs; its reports are of no use to this screen.
+    std::shared_ptr<host::device::BluetoothCentral> m_centralManager;
 };

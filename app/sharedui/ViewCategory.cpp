@@ -1,5 +1,6 @@
 #include "app/sharedui/ViewCategory.h"
 
+#include "app/core/SystemSettings.h"
 #include "app/core/Util.h"
 #include "host/foundation/Log.h"
 #include "host/ui/Application.h"
@@ -17,7 +18,7 @@ using namespace host::ui;
 
 int ViewCategory::systemMajorVersion()
 {
-    return std::atoi(Util::getOsVersion().c_str());
+    return SystemSettings::systemMajorVersion();
 }
 
 Image ViewCategory::imageScreenShot(View& view)

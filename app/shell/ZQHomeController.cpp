@@ -2,6 +2,7 @@
 
 #include "app/core/DataManager.h"
 #include "app/core/LocalizedText.h"
+#include "app/core/SystemSettings.h"
 #include "app/core/Util.h"
 #include "app/core/request/GetProductIdApi.h"
 #include "app/core/request/VeltraServerConfig.h"
@@ -17,12 +18,14 @@
 #include "app/shell/ZQHomeFunctionItemCell.h"
 #include "app/station/ZQQCRobotViewModel.h"
 #include "app/station/ZQRoboticServer.h"
+#include "host/device/Handset.h"
 #include "host/foundation/Bundle.h"
 #include "host/foundation/ClassRegistry.h"
 #include "host/foundation/DispatchQueue.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/UserDefaults.h"
 #include "host/foundation/Value.h"
+#include "host/ui/AlertController.h"
 #include "host/ui/Button.h"
 #include "host/ui/ConstraintMaker.h"
 #include "host/ui/Font.h"
@@ -45,6 +48,14 @@ constexpr std::int64_t kTouchScreenTestId = 1;
 constexpr std::int64_t k3DTouchTestId = 512;
 
 std::string lastValue(std::string_view key) { return Util::stringValueForKey(key).value_or(""); }
+
+void presentRestartBluetoothAlert(ViewController& screen)
+{
+    auto alert = AlertController::create(localizedText("请重启蓝牙连接"), "");
+    alert->addAction(AlertAction::create(localizedText("确定"), AlertActionStyle::Default,
+                                         [](AlertAction&) { SystemSettings::openSettingsPage("Bluetooth"); }));
+    screen.presentViewController(alert, true);
+}
 
 } // namespace
 
@@ -304,7 +315,14 @@ void ZQHomeController::configRobot()
         LOG_WARN("{}", "the permission prompts of the station set-up are not available in this build");
     ZQRoboticServer::sharedServer().setup();
 
+    // The station works through the phone's Bluetooth: whenever the radio is not usable (now or
+    // later, while the handler keeps its manager) the operator is asked to restart it.
     std::weak_ptr<ZQHomeController> weak = weakSelf();
+    m_robotViewModel->checkBlueToothStatus([weak] {
+        if (auto self = weak.lock())
+            presentRestartBluetoothAlert(*self);
+    });
+
     m_goCheckSubscription = m_robotViewModel->goCheckSignal().subscribe([weak](const std::optional<bool>& value) {
         auto self = weak.lock();
         if (!self)

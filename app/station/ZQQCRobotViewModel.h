@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ namespace host::ui {
 class ViewController;
 }
 class ServerSocketManager;
+namespace host::device {
+class BluetoothCentral;
+}
 
 class ZQQCRobotViewModel : public host::Object, public ServerSocketManagerDelegate {
 public:
@@ -94,6 +98,15 @@ public:
     void pingGateway(bool start);
     bool pingGatewayRequested() const { return m_pingRequested; }
 
+    // The Bluetooth probe: keeps callBack and calls it (main thread) on every state the radio reports
+    // that is neither powered on nor resetting, for as long as the central manager is kept. A manager
+    // still unknown 3 s after the call is dropped, and the next probe makes a new one.
+    void checkBlueToothStatus(std::function<void()> callBack);
+    // Made on first use; its reports reach centralManagerDidUpdateState.
+    const std::shared_ptr<host::device::BluetoothCentral>& centralManager();
+    bool hasCentralManager() const { return m_centralManager != nullptr; }
+    void centralManagerDidUpdateState(int state);
+
 private:
     void relayReply(const host::Notification& notification);
     void replyHeader(const TestHeader& header, std::int16_t result);
@@ -110,6 +123,8 @@ private:
     host::ObserverToken m_replyObserver;
     host::ObserverToken m_pingObserver;
     bool m_pingRequested = false;
+    std::shared_ptr<host::device::BluetoothCentral> m_centralManager;
+    std::function<void()> m_callBack;
     // Headers of the finish commands waiting for the one report request in flight.
     std::vector<TestHeader> m_pendingFinish;
 };

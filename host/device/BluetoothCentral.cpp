@@ -1,6 +1,7 @@
 #include "host/device/BluetoothCentral.h"
 
 #include "host/device/Handset.h"
+#include "host/foundation/AppEnvironment.h"
 #include "host/foundation/DispatchQueue.h"
 
 namespace host::device {
@@ -14,8 +15,11 @@ BluetoothCentral::~BluetoothCentral()
 {
     if (auto handset = m_handset.lock()) {
         handset->centralGone(this);
-        for (auto id : m_scripted)
-            DispatchQueue::main().cancel(id);
+        // A manager kept to the end of the process may go after its environment, whose main loop
+        // (and the reports scheduled on it) went with it.
+        if (m_scriptedIn && AppEnvironment::currentOrNull() == m_scriptedIn)
+            for (auto id : m_scripted)
+                DispatchQueue::main().cancel(id);
     }
 }
 

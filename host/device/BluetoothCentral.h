@@ -7,7 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "host/device/HandsetProfile.h"
 #include "host/foundation/RunLoop.h"
+
+namespace host {
+class AppEnvironment;
+}
 
 namespace host::device {
 
@@ -35,6 +40,8 @@ private:
     std::weak_ptr<Handset> m_handset;
     std::function<void(int)> m_onStateChange;
     std::vector<RunLoop::TaskId> m_scripted;
+    // The environment whose main loop holds the scripted reports.
+    const AppEnvironment* m_scriptedIn = nullptr;
     int m_state = 0;
     int m_reports = 0;
     bool m_scanning = false;

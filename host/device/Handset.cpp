@@ -380,6 +380,12 @@ std::vector<std::string> Handset::audioOutputPorts() const
     return m_state.audio.outputs;
 }
 
+bool Handset::audioSessionFails() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_state.audio.sessionFails;
+}
+
 // ---- Screen ----
 
 Screen Handset::screen() const
@@ -981,6 +987,7 @@ std::shared_ptr<BluetoothCentral> Handset::makeBluetoothCentral(std::function<vo
         script = {BluetoothStep{after, 3}};
     }
     std::weak_ptr<BluetoothCentral> weakCentral = central;
+    central->m_scriptedIn = AppEnvironment::currentOrNull();
     for (std::size_t i = 0; i < script.size(); ++i) {
         bool last = i + 1 == script.size();
         int state = script[i].state;

@@ -157,6 +157,9 @@ public:
     std::vector<Camera> cameras() const;
     bool audioInputAvailable() const;
     std::vector<std::string> audioOutputPorts() const;
+    // Whether the audio session refuses to take a category or to become active (the profile's
+    // "audio.sessionFails").
+    bool audioSessionFails() const;
 
     // ---- Screen ----
     Screen screen() const;

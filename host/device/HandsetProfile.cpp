@@ -810,9 +810,10 @@ std::vector<Camera> readCameras(const OJson& v, const std::string& path)
 
 void readAudio(Audio& a, const OJson& v, const std::string& path)
 {
-    expectObject(v, path, {"inputAvailable", "outputs"});
+    expectObject(v, path, {"inputAvailable", "outputs", "sessionFails"});
     field(v, path, "inputAvailable", [&](auto& x, auto& p) { a.inputAvailable = readBool(x, p); });
     field(v, path, "outputs", [&](auto& x, auto& p) { a.outputs = readStrings(x, p); });
+    field(v, path, "sessionFails", [&](auto& x, auto& p) { a.sessionFails = readBool(x, p); });
 }
 
 void readJailbreak(Jailbreak& j, const OJson& v, const std::string& path)

@@ -42,6 +42,10 @@ enum class CameraPosition { Back = 1, Front = 2 };
 // Bluetooth central states: 0 unknown, 1 resetting, 2 unsupported, 3 unauthorised, 4 powered off,
 // 5 powered on.
 inline constexpr int kBluetoothStateUnknown = 0;
+inline constexpr int kBluetoothStateResetting = 1;
+inline constexpr int kBluetoothStateUnsupported = 2;
+inline constexpr int kBluetoothStateUnauthorized = 3;
+inline constexpr int kBluetoothStatePoweredOff = 4;
 inline constexpr int kBluetoothStatePoweredOn = 5;
 
 // Reachability: -1 unknown, 0 not reachable, 1 cellular, 2 Wi-Fi.
@@ -278,6 +282,7 @@ struct Camera {
 struct Audio {
     bool inputAvailable = true;
     std::vector<std::string> outputs{"Speaker"}; // port types of the current route's outputs
+    bool sessionFails = false;                // the audio session refuses a category and activation
 };
 
 // Signs of a jailbreak, all of them inside the container's simulated root.

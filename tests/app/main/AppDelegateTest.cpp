@@ -15,6 +15,7 @@
 #include "host/foundation/DispatchQueue.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/UserDefaults.h"
+#include "host/media/AudioSession.h"
 #include "host/ui/HUD.h"
 #include "host/ui/testing/Testing.h"
 
@@ -136,6 +137,27 @@ TEST_F(AppDelegateTest, FirstLaunchRunsTheStartUpInOrderAndReachesHome)
     EXPECT_DOUBLE_EQ(host::device::Handset::current().brightness(), 0.5);
     EXPECT_TRUE(host::device::Handset::current().idleTimerDisabled());
     EXPECT_TRUE(Util::boolValueForKey(kIsInitDataLoadedKey));
+    EXPECT_EQ(host::media::AudioSession::sharedInstance().category(), host::media::kAudioSessionCategoryPlayback);
+    EXPECT_TRUE(host::media::AudioSession::sharedInstance().isActive());
+}
+
+TEST_F(AppDelegateTest, RefusedAudioSessionIsLoggedAndTheStartUpGoesOn)
+{
+    setStation(false);
+    ASSERT_TRUE(host::device::Handset::current().apply(R"({"audio": {"sessionFails": true}})").ok());
+    LogCapture log;
+    app->makeWindow();
+    EXPECT_TRUE(app->didFinishLaunchingWithOptions());
+    EXPECT_EQ(app->startupTrace(),
+              (std::vector<std::string>{"scrollViewInsets", "settingsStore", "crashReporter:production", "apm:2", "startLogging",
+                                        "audioSession", "remoteControlEvents", "brightness", "crashGuard", "reachability",
+                                        "idleTimer", "analytics", "imeiFromDeviceName", "exceptionHandler"}));
+    auto& session = host::media::AudioSession::sharedInstance();
+    EXPECT_FALSE(session.isActive());
+    EXPECT_EQ(session.category(), host::media::kAudioSessionCategorySoloAmbient);
+    EXPECT_EQ(log.count("audio session category not set"), 1);
+    EXPECT_EQ(log.count("audio session not activated"), 1);
+    EXPECT_DOUBLE_EQ(host::device::Handset::current().brightness(), 0.5);
 }
 
 TEST_F(AppDelegateTest, AfterACrashLoggingStartsOnlyWhenTheCrashLogWasSent)

@@ -5,6 +5,7 @@
 
 #include "app/identity/TestReport.h"
 #include "app/identity/TestReportResultViewController.h"
+#include "host/device/BluetoothCentral.h"
 #include "host/ui/Renderer.h"
 #include "tests/support/BarcodeDecode.h"
 
@@ -117,6 +118,30 @@ TEST_F(QualityCheckFlowTest, OldFlowRunsEveryItemAndSubmitsTheReport)
     for (const auto& d : decodeScreen("report-qr.png"))
         found |= d.type == testsupport::Decoded::Type::QrCode && d.text == number;
     EXPECT_TRUE(found) << "QR code of " << number;
+}
+
+TEST_F(QualityCheckFlowTest, LoadMakesABluetoothManagerKeptOnlyWhenTheRadioAnswersInTime)
+{
+    struct Case {
+        const char* name;
+        const char* radio;
+        bool kept;
+    };
+    for (const auto& c : std::vector<Case>{{"the radio answers at once", R"({"bluetooth": {"states": [{"after": 0.1, "state": 5}]}})", true},
+                                           {"the radio answers after 5 s", R"({"bluetooth": {"states": [{"after": 5, "state": 5}]}})", false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(host::device::Handset::current().apply(c.radio).ok());
+        settle(0.1); // the change of radio reaches the managers already made
+        setItems({item(0x2000, "WIFI", "FakePassService", "WIFI")});
+        open();
+        ASSERT_TRUE(screen->centralManager());
+        EXPECT_FALSE(screen->centralManager()->isScanning());
+        settle(3.2);
+        EXPECT_EQ(screen->centralManager() != nullptr, c.kept);
+        nav->popViewController(false);
+        screen.reset();
+        settle(0.1);
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "app/autotests/SystemSettings.h"
+#include "app/core/SystemSettings.h"
 
 #include "app/core/Util.h"
 #include "host/device/Handset.h"
