@@ -135,18 +135,30 @@ void VeltraMainRequest::initAllDataAsync()
             }
             group->leave();
         },
-        [weak, group](VeltraBaseApi& request) {
-            if (auto self = weak.lock())
-                self->takeTransportError(request);
-            group->leave();
-        });
-    group->notify(host::DispatchQueue::main(), [self = self()] {
+        leaveOnFailure(group));
+    continueWhenDone(group, "基础请求2 - 结束", &VeltraMainRequest::loadVersionInfo);
+}
+
+VeltraBaseApi::Callback VeltraMainRequest::leaveOnFailure(const std::shared_ptr<host::DispatchGroup>& group)
+{
+    std::weak_ptr<VeltraMainRequest> weak = self();
+    return [weak, group](VeltraBaseApi& request) {
+        if (auto self = weak.lock())
+            self->takeTransportError(request);
+        group->leave();
+    };
+}
+
+void VeltraMainRequest::continueWhenDone(const std::shared_ptr<host::DispatchGroup>& group, const char* doneLine,
+                                         void (VeltraMainRequest::*next)())
+{
+    group->notify(host::DispatchQueue::main(), [self = self(), doneLine, next] {
         if (self->m_reqErrorCode != InitDataErrorCode::kNone) {
             self->reportCurrentError();
             return;
         }
-        LOG_INFO("基础请求2 - 结束");
-        self->loadVersionInfo();
+        LOG_INFO("{}", doneLine);
+        ((*self).*next)();
     });
 }
 
@@ -181,19 +193,8 @@ void VeltraMainRequest::loadVersionInfo()
             }
             group->leave();
         },
-        [weak, group](VeltraBaseApi& request) {
-            if (auto self = weak.lock())
-                self->takeTransportError(request);
-            group->leave();
-        });
-    group->notify(host::DispatchQueue::main(), [self = self()] {
-        if (self->m_reqErrorCode != InitDataErrorCode::kNone) {
-            self->reportCurrentError();
-            return;
-        }
-        LOG_INFO("基础请求3 - 结束completed successfully");
-        self->firstReqs();
-    });
+        leaveOnFailure(group));
+    continueWhenDone(group, "基础请求3 - 结束completed successfully", &VeltraMainRequest::firstReqs);
 }
 
 // ---- Step 3: model match ----
@@ -237,11 +238,7 @@ void VeltraMainRequest::firstReqs()
             }
             group->leave();
         },
-        [weak, group](VeltraBaseApi& request) {
-            if (auto self = weak.lock())
-                self->takeTransportError(request);
-            group->leave();
-        });
+        leaveOnFailure(group));
     group->notify(host::DispatchQueue::main(), [self = self(), api, precheckProductId] {
         if (self->m_reqErrorCode == InitDataErrorCode::kNone) {
             LOG_INFO("Round 1 request completed successfully");

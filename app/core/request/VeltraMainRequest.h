@@ -6,6 +6,7 @@
 //
 // Everything runs on the main thread except the parsing of the item-code reply, which runs on the
 // global queue; what it changes is applied on the main thread before the chain reports.
+#include "app/core/request/VeltraBaseApi.h"
 #include "app/core/request/VeltraRequestDelegate.h"
 #include "host/foundation/Object.h"
 
@@ -15,6 +16,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace host {
+class DispatchGroup;
+}
 
 class VeltraBaseApi;
 
@@ -74,6 +79,11 @@ private:
     void takeTransportError(const VeltraBaseApi& request);
     void reportCurrentError();
     void runAppCodeStep(std::int64_t productId);
+    // A step's failure block: the transport error fills the slot, and the step's group is left.
+    VeltraBaseApi::Callback leaveOnFailure(const std::shared_ptr<host::DispatchGroup>& group);
+    // When the step's group is done: the stored error is reported, or the step logs its end and the next runs.
+    void continueWhenDone(const std::shared_ptr<host::DispatchGroup>& group, const char* doneLine,
+                          void (VeltraMainRequest::*next)());
 
     std::weak_ptr<VeltraRequestDelegate> m_delegate;
     std::int64_t m_reqErrorCode = InitDataErrorCode::kNone;

@@ -21,13 +21,12 @@
 #include "host/ui/NavigationController.h"
 #include "host/ui/Window.h"
 #include "host/ui/testing/Testing.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <spdlog/sinks/ostream_sink.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,30 +42,7 @@ public:
     std::vector<TestResultCode> codes;
 };
 
-// Collects every log line written while it lives.
-class LogCapture {
-public:
-    LogCapture() : m_sink(std::make_shared<spdlog::sinks::ostream_sink_mt>(m_lines))
-    {
-        host::Logger::current().addSink(m_sink, host::LogLevel::Verbose);
-    }
-    ~LogCapture() { host::Logger::current().removeSink(m_sink); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    bool contains(const std::string& part) const { return m_lines.str().find(part) != std::string::npos; }
-    std::size_t count(const std::string& part) const
-    {
-        const std::string text = m_lines.str();
-        std::size_t n = 0;
-        for (auto pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + part.size()))
-            ++n;
-        return n;
-    }
-
-private:
-    std::ostringstream m_lines;
-    std::shared_ptr<spdlog::sinks::ostream_sink_mt> m_sink;
-};
+using testsupport::LogCapture;
 
 // What the station would receive: each "Res_PC_For_Operation" as its parsed payload and header bytes.
 struct StationReplies {

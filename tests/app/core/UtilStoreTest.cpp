@@ -5,13 +5,12 @@
 #include "host/foundation/Bundle.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/UserDefaults.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <spdlog/sinks/ostream_sink.h>
 
 #include <algorithm>
-#include <sstream>
 #include <thread>
 
 using host::UserDefaults;
@@ -43,28 +42,7 @@ void storeEntryPlainText(std::string_view text)
     UserDefaults::standard().setData(kRootJsonStrKey, *cipher);
 }
 
-// Captures what the application logs while it lives.
-class LogCapture {
-public:
-    LogCapture() : m_sink(std::make_shared<spdlog::sinks::ostream_sink_mt>(m_stream))
-    {
-        host::Logger::current().addSink(m_sink, host::LogLevel::Verbose);
-    }
-    ~LogCapture() { host::Logger::current().removeSink(m_sink); }
-    std::string text() const { return m_stream.str(); }
-    std::size_t count(std::string_view needle) const
-    {
-        std::size_t n = 0;
-        const std::string all = text();
-        for (auto pos = all.find(needle); pos != std::string::npos; pos = all.find(needle, pos + 1))
-            ++n;
-        return n;
-    }
-
-private:
-    std::ostringstream m_stream;
-    std::shared_ptr<spdlog::sinks::ostream_sink_mt> m_sink;
-};
+using testsupport::LogCapture;
 
 class UtilStoreTest : public ::testing::Test {
 protected:

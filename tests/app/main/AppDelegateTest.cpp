@@ -18,11 +18,10 @@
 #include "host/media/AudioSession.h"
 #include "host/ui/HUD.h"
 #include "host/ui/testing/Testing.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
 
-#include <sstream>
 
 namespace {
 
@@ -31,27 +30,7 @@ namespace t = host::ui::testing;
 
 class StandIn : public host::ui::ViewController {};
 
-// Counts the log lines that hold a text while it lives.
-class LogCapture {
-public:
-    LogCapture() : m_sink(std::make_shared<spdlog::sinks::ostream_sink_mt>(m_lines))
-    {
-        host::Logger::current().addSink(m_sink, host::LogLevel::Verbose);
-    }
-    ~LogCapture() { host::Logger::current().removeSink(m_sink); }
-    int count(const std::string& part) const
-    {
-        int n = 0;
-        std::istringstream in(m_lines.str());
-        for (std::string line; std::getline(in, line);)
-            n += line.find(part) != std::string::npos;
-        return n;
-    }
-
-private:
-    std::ostringstream m_lines;
-    std::shared_ptr<spdlog::sinks::ostream_sink_mt> m_sink;
-};
+using testsupport::LogCapture;
 
 class AppDelegateTest : public ::testing::Test {
 protected:

@@ -22,11 +22,10 @@
 #include "host/ui/Screen.h"
 #include "host/ui/Window.h"
 #include "host/ui/testing/Testing.h"
+#include "tests/support/LogCapture.h"
 
-#include <spdlog/sinks/ostream_sink.h>
 
 #include <filesystem>
-#include <sstream>
 
 namespace qc_test {
 
@@ -89,19 +88,7 @@ inline BaseTestItemPtr item(std::int64_t id, const std::string& key, const std::
     return i;
 }
 
-class LogCapture {
-public:
-    LogCapture() : m_sink(std::make_shared<spdlog::sinks::ostream_sink_mt>(m_lines))
-    {
-        host::Logger::current().addSink(m_sink, host::LogLevel::Verbose);
-    }
-    ~LogCapture() { host::Logger::current().removeSink(m_sink); }
-    bool contains(const std::string& part) const { return m_lines.str().find(part) != std::string::npos; }
-
-private:
-    std::ostringstream m_lines;
-    std::shared_ptr<spdlog::sinks::ostream_sink_mt> m_sink;
-};
+using testsupport::LogCapture;
 
 class QualityCheckTest : public testsupport::StubTest {
 protected:

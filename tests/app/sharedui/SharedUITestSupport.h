@@ -11,12 +11,11 @@
 #include "host/ui/Screen.h"
 #include "host/ui/ViewController.h"
 #include "host/ui/Window.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,22 +34,7 @@ inline void useScreen(double width, double height, double scale = 2,
     host::ui::Screen::main().setProvider(std::make_shared<host::ui::DefaultScreenProvider>(metrics));
 }
 
-// Collects every log line written while it lives.
-class LogCapture {
-public:
-    LogCapture() : m_sink(std::make_shared<spdlog::sinks::ostream_sink_mt>(m_lines))
-    {
-        host::Logger::current().addSink(m_sink, host::LogLevel::Verbose);
-    }
-    ~LogCapture() { host::Logger::current().removeSink(m_sink); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    bool contains(const std::string& part) const { return m_lines.str().find(part) != std::string::npos; }
-
-private:
-    std::ostringstream m_lines;
-    std::shared_ptr<spdlog::sinks::ostream_sink_mt> m_sink;
-};
+using testsupport::LogCapture;
 
 class SharedUITest : public ::testing::Test {
 protected:
