@@ -3,7 +3,7 @@
 #include "app/apm/KQApmProtocol.h"
 #include "app/apm/KQApmSDK.h"
 #include "app/apm/Nuvra.h"
-#include "app/core/request/VeltraRequestServices.h"
+#include "app/request/VeltraRequestServices.h"
 
 #include <nlohmann/json.hpp>
 

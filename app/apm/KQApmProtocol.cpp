@@ -2,8 +2,8 @@
 
 #include "app/apm/KQApmSDK.h"
 #include "app/apm/KQLogUploadManager.h"
-#include "app/core/log/ZQReqLogURLProtocol.h"
-#include "app/core/log/ZQTelemetrySettings.h"
+#include "app/telemetry/ZQReqLogURLProtocol.h"
+#include "app/telemetry/ZQTelemetrySettings.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/Bundle.h"
 #include "host/foundation/Log.h"

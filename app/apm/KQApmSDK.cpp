@@ -1,7 +1,7 @@
 #include "app/apm/KQApmSDK.h"
 
-#include "app/core/log/ZQTelemetrySettings.h"
-#include "app/core/request/VeltraServerConfig.h"
+#include "app/request/VeltraServerConfig.h"
+#include "app/telemetry/ZQTelemetrySettings.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/net/Url.h"
 

@@ -1,7 +1,7 @@
 #include "app/apm/KQLogUploadManager.h"
 
 #include "app/apm/KQApmSDK.h"
-#include "app/core/log/ZQTelemetrySettings.h"
+#include "app/telemetry/ZQTelemetrySettings.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/DispatchQueue.h"
 #include "host/foundation/Log.h"

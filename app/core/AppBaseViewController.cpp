@@ -10,7 +10,7 @@
 #include "host/foundation/Log.h"
 #include "host/foundation/RunLoop.h"
 #include "host/foundation/Value.h"
-#include "host/ui/ImageCodec.h"
+#include "host/graphics/ImageCodec.h"
 #include "host/ui/NavigationController.h"
 
 AppBaseViewController::AppBaseViewController() = default;

@@ -13,8 +13,8 @@
 #include "app/core/TestResult.h"
 #include "host/foundation/Clock.h"
 #include "host/foundation/NotificationCenter.h"
-#include "host/ui/Geometry.h"
-#include "host/ui/Image.h"
+#include "host/graphics/Geometry.h"
+#include "host/graphics/Image.h"
 #include "host/ui/ViewController.h"
 
 #include <nlohmann/json.hpp>

@@ -8,9 +8,6 @@
 #include "app/core/SorvinModel.h"
 #include "app/core/ZQChannelParams.h"
 #include "app/core/ZQVersionInfoModel.h"
-#include "app/core/download/ZQDownloader.h"
-#include "app/core/log/ZQErrorReportViewController.h"
-#include "app/core/log/ZQRequestLogViewController.h"
 #include "host/foundation/ClassRegistry.h"
 
 void registerCoreClasses()
@@ -24,7 +21,4 @@ void registerCoreClasses()
     registry.registerClass<ZQChannelParams>("ZQChannelParams", "model");
     registry.registerClass<ZQVersionInfoModel>("ZQVersionInfoModel", "model");
     registry.registerClass<GridInfo>("GridInfo", "model");
-    registry.registerClass<ZQErrorReportViewController>("ZQErrorReportViewController", "screen");
-    registry.registerClass<ZQRequestLogViewController>("ZQRequestLogViewController", "screen");
-    registry.registerClass<ZQDownloader>("ZQDownloader", "service");
 }

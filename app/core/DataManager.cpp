@@ -9,7 +9,7 @@
 #include "host/foundation/Bundle.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/Value.h"
-#include "host/ui/TextLayout.h"
+#include "host/graphics/TextLayout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // One cell of the touch-screen test's grid: where it is and whether a finger has crossed it.
 #include "host/foundation/Object.h"
-#include "host/ui/Geometry.h"
+#include "host/graphics/Geometry.h"
 
 class GridInfo : public host::Object {
 public:

@@ -1,6 +1,6 @@
 #include "app/core/ImageCategory.h"
 
-#include "host/ui/ImageCodec.h"
+#include "host/graphics/ImageCodec.h"
 
 #include <algorithm>
 #include <cmath>

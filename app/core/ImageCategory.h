@@ -1,9 +1,9 @@
 #pragma once
 // Helpers on images: the average colour the torch test reads from camera frames, and the resizing
 // and JPEG compression that screenshots and photos go through before they are uploaded.
-#include "host/ui/Color.h"
-#include "host/ui/Geometry.h"
-#include "host/ui/Image.h"
+#include "host/graphics/Color.h"
+#include "host/graphics/Geometry.h"
+#include "host/graphics/Image.h"
 
 #include <cstdint>
 #include <vector>

@@ -4,9 +4,9 @@
 #include "host/crypto/Random.h"
 #include "host/device/Handset.h"
 #include "host/foundation/Regex.h"
+#include "host/graphics/TextLayout.h"
 #include "host/net/CharacterSet.h"
 #include "host/net/Url.h"
-#include "host/ui/TextLayout.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,9 +1,9 @@
 #pragma once
 // Helpers on texts: request signatures (MD5, compact JSON, the token), URL escaping and text layout.
 #include "host/foundation/TextRange.h"
-#include "host/ui/AttributedString.h"
-#include "host/ui/Color.h"
-#include "host/ui/Font.h"
+#include "host/graphics/AttributedString.h"
+#include "host/graphics/Color.h"
+#include "host/graphics/Font.h"
 
 #include <nlohmann/json_fwd.hpp>
 

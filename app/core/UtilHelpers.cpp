@@ -14,11 +14,11 @@
 #include "host/foundation/UserDefaults.h"
 #include "host/foundation/Uuid.h"
 #include "host/foundation/Value.h"
+#include "host/graphics/AttributedString.h"
+#include "host/graphics/Color.h"
+#include "host/graphics/Image.h"
+#include "host/graphics/ImageCodec.h"
 #include "host/net/HttpClient.h"
-#include "host/ui/AttributedString.h"
-#include "host/ui/Color.h"
-#include "host/ui/Image.h"
-#include "host/ui/ImageCodec.h"
 #include "host/ui/Label.h"
 
 #include <nlohmann/json.hpp>

@@ -1,8 +1,8 @@
 // Util: HTML text to styled text, through libxml2's HTML parser (which forgives the loose markup
 // servers send in alert contents).
 #include "app/core/Util.h"
-#include "host/ui/AttributedString.h"
-#include "host/ui/Color.h"
+#include "host/graphics/AttributedString.h"
+#include "host/graphics/Color.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>

@@ -1,6 +1,6 @@
 #pragma once
 // Sends the station's report (the AI report) when the station ends its run.
-#include "app/core/request/VeltraBaseApi.h"
+#include "app/request/VeltraBaseApi.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 // coverage end and purchase dates and the item results the server derives from them. A successful
 // answer stores the two dates; the caller stores the whole answer. A set of answer codes marks a
 // device the service refuses: the server's message is shown and the caller stops retrying.
-#include "app/core/request/VeltraBaseApi.h"
+#include "app/request/VeltraBaseApi.h"
 
 #include <cstdint>
 #include <functional>

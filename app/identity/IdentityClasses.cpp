@@ -1,11 +1,11 @@
 #include "app/identity/IdentityClasses.h"
 
-#include "app/core/request/VeltraRequestServices.h"
 #include "app/identity/AIReportApi.h"
 #include "app/identity/TestReport.h"
 #include "app/identity/TestReportResultViewController.h"
 #include "app/identity/Touch3DViewController.h"
 #include "app/identity/ZQIMEIViewController.h"
+#include "app/request/VeltraRequestServices.h"
 #include "app/station/ZQStationServices.h"
 #include "host/foundation/ClassRegistry.h"
 

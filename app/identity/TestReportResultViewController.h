@@ -9,7 +9,7 @@
 #include "app/sharedui/ZQBaseViewController.h"
 #include "app/station/ZQRobotNotiModel.h"
 #include "host/foundation/NotificationCenter.h"
-#include "host/ui/Image.h"
+#include "host/graphics/Image.h"
 #include "host/ui/ImageView.h"
 #include "host/ui/Label.h"
 

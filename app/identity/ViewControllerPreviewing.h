@@ -1,7 +1,7 @@
 #pragma once
 // What a previewing (peek and pop) delegate is handed: the view the press started on, and the
 // rectangle of it that stays sharp while the preview rises; the delegate sets that rectangle.
-#include "host/ui/Geometry.h"
+#include "host/graphics/Geometry.h"
 #include "host/ui/View.h"
 
 #include <memory>

@@ -5,22 +5,26 @@
 #include "app/autotests/AutoTestClasses.h"
 #include "app/baselib/BaselibClasses.h"
 #include "app/core/CoreClasses.h"
-#include "app/core/log/ZQCoreStartup.h"
-#include "app/core/log/ZQLogManager.h"
-#include "app/core/request/VeltraServerConfig.h"
 #include "app/identity/IdentityClasses.h"
 #include "app/main/AppStartupServices.h"
 #include "app/manualtests/ManualTestClasses.h"
 #include "app/qualitycheck/QualityCheckClasses.h"
+#include "app/request/RequestClasses.h"
+#include "app/request/VeltraServerConfig.h"
 #include "app/sharedui/SharedUIClasses.h"
 #include "app/sharedui/ZQBundle.h"
 #include "app/shell/ShellClasses.h"
 #include "app/station/StationClasses.h"
 #include "app/station/ZQStationServices.h"
+#include "app/telemetry/TelemetryClasses.h"
+#include "app/telemetry/ZQCoreStartup.h"
+#include "app/telemetry/ZQLogManager.h"
 
 void registerApplicationClasses()
 {
     registerCoreClasses();
+    registerRequestClasses();
+    registerTelemetryClasses();
     registerApmClasses();
     registerBaselibClasses();
     registerSharedUIClasses();

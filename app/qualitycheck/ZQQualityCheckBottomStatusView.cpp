@@ -3,8 +3,8 @@
 #include "app/core/LocalizedText.h"
 #include "app/sharedui/ButtonCategory.h"
 #include "app/sharedui/ColorCategory.h"
+#include "host/graphics/Font.h"
 #include "host/ui/ConstraintMaker.h"
-#include "host/ui/Font.h"
 
 using namespace host::ui;
 

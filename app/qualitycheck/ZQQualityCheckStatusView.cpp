@@ -5,10 +5,10 @@
 #include "app/sharedui/ButtonCategory.h"
 #include "app/sharedui/ColorCategory.h"
 #include "host/foundation/DispatchQueue.h"
+#include "host/graphics/BezierPath.h"
+#include "host/graphics/Font.h"
 #include "host/ui/Animation.h"
-#include "host/ui/BezierPath.h"
 #include "host/ui/ConstraintMaker.h"
-#include "host/ui/Font.h"
 
 #include <cmath>
 #include <cstdio>

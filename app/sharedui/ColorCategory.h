@@ -1,6 +1,6 @@
 #pragma once
 // Colours from the hexadecimal texts the application passes around ("5772FF", "0x535bf5", "#454545").
-#include "host/ui/Color.h"
+#include "host/graphics/Color.h"
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
 #include "app/sharedui/ColorfulImage.h"
 
-#include "host/ui/GraphicsContext.h"
-#include "host/ui/ImageCodec.h"
+#include "host/graphics/GraphicsContext.h"
+#include "host/graphics/ImageCodec.h"
 
 #include <cmath>
 #include <memory>

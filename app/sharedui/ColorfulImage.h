@@ -1,8 +1,8 @@
 #pragma once
 // Images made of a colour, tinted images, the bundle's images by name, and the colour of one pixel.
-#include "host/ui/Color.h"
-#include "host/ui/Geometry.h"
-#include "host/ui/Image.h"
+#include "host/graphics/Color.h"
+#include "host/graphics/Geometry.h"
+#include "host/graphics/Image.h"
 
 #include <optional>
 #include <string_view>

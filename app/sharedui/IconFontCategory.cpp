@@ -1,7 +1,7 @@
 #include "app/sharedui/IconFontCategory.h"
 
 #include "app/sharedui/ColorCategory.h"
-#include "host/ui/GraphicsContext.h"
+#include "host/graphics/GraphicsContext.h"
 #include "host/ui/Renderer.h"
 #include "host/ui/Screen.h"
 

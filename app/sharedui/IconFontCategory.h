@@ -2,8 +2,8 @@
 // The icon font's helpers on texts, labels and images:
 //     IconFontCategory::setIcon(*label, *IconFontCategory::iconfont(title)()->size()(24)->color()("#6d7793"));
 #include "app/sharedui/ZQIconFont.h"
-#include "host/ui/Color.h"
-#include "host/ui/Image.h"
+#include "host/graphics/Color.h"
+#include "host/graphics/Image.h"
 #include "host/ui/Label.h"
 
 #include <functional>

@@ -1,9 +1,9 @@
 #pragma once
 // Attributes kept with a label (character and line spacing, a highlighted keyword, an underlined
 // part) and the measurement that applies them; plus three helpers that respace a label's text.
-#include "host/ui/Color.h"
-#include "host/ui/Font.h"
-#include "host/ui/Geometry.h"
+#include "host/graphics/Color.h"
+#include "host/graphics/Font.h"
+#include "host/graphics/Geometry.h"
 #include "host/ui/Label.h"
 
 #include <functional>

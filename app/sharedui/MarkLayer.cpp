@@ -1,6 +1,6 @@
 #include "app/sharedui/MarkLayer.h"
 
-#include "host/ui/GraphicsContext.h"
+#include "host/graphics/GraphicsContext.h"
 
 using namespace host::ui;
 

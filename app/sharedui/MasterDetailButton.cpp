@@ -1,14 +1,14 @@
 #include "app/sharedui/MasterDetailButton.h"
 
-#include "app/core/request/VeltraServerConfig.h"
+#include "app/request/VeltraServerConfig.h"
 #include "app/sharedui/ColorfulImage.h"
 #include "host/foundation/Bundle.h"
 #include "host/foundation/Log.h"
-#include "host/net/Url.h"
+#include "host/graphics/GraphicsContext.h"
+#include "host/graphics/ImageCodec.h"
 #include "host/net/HttpClient.h"
+#include "host/net/Url.h"
 #include "host/ui/ConstraintMaker.h"
-#include "host/ui/GraphicsContext.h"
-#include "host/ui/ImageCodec.h"
 #include "host/ui/Screen.h"
 
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 #include "app/sharedui/RoundedButton.h"
 
 #include "app/sharedui/ColorfulImage.h"
-#include "host/ui/GraphicsContext.h"
+#include "host/graphics/GraphicsContext.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Helpers on views that screens use everywhere: pictures of a view for test evidence, frame
 // accessors, and the screen that owns a view.
-#include "host/ui/Geometry.h"
-#include "host/ui/Image.h"
+#include "host/graphics/Geometry.h"
+#include "host/graphics/Image.h"
 #include "host/ui/View.h"
 
 #include <optional>

@@ -6,8 +6,8 @@
 #include "app/sharedui/ZQBundle.h"
 #include "host/foundation/ClassRegistry.h"
 #include "host/foundation/Log.h"
+#include "host/graphics/ImageCodec.h"
 #include "host/ui/Application.h"
-#include "host/ui/ImageCodec.h"
 #include "host/ui/NavigationController.h"
 
 using namespace host::ui;

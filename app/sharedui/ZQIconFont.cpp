@@ -4,7 +4,7 @@
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/Bundle.h"
 #include "host/foundation/Log.h"
-#include "host/ui/Font.h"
+#include "host/graphics/Font.h"
 
 #include <atomic>
 #include <mutex>

@@ -3,8 +3,8 @@
 // start-up chain, made on first use, and turns the chain's three callbacks into two hooks for its
 // subclass and two broadcasts. While a chain runs, the loading overlay blocks touches; it ends in a
 // hook of the screen that started it.
-#include "app/core/request/VeltraMainRequest.h"
-#include "app/core/request/VeltraRequestDelegate.h"
+#include "app/request/VeltraMainRequest.h"
+#include "app/request/VeltraRequestDelegate.h"
 #include "app/sharedui/ZQBaseViewController.h"
 #include "host/foundation/NotificationCenter.h"
 

@@ -8,7 +8,7 @@
 #include "app/sharedui/OutlineButton.h"
 #include "app/shell/ShellNotifications.h"
 #include "app/shell/StartupFailureScreen.h"
-#include "host/ui/Font.h"
+#include "host/graphics/Font.h"
 #include "host/ui/HUD.h"
 
 using namespace host::ui;

@@ -12,8 +12,8 @@
 #include "host/foundation/ClassRegistry.h"
 #include "host/foundation/DispatchQueue.h"
 #include "host/foundation/Log.h"
+#include "host/graphics/Font.h"
 #include "host/ui/ConstraintMaker.h"
-#include "host/ui/Font.h"
 #include "host/ui/HUD.h"
 #include "host/ui/NavigationController.h"
 

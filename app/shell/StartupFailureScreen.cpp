@@ -9,8 +9,8 @@
 #include "app/shell/ShellNotifications.h"
 #include "host/foundation/ClassRegistry.h"
 #include "host/foundation/Log.h"
+#include "host/graphics/Font.h"
 #include "host/ui/ConstraintMaker.h"
-#include "host/ui/Font.h"
 #include "host/ui/NavigationController.h"
 
 using namespace host::ui;

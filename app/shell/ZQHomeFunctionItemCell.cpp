@@ -2,8 +2,8 @@
 
 #include "app/sharedui/ColorCategory.h"
 #include "app/sharedui/ColorfulImage.h"
+#include "host/graphics/Font.h"
 #include "host/ui/ConstraintMaker.h"
-#include "host/ui/Font.h"
 
 using namespace host::ui;
 

@@ -4,8 +4,8 @@
 #include "app/core/LocalizedText.h"
 #include "app/core/Util.h"
 #include "app/core/ZQChannelParams.h"
-#include "app/core/request/ZQSupportAIApi.h"
-#include "app/core/request/ZQSupportMirrorApi.h"
+#include "app/request/ZQSupportAIApi.h"
+#include "app/request/ZQSupportMirrorApi.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "app/station/AdjustCoordinateViewController.h"
 
-#include "host/ui/Color.h"
+#include "host/graphics/Color.h"
 #include "host/ui/NavigationController.h"
 #include "host/ui/TapGestureRecognizer.h"
 #include "host/ui/Touch.h"

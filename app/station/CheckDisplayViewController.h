@@ -6,7 +6,7 @@
 // back to where it was when it goes.
 #include "app/station/ZQBrightnessRamp.h"
 #include "host/foundation/NotificationCenter.h"
-#include "host/ui/Color.h"
+#include "host/graphics/Color.h"
 #include "host/ui/ViewController.h"
 
 #include <cstdint>

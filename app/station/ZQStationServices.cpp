@@ -1,6 +1,6 @@
 #include "app/station/ZQStationServices.h"
 
-#include "app/core/log/ZQLogManager.h"
+#include "app/telemetry/ZQLogManager.h"
 #include "host/device/Handset.h"
 #include "host/foundation/AppEnvironment.h"
 

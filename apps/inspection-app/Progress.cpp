@@ -8,8 +8,8 @@
 #include "host/foundation/ClassRegistry.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/RunLoop.h"
+#include "host/graphics/QRCode.h"
 #include "host/ui/Application.h"
-#include "host/ui/QRCode.h"
 #include "host/ui/testing/Testing.h"
 
 #include <cstdio>

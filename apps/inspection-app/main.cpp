@@ -20,10 +20,10 @@
 #include "StubServer.h"
 
 #include "app/core/Util.h"
-#include "app/core/request/VeltraServerConfig.h"
 #include "app/main/AppDelegate.h"
 #include "app/main/ApplicationClasses.h"
 #include "app/qualitycheck/ZQQualityCheckViewModel.h"
+#include "app/request/VeltraServerConfig.h"
 #include "app/station/ServerSocketManager.h"
 #include "app/station/ZQRoboticServer.h"
 #include "host/device/Handset.h"

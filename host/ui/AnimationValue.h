@@ -1,8 +1,8 @@
 #pragma once
 // A value that a layer property takes and an animation interpolates.
-#include "host/ui/BezierPath.h"
-#include "host/ui/Color.h"
-#include "host/ui/Geometry.h"
+#include "host/graphics/BezierPath.h"
+#include "host/graphics/Color.h"
+#include "host/graphics/Geometry.h"
 
 #include <optional>
 #include <variant>

@@ -3,7 +3,7 @@
 // the status bar, the idle timer, touch delivery, the layout pass that runs after each turn of the main
 // run loop, the one screen transition that may be under way, and the opening of URLs (the simulated
 // handset installs what happens then).
-#include "host/ui/Geometry.h"
+#include "host/graphics/Geometry.h"
 #include "host/ui/TouchDispatcher.h"
 
 #include <functional>

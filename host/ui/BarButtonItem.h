@@ -1,7 +1,7 @@
 #pragma once
 // An item of a navigation bar: a title, an image or a custom view, with an action.
-#include "host/ui/Color.h"
-#include "host/ui/Image.h"
+#include "host/graphics/Color.h"
+#include "host/graphics/Image.h"
 
 #include <functional>
 #include <memory>

@@ -3,7 +3,7 @@
 // line as fit with at least the minimum inter-item spacing; the spare room of a full line is shared out
 // between its items, a line's items are centred on each other across the line, and each section has
 // insets and an optional header and footer.
-#include "host/ui/Geometry.h"
+#include "host/graphics/Geometry.h"
 #include "host/ui/IndexPath.h"
 
 #include <map>

@@ -13,8 +13,8 @@
 // position to the superview's same attribute; offset() adds to the constant, inset() moves edges inwards.
 // remakeConstraints removes the constraints made this way for the view first; updateConstraints changes
 // the constants of matching ones and adds the rest.
+#include "host/graphics/Geometry.h"
 #include "host/ui/LayoutAnchor.h"
-#include "host/ui/Geometry.h"
 
 #include <functional>
 #include <memory>

@@ -3,7 +3,7 @@
 // before the views do, move through the platform's states, and call their actions. A recognizer that
 // recognizes cancels the touches in the view (unless told otherwise) and makes the other recognizers
 // that were watching the same touches fail.
-#include "host/ui/Geometry.h"
+#include "host/graphics/Geometry.h"
 #include "host/ui/Touch.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "host/ui/GradientLayer.h"
 
-#include "host/ui/GraphicsContext.h"
+#include "host/graphics/GraphicsContext.h"
 
 #include <cairo.h>
 

@@ -2,8 +2,8 @@
 
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/TextEncoding.h"
+#include "host/graphics/GraphicsContext.h"
 #include "host/ui/ActivityIndicatorView.h"
-#include "host/ui/GraphicsContext.h"
 #include "host/ui/ImageView.h"
 #include "host/ui/Label.h"
 #include "host/ui/Screen.h"

@@ -5,7 +5,7 @@
 //     clamp(0.5 + 0.06 x characters, minimumDismissTimeInterval, maximumDismissTimeInterval)
 // (defaults 5 s and no maximum). Settings (images, style, mask, times) are kept for later overlays.
 // With mask None touches reach the screen below; any other mask blocks them.
-#include "host/ui/Image.h"
+#include "host/graphics/Image.h"
 #include "host/ui/Window.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 // An image view: shows an image (from the bundle by name, or made in code) placed by its content mode.
-#include "host/ui/Image.h"
+#include "host/graphics/Image.h"
 #include "host/ui/View.h"
 
 #include <string_view>

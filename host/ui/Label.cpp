@@ -1,7 +1,7 @@
 #include "host/ui/Label.h"
 
 #include "host/foundation/AppEnvironment.h"
-#include "host/ui/GraphicsContext.h"
+#include "host/graphics/GraphicsContext.h"
 #include "host/ui/Screen.h"
 
 #include <algorithm>

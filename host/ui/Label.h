@@ -3,8 +3,8 @@
 // vertically centred in the text rectangle, aligned horizontally, wrapped to numberOfLines (0: any),
 // the last line truncated as lineBreakMode says; with adjustsFontSizeToFitWidth the font shrinks (down
 // to minimumScaleFactor of its size) until the text fits.
-#include "host/ui/AttributedString.h"
-#include "host/ui/TextLayout.h"
+#include "host/graphics/AttributedString.h"
+#include "host/graphics/TextLayout.h"
 #include "host/ui/View.h"
 
 #include <optional>

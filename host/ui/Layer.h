@@ -4,10 +4,10 @@
 // gradient layers are added to views' layers by screens. Property changes take effect at once in the
 // model; animations change only what is presented (and drawn) until they end.
 #include "host/foundation/Clock.h"
+#include "host/graphics/Color.h"
+#include "host/graphics/Geometry.h"
+#include "host/graphics/Image.h"
 #include "host/ui/Animation.h"
-#include "host/ui/Color.h"
-#include "host/ui/Geometry.h"
-#include "host/ui/Image.h"
 
 #include <memory>
 #include <optional>

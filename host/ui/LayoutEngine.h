@@ -14,7 +14,7 @@
 //  4. text whose height depends on its width is measured again at the width found, and solved again.
 // This is exact for the constraints screens use: edges, centres, sizes, constants, multipliers, and
 // <=/>= bounds with priorities.
-#include "host/ui/Geometry.h"
+#include "host/graphics/Geometry.h"
 
 namespace host::ui {
 

@@ -1,8 +1,8 @@
 #include "host/ui/PopupMenu.h"
 
+#include "host/graphics/GraphicsContext.h"
+#include "host/graphics/ImageCodec.h"
 #include "host/ui/Application.h"
-#include "host/ui/GraphicsContext.h"
-#include "host/ui/ImageCodec.h"
 #include "host/ui/ImageView.h"
 #include "host/ui/Label.h"
 #include "host/ui/Window.h"

@@ -3,7 +3,7 @@
 // transparent backdrop; choosing an item tells the delegate and closes the menu, a tap elsewhere closes
 // it. Settings (colours, font size, item height) are applied by the caller's settings step before the
 // menu shows.
-#include "host/ui/Color.h"
+#include "host/graphics/Color.h"
 #include "host/ui/View.h"
 
 #include <functional>

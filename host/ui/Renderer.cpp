@@ -1,9 +1,9 @@
 #include "host/ui/Renderer.h"
 
 #include "host/foundation/AppEnvironment.h"
+#include "host/graphics/GraphicsContext.h"
+#include "host/graphics/ImageCodec.h"
 #include "host/ui/Application.h"
-#include "host/ui/GraphicsContext.h"
-#include "host/ui/ImageCodec.h"
 #include "host/ui/Layer.h"
 #include "host/ui/Screen.h"
 #include "host/ui/View.h"

@@ -2,7 +2,7 @@
 // Rendering of view trees into images with cairo: a view (at its bounds, as the platform renders a
 // layer into a context), a window, or the whole screen (every visible window by level over black).
 // Animations show as far as they have come on the run loop's clock. The scale defaults to the screen's.
-#include "host/ui/Image.h"
+#include "host/graphics/Image.h"
 
 #include <filesystem>
 

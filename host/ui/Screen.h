@@ -2,7 +2,7 @@
 // The main screen's metrics: size in points, scale, status-bar height, safe-area insets, idiom, force
 // touch and brightness. The simulated handset installs a provider with its profile's values; until one
 // is installed a default phone is used (375 x 667 points at scale 2, 20-point status bar).
-#include "host/ui/Geometry.h"
+#include "host/graphics/Geometry.h"
 
 #include <memory>
 

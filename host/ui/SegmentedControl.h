@@ -1,7 +1,7 @@
 #pragma once
 // Segments side by side; a tap selects one and sends ValueChanged.
+#include "host/graphics/Font.h"
 #include "host/ui/Control.h"
-#include "host/ui/Font.h"
 
 #include <vector>
 

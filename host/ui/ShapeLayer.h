@@ -1,7 +1,7 @@
 #pragma once
 // A layer that draws a path: filled, stroked, or both, with the stroke drawn only between strokeStart
 // and strokeEnd (fractions of the path's length), which is how progress rings and spinners are drawn.
-#include "host/ui/BezierPath.h"
+#include "host/graphics/BezierPath.h"
 #include "host/ui/Layer.h"
 
 #include <optional>

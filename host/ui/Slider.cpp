@@ -1,6 +1,6 @@
 #include "host/ui/Slider.h"
 
-#include "host/ui/GraphicsContext.h"
+#include "host/graphics/GraphicsContext.h"
 
 #include <algorithm>
 

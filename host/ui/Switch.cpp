@@ -1,6 +1,6 @@
 #include "host/ui/Switch.h"
 
-#include "host/ui/GraphicsContext.h"
+#include "host/graphics/GraphicsContext.h"
 
 namespace host::ui {
 

@@ -3,8 +3,8 @@
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/NotificationCenter.h"
 #include "host/foundation/TextEncoding.h"
+#include "host/graphics/GraphicsContext.h"
 #include "host/ui/Application.h"
-#include "host/ui/GraphicsContext.h"
 
 #include <algorithm>
 

@@ -3,10 +3,10 @@
 // and ui::testing use): each change is first offered to the delegate (shouldChangeCharacters with the
 // UTF-16 range and the replacement), then applied, then EditingChanged is sent and the platform's
 // "UITextFieldTextDidChangeNotification" posted. Setting text in code sends nothing.
-#include "host/ui/AttributedString.h"
+#include "host/foundation/TextRange.h"
+#include "host/graphics/AttributedString.h"
 #include "host/ui/Control.h"
 #include "host/ui/TextInputTraits.h"
-#include "host/foundation/TextRange.h"
 
 #include <optional>
 

@@ -2,10 +2,10 @@
 // A multi-line text view that scrolls its text; editable ones take typing like text fields (the
 // delegate sees each change first; "UITextViewTextDidChangeNotification" follows each change).
 #include "host/foundation/TextRange.h"
-#include "host/ui/AttributedString.h"
+#include "host/graphics/AttributedString.h"
+#include "host/graphics/TextLayout.h"
 #include "host/ui/ScrollView.h"
 #include "host/ui/TextInputTraits.h"
-#include "host/ui/TextLayout.h"
 
 #include <optional>
 

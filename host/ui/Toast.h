@@ -2,7 +2,7 @@
 // The toast facility: shows a view on another view, centred at a point, for a display time, fading in
 // and out (0.2 s each). With the queue on (the default) a toast waits until the one before it has gone;
 // with it off, each shows at once. The switch belongs to the whole facility.
-#include "host/ui/Geometry.h"
+#include "host/graphics/Geometry.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // One finger on the screen through a touch sequence (the same object from began to ended), and the
 // event that carries the touches of one moment.
-#include "host/ui/Geometry.h"
+#include "host/graphics/Geometry.h"
 
 #include <memory>
 #include <vector>

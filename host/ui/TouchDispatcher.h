@@ -2,7 +2,7 @@
 // Delivery of touches: hit-tests where a finger comes down, feeds the gesture recognizers of that view
 // and its ancestors, then the view (through the responder chain), and resolves recognizers against each
 // other. One per Application; the simulated handset and ui::testing inject touches through it.
-#include "host/ui/Geometry.h"
+#include "host/graphics/Geometry.h"
 #include "host/ui/Touch.h"
 
 #include <map>

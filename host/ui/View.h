@@ -7,8 +7,8 @@
 // centre and transform (about the centre) on top. Property changes made inside View::animate blocks
 // animate; the model values change at once and tests read them directly, while rendering and the
 // presentation accessors show the animation's progress on the run loop's clock.
-#include "host/ui/Color.h"
-#include "host/ui/Geometry.h"
+#include "host/graphics/Color.h"
+#include "host/graphics/Geometry.h"
 #include "host/ui/Layer.h"
 #include "host/ui/LayoutAnchor.h"
 #include "host/ui/LayoutConstraint.h"

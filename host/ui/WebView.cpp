@@ -2,7 +2,7 @@
 
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/FileManager.h"
-#include "host/ui/GraphicsContext.h"
+#include "host/graphics/GraphicsContext.h"
 
 #include <cctype>
 

@@ -1,7 +1,7 @@
 // The application program against the server-stub program, over loopback, as a user runs them.
 #include "E2ESupport.h"
 
-#include "host/ui/ImageCodec.h"
+#include "host/graphics/ImageCodec.h"
 #include "tests/support/BarcodeDecode.h"
 
 #include <gtest/gtest.h>

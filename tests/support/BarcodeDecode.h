@@ -1,6 +1,6 @@
 #pragma once
 // Reads QR codes and Code 128 barcodes back out of an image, as a scanner pointed at the screen would.
-#include "host/ui/Image.h"
+#include "host/graphics/Image.h"
 
 #include <string>
 #include <vector>

@@ -1,11 +1,10 @@
 // The report code screen's force-press preview, its preview page, and the pieces no flow shows
 // (backup prompts, account reminder, status-bar backdrop).
-#include "tests/app/core/request/StubTestSupport.h"
+#include "tests/app/request/StubTestSupport.h"
 
 #include "app/core/DataManager.h"
 #include "app/core/LocalizedText.h"
 #include "app/core/Util.h"
-#include "app/core/analytics/ZQSensorManager.h"
 #include "app/identity/IdentityClasses.h"
 #include "app/identity/TestReportResultViewController.h"
 #include "app/identity/Touch3DViewController.h"
@@ -15,6 +14,7 @@
 #include "app/sharedui/ZQAssistButton.h"
 #include "app/sharedui/ZQBundle.h"
 #include "app/sharedui/ZQLanguageConfig.h"
+#include "app/telemetry/ZQSensorManager.h"
 #include "host/foundation/Bundle.h"
 #include "host/foundation/ClassRegistry.h"
 #include "host/ui/AlertController.h"

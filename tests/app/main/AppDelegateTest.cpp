@@ -2,10 +2,10 @@
 #include "StubServer.h"
 
 #include "app/core/Util.h"
-#include "app/core/request/VeltraServerConfig.h"
 #include "app/main/AppDelegate.h"
 #include "app/main/AppStartupServices.h"
 #include "app/main/ApplicationClasses.h"
+#include "app/request/VeltraServerConfig.h"
 #include "app/shell/ShellNotifications.h"
 #include "app/station/ServerSocketManager.h"
 #include "app/station/ZQRoboticServer.h"

@@ -2,19 +2,19 @@
 // A quality-check test environment: the server stub on loopback, the shared, quality-check and
 // identity classes registered, a phone without a SIM, a home screen at the root of the navigation
 // stack, and fake tests (services that pass, fail or stay silent, a screen that passes when shown).
-#include "tests/app/core/request/StubTestSupport.h"
+#include "tests/app/request/StubTestSupport.h"
 
 #include "app/core/AppBaseViewController.h"
 #include "app/core/BaseTestService.h"
 #include "app/core/DataManager.h"
 #include "app/core/Util.h"
-#include "app/core/analytics/ZQSensorManager.h"
 #include "app/identity/IdentityClasses.h"
 #include "app/qualitycheck/QualityCheckClasses.h"
 #include "app/qualitycheck/ZQQualityCheckController.h"
 #include "app/sharedui/SharedUIClasses.h"
 #include "app/sharedui/ZQBundle.h"
 #include "app/sharedui/ZQLanguageConfig.h"
+#include "app/telemetry/ZQSensorManager.h"
 #include "host/device/Handset.h"
 #include "host/foundation/ClassRegistry.h"
 #include "host/foundation/Log.h"

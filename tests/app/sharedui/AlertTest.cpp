@@ -6,7 +6,7 @@
 #include "app/sharedui/KelvoAlertView_.h"
 #include "app/sharedui/LabelCategory.h"
 #include "app/sharedui/ZQAlertView.h"
-#include "host/ui/ImageCodec.h"
+#include "host/graphics/ImageCodec.h"
 #include "host/ui/testing/Testing.h"
 
 using namespace host::ui;

@@ -5,7 +5,7 @@
 #include "app/sharedui/ZQBaseViewController.h"
 #include "host/device/Handset.h"
 #include "host/foundation/ClassRegistry.h"
-#include "host/ui/ImageCodec.h"
+#include "host/graphics/ImageCodec.h"
 #include "host/ui/testing/Testing.h"
 
 #include <nlohmann/json.hpp>

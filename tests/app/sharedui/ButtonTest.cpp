@@ -8,7 +8,7 @@
 #include "app/sharedui/RoundedRectButton.h"
 #include "app/sharedui/ZQAssistButton.h"
 #include "app/sharedui/ZQButton.h"
-#include "host/ui/ImageCodec.h"
+#include "host/graphics/ImageCodec.h"
 #include "host/ui/testing/Testing.h"
 
 using namespace host::ui;

@@ -8,12 +8,12 @@
 #include "app/sharedui/ViewCategory.h"
 #include "app/sharedui/WindowCategory.h"
 #include "host/foundation/Uuid.h"
+#include "host/graphics/TextLayout.h"
 #include "host/ui/Label.h"
 #include "host/ui/PopupMenu.h"
 #include "host/ui/TabBarController.h"
 #include "host/ui/TableView.h"
 #include "host/ui/TableViewCell.h"
-#include "host/ui/TextLayout.h"
 
 #include <cmath>
 

@@ -3,9 +3,9 @@
 #include "SharedUITestSupport.h"
 
 #include "app/sharedui/ZQBaseViewController.h"
-#include "host/ui/Barcode.h"
+#include "host/graphics/Barcode.h"
+#include "host/graphics/QRCode.h"
 #include "host/ui/ImageView.h"
-#include "host/ui/QRCode.h"
 #include "host/ui/Renderer.h"
 #include "host/ui/Screen.h"
 #include "host/ui/testing/Testing.h"

@@ -29,7 +29,7 @@
 #include "app/sharedui/ZQInfoCell.h"
 #include "app/sharedui/ZQMistakeView.h"
 #include "app/sharedui/ZQToast.h"
-#include "host/ui/ImageCodec.h"
+#include "host/graphics/ImageCodec.h"
 #include "host/ui/Renderer.h"
 #include "host/ui/testing/Testing.h"
 

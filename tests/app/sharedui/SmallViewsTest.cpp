@@ -12,7 +12,7 @@
 #include "app/sharedui/ZQInfoCell.h"
 #include "app/sharedui/ZQMistakeView.h"
 #include "app/sharedui/ZQTargetView.h"
-#include "host/ui/GraphicsContext.h"
+#include "host/graphics/GraphicsContext.h"
 #include "host/ui/Renderer.h"
 #include "host/ui/testing/Testing.h"
 

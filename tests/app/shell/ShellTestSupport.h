@@ -7,7 +7,7 @@
 
 #include "app/core/CoreClasses.h"
 #include "app/core/Util.h"
-#include "app/core/request/VeltraServerConfig.h"
+#include "app/request/VeltraServerConfig.h"
 #include "app/sharedui/SharedUIClasses.h"
 #include "app/sharedui/ZQBundle.h"
 #include "app/sharedui/ZQLanguageConfig.h"

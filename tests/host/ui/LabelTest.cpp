@@ -1,7 +1,7 @@
 #include "UiTestSupport.h"
 
+#include "host/graphics/TextLayout.h"
 #include "host/ui/Label.h"
-#include "host/ui/TextLayout.h"
 
 using namespace host::ui;
 

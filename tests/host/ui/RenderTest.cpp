@@ -1,7 +1,7 @@
 #include "UiTestSupport.h"
 
+#include "host/graphics/ImageCodec.h"
 #include "host/ui/GradientLayer.h"
-#include "host/ui/ImageCodec.h"
 #include "host/ui/Label.h"
 #include "host/ui/Renderer.h"
 #include "host/ui/ShapeLayer.h"

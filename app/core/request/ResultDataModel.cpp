@@ -1,9 +1,0 @@
-#include "app/core/request/ResultDataModel.h"
-
-const JsonSchema& ResultDataModel::schema()
-{
-    static const JsonSchema s = JsonSchema()
-                                    .optionalField("pricePropertyNameIds", &ResultDataModel::m_pricePropertyNameIds)
-                                    .optionalField("url", &ResultDataModel::m_url);
-    return s;
-}

@@ -1,3 +1,0 @@
-#include "app/core/request/ZQFinalReCheckApi.h"
-
-std::string ZQFinalReCheckApi::requestUrl() { return getBaseRequestUrl().value_or("") + "check-abnormal-app-code"; }

@@ -1,0 +1,49 @@
+#include "app/identity/ZQCreateReportApi.h"
+
+#include "app/core/Util.h"
+#include "app/request/VeltraLogMask.h"
+#include "app/request/VeltraRequestServices.h"
+#include "app/request/VeltraServerConfig.h"
+#include "app/request/ZQOSSAuthModel.h"
+#include "host/foundation/Log.h"
+
+std::string ZQCreateReportApi::requestUrl() { return getOPTBaseRequestURL() + "create-report"; }
+
+std::optional<nlohmann::json> ZQCreateReportApi::requestArgument()
+{
+    auto& services = VeltraRequestServices::current();
+    nlohmann::json body = services.reportParams();
+    if (!body.is_object())
+        body = nlohmann::json::object();
+
+    std::string snapshotUrl;
+    if (auto stored = Util::dicForKey(kOSSAuthDataKey)) {
+        auto auth = JsonModel::fromJson<ZQOSSAuthModel>(*stored);
+        if (auth.ok()) {
+            // The public address of the object, as the world reads it (not the upload endpoint).
+            m_resourceUrl = "https://" + (*auth)->bucketName() + "." +
+                            VeltraServerConfig::configuredHosts().objectStorageEndpoint + "/" + (*auth)->folder() + "/" +
+                            m_resourceUrl;
+            snapshotUrl = m_resourceUrl;
+        }
+    }
+    body["resources"] = nlohmann::json::array(
+        {{{"description", "finnal_snapshot"}, {"resourceType", "1"}, {"resourceUrl", snapshotUrl}}});
+    services.setProximityMonitoringEnabled(false);
+    LOG_INFO("qmrb_uni 上传报告：{}", VeltraLogMask::maskJson(body).dump());
+    return body;
+}
+
+bool ZQCreateReportApi::saveResult()
+{
+    LOG_INFO("{}->{}", maskedUrl(), maskedResponse());
+    const auto& reportNo = responseValue("data.reportNo");
+    // A report number in a reply whose code says failure is not a report: the servers did not accept it.
+    if (responseCode() == 200 && !reportNo.is_null()) {
+        m_reportNo = reportNo.is_string() ? reportNo.get<std::string>() : reportNo.dump();
+        return true;
+    }
+    VeltraRequestServices::current().showErrorStatus(
+        "code:" + std::to_string(responseCode()) + " " + errorReason().value_or("(null)"), 2.0);
+    return false;
+}

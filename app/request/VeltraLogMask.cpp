@@ -1,0 +1,119 @@
+#include "app/request/VeltraLogMask.h"
+
+#include "host/net/Url.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace {
+
+constexpr std::array<std::string_view, 12> kSensitiveKeys = {
+    "imei", "imei1", "imei2", "meid", "sn", "serial", "serialno", "serialnumber",
+    "iosserialno", "employeeno", "employeeid", "jobnumber",
+};
+
+std::string lower(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+} // namespace
+
+bool VeltraLogMask::isSensitiveKey(std::string_view key)
+{
+    auto name = lower(key);
+    return std::find(kSensitiveKeys.begin(), kSensitiveKeys.end(), name) != kSensitiveKeys.end();
+}
+
+std::string VeltraLogMask::maskValue(std::string_view value)
+{
+    if (value.size() <= 5)
+        return "****";
+    return std::string(value.substr(0, 3)) + "****" + std::string(value.substr(value.size() - 2));
+}
+
+std::string VeltraLogMask::maskUrl(std::string_view url)
+{
+    // A chat webhook's path ends in its access token, a secret: it is masked like a sensitive value.
+    constexpr std::string_view kHook = "/hook/";
+    auto hook = url.find(kHook);
+    if (hook != std::string_view::npos && hook < url.find_first_of("?#")) {
+        auto tokenStart = hook + kHook.size();
+        auto tokenEnd = std::min(url.find_first_of("/?#", tokenStart), url.size());
+        return std::string(url.substr(0, tokenStart)) + maskValue(url.substr(tokenStart, tokenEnd - tokenStart))
+            + maskQueryItemsOf(url.substr(tokenEnd));
+    }
+    return maskQueryItemsOf(url);
+}
+
+std::string VeltraLogMask::maskQueryItemsOf(std::string_view url)
+{
+    auto question = url.find('?');
+    if (question == std::string_view::npos)
+        return std::string(url);
+    auto fragment = url.find('#', question);
+    std::string_view query = url.substr(question + 1, fragment == std::string_view::npos ? std::string_view::npos : fragment - question - 1);
+    std::string out(url.substr(0, question + 1));
+    std::size_t start = 0;
+    bool first = true;
+    while (start <= query.size()) {
+        auto end = query.find('&', start);
+        std::string_view item = query.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (!first)
+            out += '&';
+        first = false;
+        auto equals = item.find('=');
+        if (equals != std::string_view::npos) {
+            auto key = host::net::percentDecode(item.substr(0, equals), true).value_or(std::string(item.substr(0, equals)));
+            if (isSensitiveKey(key)) {
+                auto value = host::net::percentDecode(item.substr(equals + 1), true).value_or(std::string(item.substr(equals + 1)));
+                out += std::string(item.substr(0, equals + 1)) + host::net::percentEncode(maskValue(value),
+                    host::net::CharacterSet::unreserved().adding("*"));
+            } else {
+                out += item;
+            }
+        } else {
+            out += item;
+        }
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    if (fragment != std::string_view::npos)
+        out += url.substr(fragment);
+    return out;
+}
+
+nlohmann::json VeltraLogMask::maskJson(const nlohmann::json& value)
+{
+    if (value.is_object()) {
+        nlohmann::json out = nlohmann::json::object();
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (isSensitiveKey(it.key()) && (it->is_string() || it->is_number()))
+                out[it.key()] = maskValue(it->is_string() ? it->get<std::string>() : it->dump());
+            else
+                out[it.key()] = maskJson(*it);
+        }
+        return out;
+    }
+    if (value.is_array()) {
+        nlohmann::json out = nlohmann::json::array();
+        for (const auto& element : value)
+            out.push_back(maskJson(element));
+        return out;
+    }
+    return value;
+}
+
+std::string VeltraLogMask::maskBody(std::string_view text)
+{
+    auto parsed = nlohmann::json::parse(text, nullptr, false);
+    if (parsed.is_discarded())
+        return std::string(text);
+    return maskJson(parsed).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}

@@ -1,0 +1,104 @@
+#include "app/telemetry/ZQCoreStartup.h"
+
+#include "app/core/DataManager.h"
+#include "app/request/VeltraRequestServices.h"
+#include "app/request/VeltraServerConfig.h"
+#include "app/telemetry/ZQAnalyticsClient.h"
+#include "app/telemetry/ZQCrashGuard.h"
+#include "app/telemetry/ZQCrashReporter.h"
+#include "app/telemetry/ZQLogManager.h"
+#include "app/telemetry/ZQSensorManager.h"
+#include "app/telemetry/ZQTelemetrySettings.h"
+#include "app/telemetry/ZQUncaughtExceptionHandler.h"
+#include "host/foundation/AppEnvironment.h"
+#include "host/foundation/Log.h"
+#include "host/foundation/NotificationCenter.h"
+
+namespace {
+
+struct CrashGuardObservation {
+    host::ObserverToken token;
+};
+
+} // namespace
+
+void ZQCoreStartup::startCrashReporter()
+{
+    auto state = static_cast<std::uint64_t>(VeltraServerConfig::sharedInstance().serverState());
+    ZQCrashReporter::shared().start(ZQCrashReporter::optionsForServerState(state));
+}
+
+void ZQCoreStartup::startLogging(std::function<void()> started)
+{
+    auto& manager = ZQLogManager::sharedManager();
+    if (ZQLogManager::isCrashed()) {
+        manager.uploadLog("crash", static_cast<std::int64_t>(ZQUploadLogType::Crash),
+                          [started](std::optional<std::string>, std::optional<std::string>) {
+                              ZQLogManager::sharedManager().start();
+                              if (started)
+                                  started();
+                          });
+        return;
+    }
+    manager.start();
+    if (started)
+        started();
+}
+
+void ZQCoreStartup::installCrashGuard()
+{
+    ZQCrashGuard::makeAllEffective();
+    ZQCrashGuard::setupNoneSelClassStringsArr({"NSString", "NSDictionary"});
+    auto& observation = host::AppEnvironment::current().singleton<CrashGuardObservation>();
+    observation.token = host::NotificationCenter::defaultCenter().addObserver(
+        std::string(kZQCrashGuardNotification),
+        [](const host::Notification& notification) { LOG_INFO("呜呜，发生异常了 {}", notification.userInfo.dump()); });
+}
+
+void ZQCoreStartup::startUsageAnalytics()
+{
+    auto& client = ZQAnalyticsClient::sharedInstance();
+    ZQAnalyticsClient::Options options;
+    options.serverURL = ZQTelemetrySettings::analyticsCollectionURL();
+    options.debugMode = false;
+    options.flushInterval = 0;
+    options.flushBulkSize = 0;
+    client.start(options);
+    client.registerSuperProperties({
+        {"app_name", "vel_tra"},
+        {"platform", "ios"},
+        {"app_channel", DataManager::sharedInstance().getChannelName().value_or("")},
+        {"user_key", "0"},
+    });
+    client.trackInstallation("AppInstall");
+    client.enableAutoTrack(ZQAnalyticsClient::kAutoTrackAppStart | ZQAnalyticsClient::kAutoTrackAppEnd
+                           | ZQAnalyticsClient::kAutoTrackAppClick | ZQAnalyticsClient::kAutoTrackAppViewScreen);
+    client.enableLog(false);
+    DataManager::sharedInstance().setUsageEventSender([](int kind, const nlohmann::json& properties) {
+        ZQSensorManager::shareManager().track(kind, properties);
+    });
+}
+
+void ZQCoreStartup::installUncaughtExceptionHandler() { ::installUncaughtExceptionHandler(); }
+
+void ZQCoreStartup::installLogServices()
+{
+    VeltraRequestServices::current().uploadLog = [](const std::string& hint, int kind,
+                                                    VeltraRequestServices::LogUploadCompletion completion) {
+        ZQLogManager::sharedManager().uploadLog(hint, kind, [completion](std::optional<std::string> url,
+                                                                          std::optional<std::string> message) {
+            if (completion)
+                completion(std::move(url), std::move(message));
+        });
+    };
+}
+
+void ZQCoreStartup::installAll(std::function<void()> loggingStarted)
+{
+    installLogServices();
+    startCrashReporter();
+    startLogging(std::move(loggingStarted));
+    installCrashGuard();
+    startUsageAnalytics();
+    installUncaughtExceptionHandler();
+}

@@ -1,0 +1,87 @@
+#include "host/graphics/Barcode.h"
+
+#include <zint.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace host::ui {
+
+namespace {
+
+struct SymbolDeleter {
+    void operator()(zint_symbol* symbol) const { ZBarcode_Delete(symbol); }
+};
+
+// One entry per module of the symbol, true for a bar.
+ErrorOr<std::vector<bool>> encodeBars(std::string_view utf8Text)
+{
+    if (utf8Text.empty())
+        return Error{ZINT_ERROR_INVALID_DATA, "barcode of an empty text"};
+    std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
+    if (!symbol)
+        return Error{ZINT_ERROR_MEMORY, "barcode encoder unavailable"};
+    symbol->symbology = BARCODE_CODE128;
+    symbol->input_mode = UNICODE_MODE;
+    symbol->show_hrt = 0;
+    symbol->output_options |= BARCODE_NO_QUIET_ZONES;
+    symbol->height = 1;
+    // Half the default scale is one pixel per module in zint's raster output.
+    symbol->scale = 0.5f;
+    int rc = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(utf8Text.data()),
+        static_cast<int>(utf8Text.size()));
+    if (rc < ZINT_ERROR)
+        rc = ZBarcode_Buffer(symbol.get(), 0);
+    if (rc >= ZINT_ERROR)
+        return Error{rc, symbol->errtxt};
+    if (symbol->bitmap_width <= 0 || symbol->bitmap_height <= 0 || !symbol->bitmap)
+        return Error{ZINT_ERROR_ENCODING_PROBLEM, "barcode encoder produced no bars"};
+    // The raster is RGB with dark bars on a light ground; its first row is the pattern.
+    std::vector<bool> bars(symbol->bitmap_width);
+    for (int x = 0; x < symbol->bitmap_width; ++x)
+        bars[x] = symbol->bitmap[x * 3] < 128;
+    return bars;
+}
+
+Image drawBars(const std::vector<bool>& bars, int width, int height, int left, int moduleWidth)
+{
+    Image image(width, height, Image::Format::Gray8, 1.0);
+    std::memset(image.data(), 255, image.byteCount());
+    std::vector<std::uint8_t> row(image.stride(), 255);
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        if (bars[i])
+            std::fill_n(row.begin() + left + static_cast<int>(i) * moduleWidth, moduleWidth, 0);
+    }
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.data() + static_cast<std::size_t>(y) * image.stride(), row.data(), row.size());
+    return image;
+}
+
+} // namespace
+
+ErrorOr<Image> Barcode::code128Modules(std::string_view utf8Text, int height, int quietZone)
+{
+    auto bars = encodeBars(utf8Text);
+    if (!bars)
+        return bars.error();
+    quietZone = std::max(quietZone, 0);
+    int width = static_cast<int>(bars->size()) + 2 * quietZone;
+    return drawBars(*bars, width, std::max(height, 1), quietZone, 1);
+}
+
+ErrorOr<Image> Barcode::code128Image(std::string_view utf8Text, int requestedWidth, int requestedHeight)
+{
+    auto bars = encodeBars(utf8Text);
+    if (!bars)
+        return bars.error();
+    const int modules = static_cast<int>(bars->size());
+    const int fullWidth = modules + 2 * kQuietZone;
+    const int width = std::max(requestedWidth, fullWidth);
+    const int moduleWidth = width / fullWidth;
+    const int left = (width - modules * moduleWidth) / 2;
+    return drawBars(*bars, width, std::max(requestedHeight, 1), left, moduleWidth);
+}
+
+} // namespace host::ui

@@ -1,0 +1,115 @@
+#pragma once
+// A test environment with the server stub on loopback: every business host points at it, and the
+// services of higher libraries (overlays, alerts, log upload, fingerprint) are recorded fakes.
+#include "BusinessRoutes.h"
+#include "StubServer.h"
+
+#include "app/core/Util.h"
+#include "app/request/VeltraBaseApi.h"
+#include "app/request/VeltraRequestServices.h"
+#include "app/request/VeltraServerConfig.h"
+#include "host/foundation/AppEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct ServiceCalls {
+    std::vector<std::pair<std::string, double>> errorOverlays;
+    int progressShown = 0;
+    int progressHidden = 0;
+    std::vector<std::vector<std::string>> alerts; // title, message, button
+    std::vector<std::pair<std::string, int>> logUploads;
+    std::vector<bool> proximity;
+};
+
+class StubTest : public ::testing::Test {
+protected:
+    host::ScopedAppEnvironment env;
+    std::unique_ptr<stub::StubServer> server;
+    std::shared_ptr<ServiceCalls> calls = std::make_shared<ServiceCalls>();
+
+    void SetUp() override
+    {
+        // As the application's start-up does before anything stores a setting.
+        Util::createSettingsStoreIfAbsent();
+        server = std::make_unique<stub::StubServer>();
+        stub::installBusinessRoutes(*server);
+        auto port = server->start();
+        ASSERT_TRUE(port.ok()) << port.error().reason;
+        ASSERT_TRUE(VeltraServerConfig::sharedInstance().setServerURLOverride(server->url()));
+
+        auto& services = VeltraRequestServices::current();
+        auto record = calls;
+        services.showErrorStatus = [record](const std::string& text, double seconds) {
+            record->errorOverlays.emplace_back(text, seconds);
+        };
+        services.showProgress = [record] { ++record->progressShown; };
+        services.hideProgress = [record] { ++record->progressHidden; };
+        services.showSystemAlert = [record](const std::string& t, const std::string& m, const std::string& b) {
+            record->alerts.push_back({t, m, b});
+        };
+        services.uploadLog = [record](const std::string& hint, int kind, VeltraRequestServices::LogUploadCompletion done) {
+            record->logUploads.emplace_back(hint, kind);
+            if (done)
+                done(std::string("http://logs.example/log.zip"), std::nullopt);
+        };
+        services.setProximityMonitoringEnabled = [record](bool on) { record->proximity.push_back(on); };
+    }
+
+    void TearDown() override
+    {
+        if (server)
+            server->stop();
+    }
+
+    // Starts the request and runs the loop until one callback has run; true for the success callback.
+    bool run(const std::shared_ptr<VeltraBaseApi>& api)
+    {
+        std::optional<bool> outcome;
+        api->start([&](VeltraBaseApi&) { outcome = true; }, [&](VeltraBaseApi&) { outcome = false; });
+        EXPECT_TRUE(env.runUntil([&] { return outcome.has_value(); }, host::Seconds(30)));
+        return outcome.value_or(false);
+    }
+
+    // Runs the request and answers its saveResult (false when it failed in transport).
+    bool runAndSave(const std::shared_ptr<VeltraBaseApi>& api) { return run(api) && api->saveResult(); }
+
+    void setFixture(const std::string& name, const nlohmann::json& value)
+    {
+        auto set = server->fixtures().set(name, value);
+        ASSERT_TRUE(set.ok()) << set.error().reason;
+    }
+
+    void addFault(const std::string& method, const std::string& path, stub::Fault::Kind kind, int status = 500,
+                  nlohmann::json json = nullptr, double delay = 0, int times = -1)
+    {
+        stub::Fault fault;
+        fault.method = method;
+        fault.path = path;
+        fault.kind = kind;
+        fault.status = status;
+        fault.json = std::move(json);
+        fault.delaySeconds = delay;
+        fault.times = times;
+        server->faults().add(fault);
+    }
+
+    // The paths the stub saw, in order.
+    std::vector<std::string> paths() const
+    {
+        std::vector<std::string> out;
+        for (const auto& entry : server->requestLog().entries())
+            out.push_back(entry.method + " " + entry.path);
+        return out;
+    }
+};
+
+} // namespace testsupport
