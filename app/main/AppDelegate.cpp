@@ -11,6 +11,8 @@
 #include "app/shell/SplashViewController.h"
 #include "app/shell/ZQHomeViewModel.h"
 #include "app/station/ServerSocketManager.h"
+#include "app/telemetry/ZQCrashGuard.h"
+#include "app/telemetry/ZQUncaughtExceptionHandler.h"
 #include "host/device/Handset.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/ClassRegistry.h"
@@ -37,12 +39,6 @@ constexpr std::string_view kReportScreenClass = "TestReportResultViewController"
 void post(std::string_view name, nlohmann::json userInfo = nullptr)
 {
     host::NotificationCenter::defaultCenter().post(name, nullptr, std::move(userInfo));
-}
-
-void terminateHandler()
-{
-    AppDelegate::uncaughtExceptionHandler(std::current_exception());
-    std::abort();
 }
 
 } // namespace
@@ -161,10 +157,13 @@ bool AppDelegate::didFinishLaunchingWithOptions(const nlohmann::json& launchOpti
         m_window->setBackgroundColor(Color::white());
     step("brightness");
 
-    // 9. The crash guard's reports arrive as a notification.
+    // 9. The crash guard catches what escapes a task of the run loop; its reports arrive as a
+    // notification.
+    ZQCrashGuard::makeAllEffective();
+    ZQCrashGuard::setupNoneSelClassStringsArr({"NSString", "NSDictionary"});
     std::weak_ptr<AppDelegate> weak = std::static_pointer_cast<AppDelegate>(shared_from_this());
     m_crashGuardObserver = host::NotificationCenter::defaultCenter().addObserver(
-        "AvoidCrashNotification", [weak](const host::Notification& n) {
+        std::string(kZQCrashGuardNotification), [weak](const host::Notification& n) {
             if (auto self = weak.lock())
                 self->dealwithCrashMessage(n);
         });
@@ -176,7 +175,6 @@ bool AppDelegate::didFinishLaunchingWithOptions(const nlohmann::json& launchOpti
 
     // 11.
     Application::shared().setIdleTimerDisabled(true);
-    host::device::Handset::current().setIdleTimerDisabled(true);
     step("idleTimer");
 
     // 12.
@@ -194,7 +192,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const nlohmann::json& launchOpti
     step("imeiFromDeviceName");
 
     // 15.
-    std::set_terminate(terminateHandler);
+    // The handler with the call stack that also leaves the crash reporter's record.
+    installUncaughtExceptionHandler();
     step("exceptionHandler");
     return true;
 }
@@ -313,7 +312,6 @@ void AppDelegate::applicationDidEnterBackground()
         if (auto& save = AppStartupServices::current().saveReportScreen)
             save(*topScreen());
     Application::shared().setIdleTimerDisabled(false);
-    host::device::Handset::current().setIdleTimerDisabled(false);
     if (hasTarvoEntry())
         m_enterBackDate = host::AppEnvironment::current().clock().now();
 }
@@ -330,7 +328,6 @@ void AppDelegate::applicationWillEnterForeground()
                       kTestWifiWhenReachableNotification})
         post(name);
     Application::shared().setIdleTimerDisabled(true);
-    host::device::Handset::current().setIdleTimerDisabled(true);
     if (!hasTarvoEntry())
         return;
     auto& server = ServerSocketManager::sharedInstance();
@@ -399,23 +396,4 @@ void AppDelegate::dealwithCrashMessage(const host::Notification& notification)
 {
     // The report quotes whatever the failed code held, which need not be valid UTF-8.
     LOG_INFO("呜呜，发生异常了 {}", StringCategory::dictionaryToJson(notification.userInfo));
-}
-
-void AppDelegate::uncaughtExceptionHandler(const std::exception_ptr& exception)
-{
-    std::string name = "unknown";
-    std::string reason;
-    try {
-        if (exception)
-            std::rethrow_exception(exception);
-    } catch (const std::exception& e) {
-        name = typeid(e).name();
-        reason = e.what();
-    } catch (...) {
-    }
-    LOG_ERROR("崩溃exceptionInfo------>");
-    LOG_ERROR("Exception name:{}\nException reason:{}\nException stack :{}", name, reason, "");
-    host::Logger::current().flush();
-    Util::saveForKeyWithBoolValue("isCrashed", true);
-    host::UserDefaults::standard().synchronize();
 }

@@ -59,9 +59,6 @@ public:
     void initUsageAnalyticsWithLaunchOptions(const nlohmann::json& launchOptions);
     void getImeiFromDeviceName();
     void dealwithCrashMessage(const host::Notification& notification);
-    // Installed as the process's handler of an exception nobody caught: logs it and leaves the crash
-    // flag for the next launch.
-    static void uncaughtExceptionHandler(const std::exception_ptr& exception);
 
     // The steps of the last start-up sequence, in the order they ran.
     const std::vector<std::string>& startupTrace() const { return m_trace; }

@@ -43,9 +43,8 @@ void installApplicationServices()
     // The report bodies and the station's report request for the libraries below the report builder.
     installIdentityServices();
 
-    // The request layer's log upload, and the crash guard at the run loop's task boundary.
+    // The request layer's log upload.
     ZQCoreStartup::installLogServices();
-    ZQCoreStartup::installCrashGuard();
 
     // The start-up steps the application delegate runs in its order.
     auto& startup = AppStartupServices::current();

@@ -105,7 +105,6 @@ void CheckDisplayViewController::viewDidLoad()
         isPhotoBoxAndHideElement();
 
     host::ui::Application::shared().setIdleTimerDisabled(true);
-    host::device::Handset::current().setIdleTimerDisabled(true);
     LOG_INFO("当前wifi：{}", Util::getWIFISSIDName().value_or("(null)"));
     LOG_INFO("clientHost = {}", Util::stringValueForKey("PC_Client_Ip").value_or("(null)"));
     host::ui::Application::shared().setStatusBarHidden(true);

@@ -630,7 +630,6 @@ void ZQQCRobotViewModel::processQuitPCDetectReq(const TestHeader& header, const 
     }
     bool stayBright = (*model)->isStayBright();
     host::ui::Application::shared().setIdleTimerDisabled(stayBright);
-    host::device::Handset::current().setIdleTimerDisabled(stayBright);
     m_pendingFinish.push_back(header);
     m_completeSignal.sendNext(*model);
 

@@ -4,23 +4,11 @@
 #include "app/request/VeltraRequestServices.h"
 #include "app/request/VeltraServerConfig.h"
 #include "app/telemetry/ZQAnalyticsClient.h"
-#include "app/telemetry/ZQCrashGuard.h"
 #include "app/telemetry/ZQCrashReporter.h"
 #include "app/telemetry/ZQLogManager.h"
 #include "app/telemetry/ZQSensorManager.h"
 #include "app/telemetry/ZQTelemetrySettings.h"
-#include "app/telemetry/ZQUncaughtExceptionHandler.h"
-#include "host/foundation/AppEnvironment.h"
 #include "host/foundation/Log.h"
-#include "host/foundation/NotificationCenter.h"
-
-namespace {
-
-struct CrashGuardObservation {
-    host::ObserverToken token;
-};
-
-} // namespace
 
 void ZQCoreStartup::startCrashReporter()
 {
@@ -43,16 +31,6 @@ void ZQCoreStartup::startLogging(std::function<void()> started)
     manager.start();
     if (started)
         started();
-}
-
-void ZQCoreStartup::installCrashGuard()
-{
-    ZQCrashGuard::makeAllEffective();
-    ZQCrashGuard::setupNoneSelClassStringsArr({"NSString", "NSDictionary"});
-    auto& observation = host::AppEnvironment::current().singleton<CrashGuardObservation>();
-    observation.token = host::NotificationCenter::defaultCenter().addObserver(
-        std::string(kZQCrashGuardNotification),
-        [](const host::Notification& notification) { LOG_INFO("呜呜，发生异常了 {}", notification.userInfo.dump()); });
 }
 
 void ZQCoreStartup::startUsageAnalytics()
@@ -79,8 +57,6 @@ void ZQCoreStartup::startUsageAnalytics()
     });
 }
 
-void ZQCoreStartup::installUncaughtExceptionHandler() { ::installUncaughtExceptionHandler(); }
-
 void ZQCoreStartup::installLogServices()
 {
     VeltraRequestServices::current().uploadLog = [](const std::string& hint, int kind,
@@ -91,14 +67,4 @@ void ZQCoreStartup::installLogServices()
                 completion(std::move(url), std::move(message));
         });
     };
-}
-
-void ZQCoreStartup::installAll(std::function<void()> loggingStarted)
-{
-    installLogServices();
-    startCrashReporter();
-    startLogging(std::move(loggingStarted));
-    installCrashGuard();
-    startUsageAnalytics();
-    installUncaughtExceptionHandler();
 }

@@ -1,5 +1,6 @@
 #include "host/ui/Application.h"
 
+#include "host/device/Handset.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/NotificationCenter.h"
 #include "host/ui/NavigationController.h"
@@ -339,5 +340,9 @@ void Application::finishPendingTransition()
     m_pendingFinish = nullptr;
     f();
 }
+
+bool Application::isIdleTimerDisabled() const { return host::device::Handset::current().idleTimerDisabled(); }
+
+void Application::setIdleTimerDisabled(bool disabled) { host::device::Handset::current().setIdleTimerDisabled(disabled); }
 
 } // namespace host::ui

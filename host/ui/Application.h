@@ -51,8 +51,10 @@ public:
     void setStatusBarHidden(bool hidden) { m_statusBarHidden = hidden; }
     // Zero height while hidden (by the application or by the top screen's preference).
     Rect statusBarFrame() const;
-    bool isIdleTimerDisabled() const { return m_idleTimerDisabled; }
-    void setIdleTimerDisabled(bool disabled) { m_idleTimerDisabled = disabled; }
+    // The idle timer is the phone's: the flag lives in the handset, so the screen dims again as soon as
+    // the application turns it back on.
+    bool isIdleTimerDisabled() const;
+    void setIdleTimerDisabled(bool disabled);
 
     // --- URLs ---
     using URLOpener = std::function<bool(const std::string& url)>;
@@ -99,7 +101,6 @@ private:
     std::weak_ptr<Window> m_keyWindow;
     std::uint64_t m_orderCounter = 0;
     bool m_statusBarHidden = false;
-    bool m_idleTimerDisabled = false;
     URLOpener m_urlOpener;
     std::function<bool(const std::string&)> m_urlChecker;
     std::vector<std::string> m_openedURLs;

@@ -266,7 +266,8 @@ TEST_F(ReportTest, ReportScreenKeysArchiveAndShuntLook)
         channel(c.channel);
         Util::saveForKeyWithStringValue(kVCUUIdKey, std::string_view("STALE"));
         host::device::Handset::current().setBrightness(0.4);
-        host::ui::Application::shared().setIdleTimerDisabled(true);
+        // As the start-up leaves it: the phone never dims while the inspection runs.
+        host::device::Handset::current().setIdleTimerDisabled(true);
         auto report = std::make_shared<TestReportResultViewController>();
         report->setMStringUUID(std::string("QR1702540000001"));
         report->setIsLast(c.isLast);
@@ -277,7 +278,8 @@ TEST_F(ReportTest, ReportScreenKeysArchiveAndShuntLook)
         EXPECT_FALSE(Util::stringValueForKey(kVCUUIdKey));
         EXPECT_EQ(Util::stringValueForKey(kLastVCUUIdKey), c.isLast ? "OLD" : "QR1702540000001");
         EXPECT_EQ(report->showsQRCode(), c.channel.value("isQRCode", json::array()) == json::array({"1"}));
-        EXPECT_EQ(host::ui::Application::shared().isIdleTimerDisabled(), c.notice != nullptr);
+        // The phone may dim again once the report is shown (the shunt notice keeps it bright).
+        EXPECT_EQ(host::device::Handset::current().idleTimerDisabled(), c.notice != nullptr);
         if (c.notice) {
             EXPECT_NEAR(host::device::Handset::current().brightness(), 1.0, 0.011);
             EXPECT_EQ(report->orderLabel()->text(), "ORD-9");

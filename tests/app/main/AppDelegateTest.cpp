@@ -9,6 +9,7 @@
 #include "app/shell/ShellNotifications.h"
 #include "app/station/ServerSocketManager.h"
 #include "app/station/ZQRoboticServer.h"
+#include "app/telemetry/ZQCrashGuard.h"
 #include "host/device/Handset.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/ClassRegistry.h"
@@ -269,7 +270,7 @@ TEST_F(AppDelegateTest, CrashGuardReportWithBytesThatAreNotUtf8IsLogged)
     app->didFinishLaunchingWithOptions();
     LogCapture log;
     json info = {{"reason", std::string("index 3 of \xff\xfe")}};
-    EXPECT_NO_THROW(host::NotificationCenter::defaultCenter().post("AvoidCrashNotification", nullptr, info));
+    EXPECT_NO_THROW(host::NotificationCenter::defaultCenter().post(kZQCrashGuardNotification, nullptr, info));
     EXPECT_EQ(log.count("呜呜，发生异常了"), 1);
 }
 
