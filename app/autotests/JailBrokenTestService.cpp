@@ -1,6 +1,6 @@
 #include "app/autotests/JailBrokenTestService.h"
 
-#include "app/autotests/JailbreakDetector.h"
+#include "app/core/JailbreakDetector.h"
 
 void JailBrokenTestService::startTest() { testJailBroken(); }
 

@@ -39,7 +39,7 @@ public:
     bool isObservingReachability() const { return m_reachableObserver.isActive(); }
 
     // The host checkWifiStatus probes.
-    static constexpr std::string_view kProbeHost = "www.baidu.com";
+    static constexpr std::string_view kProbeHost = "www.example.com";
 
 private:
     void schedule(std::string name, void (WifiTestService::*method)());

@@ -1,24 +1,23 @@
 #include "app/identity/TestReport.h"
 
 #include "app/core/DataManager.h"
+#include "app/core/JailbreakDetector.h"
 #include "app/core/KelvoFileTool.h"
 #include "app/core/Util.h"
 #include "app/core/ZQChannelParams.h"
+#include "app/identity/KelvoHardwareInfo.h"
 #include "app/request/VeltraRequestServices.h"
 #include "app/request/VeltraServerConfig.h"
 #include "app/request/ZQGetAppcodeApi.h"
 #include "host/device/Handset.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/Bundle.h"
+#include "host/foundation/DateFormat.h"
 #include "host/foundation/DispatchQueue.h"
 #include "host/foundation/Log.h"
-#include "host/ui/Screen.h"
 
 #include <cmath>
-#include <ctime>
-#include <iomanip>
 #include <set>
-#include <sstream>
 
 using nlohmann::json;
 
@@ -44,21 +43,6 @@ void putIfNotEmpty(json& dict, const char* key, const std::optional<std::string>
         dict[key] = *value;
 }
 
-std::string sysctlText(std::string_view name)
-{
-    return host::device::Handset::current().sysctlString(name).value_or("");
-}
-
-std::string screenResolution()
-{
-    const auto& screen = host::ui::Screen::main();
-    auto size = screen.bounds().size;
-    std::ostringstream out;
-    out << static_cast<long>(std::lround(size.width * screen.scale())) << "*"
-        << static_cast<long>(std::lround(size.height * screen.scale()));
-    return out.str();
-}
-
 // The whole bytes of the file system that holds "/var"; -1 when it cannot be queried.
 std::int64_t intStorageCapacity()
 {
@@ -72,8 +56,7 @@ std::int64_t intStorageCapacity()
 
 json TestReport::deviceInfoDictionary()
 {
-    auto& handset = host::device::Handset::current();
-    const auto identity = handset.identity();
+    const auto identity = host::device::Handset::current().identity();
     json info = json::object();
     const std::string model = Util::platformIdentifierString();
     info["Model"] = model;
@@ -105,8 +88,8 @@ json TestReport::deviceInfoDictionary()
     putIfNotEmpty(info, "CoverageYear", Util::getApiCoverageDate());
     putIf(info, "ModelNumber", Util::deviceModelNumber());
     putIf(info, "ModelNumberH", Util::getFirstCharOfModelNumber());
-    if (auto brand = Util::dicForKey("Brand"); brand && !brand->is_null())
-        info["Brand"] = *brand;
+    // Start-up stores the platform's model name as text.
+    putIf(info, "Brand", Util::stringValueForKey("Brand"));
     putIf(info, "iOSSerialNo", Util::deStringValueForKey("iOSSerialNo"));
     putIf(info, "SERIAL", Util::deStringValueForKey("SERIAL"));
     putIf(info, "IMEI", Util::deStringValueForKey("IMEI"));
@@ -124,29 +107,26 @@ json TestReport::deviceInfoDictionary()
     info["OSVersion"] = identity.systemVersion;
     info["AppVersion"] = host::Bundle::main().shortVersion();
     info["bundleIdentifier"] = host::Bundle::main().bundleIdentifier();
-    // The hardware facts the phone reports through its system controls.
-    info["HardwareModel"] = sysctlText("hw.model");
-    info["ModelOfA"] = Util::deStringValueForKey("ModelOfA").value_or("");
-    info["CPUModel"] = sysctlText("machdep.cpu.brand_string");
-    info["CpuArch"] = sysctlText("hw.cputype");
-    info["ScreenResolution"] = screenResolution();
-    info["CameraFrontResolution"] = "";
-    info["GPU_Render"] = "";
-    info["GPU_Vendor"] = "";
-    auto ram = Util::formatRamSizeInG(handset.physicalMemory());
-    putIf(info, "RAM_G", ram);
-    info["CameraBackResolution"] = "";
-    info["Touch3DAvailable"] = host::ui::Screen::main().metrics().forceTouchAvailable ? "YES" : "NO";
-    info["TouchIdStatus"] = Util::touchIdAvailable() ? "YES" : "NO";
-    info["isDeviceJailbroken"] = "未越狱";
+    info["HardwareModel"] = KelvoHardwareInfo::hardwareModel();
+    info["ModelOfA"] = KelvoHardwareInfo::modelOfA();
+    info["CPUModel"] = KelvoHardwareInfo::cpuType();
+    info["CpuArch"] = KelvoHardwareInfo::cpuArch();
+    info["ScreenResolution"] = KelvoHardwareInfo::displayResolution();
+    info["CameraFrontResolution"] = KelvoHardwareInfo::faceTimeResolution();
+    info["GPU_Render"] = KelvoHardwareInfo::gpuType();
+    info["GPU_Vendor"] = KelvoHardwareInfo::gpuVendor();
+    putIf(info, "RAM_G", KelvoHardwareInfo::ramCapacity());
+    info["CameraBackResolution"] = KelvoHardwareInfo::backCameraResolution();
+    info["Touch3DAvailable"] = KelvoHardwareInfo::touch3DAvailable();
+    info["TouchIdStatus"] = KelvoHardwareInfo::touchIDAvailable();
+    info["isDeviceJailbroken"] = isDeviceJailbroken() == 1 ? "已越狱" : "未越狱";
     info["GyroscopeSensorStatus"] = Util::gyroscopeAvailable() ? 1 : 0;
     info["AccelerationSensorStatus"] = Util::accelerometerAvailable();
     info["ProximitySensorStatus"] = Util::proximityAvailable();
     info["WalkingDetectionSensorStatus"] = Util::stepCountingAvailable();
     info["MagneticSensorStatus"] = Util::magnetometerAvailable();
-    info["StorageCapacity_G"] = Util::totalDiskSpaceInGBytes().value_or("");
-    if (auto real = Util::realCapacityMisMatchBySorvin())
-        info["SrvStorageCapacity_G"] = *real;
+    info["StorageCapacity_G"] = KelvoHardwareInfo::storageCapacity();
+    putIf(info, "SrvStorageCapacity_G", KelvoHardwareInfo::storageCapacityOfSorvin());
     return info;
 }
 
@@ -235,7 +215,7 @@ json TestReport::codes(const json& deviceInfo)
                 continue;
             const std::string code = item["code"].get<std::string>();
             if (code == "Storage.IntStorageCapacity") {
-                list.push_back(derived(code, Util::totalDiskSpaceInGBytes().value_or("")));
+                list.push_back(derived(code, KelvoHardwareInfo::storageCapacity()));
                 continue;
             }
             for (const auto& [key, value] : deviceInfo.items())
@@ -258,24 +238,19 @@ std::string TestReport::defaultEmployeeNo()
 
 double TestReport::warrantyEndDt(const std::string& day)
 {
-    std::tm tm{};
-    std::istringstream in(day);
-    in >> std::get_time(&tm, "%Y-%m-%d");
-    if (in.fail() || day.size() != 10)
+    // Midnight of that day in the phone's zone, the zone its other dates are shown in.
+    auto midnight = host::DateFormat::parseTime(day, "yyyy-MM-dd");
+    if (!midnight)
         return 0;
-    tm.tm_isdst = -1;
-    std::time_t t = std::mktime(&tm);
-    if (t == static_cast<std::time_t>(-1))
-        return 0;
-    return std::round(static_cast<double>(t) * 1000.0);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(midnight->time_since_epoch()).count();
+    return static_cast<double>(ms);
 }
 
 json TestReport::uni_reportParams()
 {
     json body = json::object();
     json app = appTestReport();
-    auto ram = Util::formatRamSizeInG(host::device::Handset::current().physicalMemory());
-    if (ram)
+    if (auto ram = KelvoHardwareInfo::ramCapacity())
         app["DeviceInfo"]["RAM"] = *ram;
     body["codes"] = codes(app["DeviceInfo"]);
     body["appTestReport"] = std::move(app);

@@ -1,6 +1,7 @@
 #include "app/identity/ZQCreateReportApi.h"
 
 #include "app/core/Util.h"
+#include "app/identity/TestReport.h"
 #include "app/request/VeltraLogMask.h"
 #include "app/request/VeltraRequestServices.h"
 #include "app/request/VeltraServerConfig.h"
@@ -12,18 +13,17 @@ std::string ZQCreateReportApi::requestUrl() { return getOPTBaseRequestURL() + "c
 std::optional<nlohmann::json> ZQCreateReportApi::requestArgument()
 {
     auto& services = VeltraRequestServices::current();
-    nlohmann::json body = services.reportParams();
-    if (!body.is_object())
-        body = nlohmann::json::object();
+    nlohmann::json body = TestReport().uni_reportParams();
 
     std::string snapshotUrl;
     if (auto stored = Util::dicForKey(kOSSAuthDataKey)) {
         auto auth = JsonModel::fromJson<ZQOSSAuthModel>(*stored);
         if (auth.ok()) {
             // The public address of the object, as the world reads it (not the upload endpoint).
+            // Built from the object name each time, so that building the body twice gives one address.
             m_resourceUrl = "https://" + (*auth)->bucketName() + "." +
                             VeltraServerConfig::configuredHosts().objectStorageEndpoint + "/" + (*auth)->folder() + "/" +
-                            m_resourceUrl;
+                            m_objectName;
             snapshotUrl = m_resourceUrl;
         }
     }

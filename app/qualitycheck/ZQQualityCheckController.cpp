@@ -64,25 +64,21 @@ std::string millisecondsText()
     return text;
 }
 
-// The create-report request of this screen: the body carries the address the snapshot really has
-// once its upload has finished (the empty text when it failed), not one guessed before the upload.
+// The create-report request of this screen: the snapshot's public address only when its upload
+// went through (the empty text when it failed), so the report never names a picture that is not there.
 class SnapshotReportApi : public ZQCreateReportApi {
 public:
-    SnapshotReportApi(std::string objectName, std::string address)
-        : ZQCreateReportApi(std::move(objectName)), m_address(std::move(address))
-    {
-    }
+    SnapshotReportApi(std::string objectName, bool uploaded) : ZQCreateReportApi(std::move(objectName)), m_uploaded(uploaded) {}
     std::optional<nlohmann::json> requestArgument() override
     {
-        // The resource entry keeps the request's own form; only its address is the uploaded one.
         auto body = ZQCreateReportApi::requestArgument().value_or(nlohmann::json::object());
-        if (body.contains("resources") && body["resources"].is_array() && !body["resources"].empty())
-            body["resources"][0]["resourceUrl"] = m_address;
+        if (!m_uploaded && body.contains("resources") && body["resources"].is_array() && !body["resources"].empty())
+            body["resources"][0]["resourceUrl"] = "";
         return body;
     }
 
 private:
-    std::string m_address;
+    bool m_uploaded;
 };
 
 std::shared_ptr<Button> outlineButton(const std::string& title)
@@ -746,15 +742,15 @@ void ZQQualityCheckController::submitReport()
     HUD::setDefaultMaskType(HUDMaskType::Clear);
     host::device::Handset::current().setProximityMonitoringEnabled(false);
     std::weak_ptr<ZQQualityCheckController> weak = self();
-    uploadSnapshotWithName(name, [weak, name](const std::string& address) {
+    uploadSnapshotWithName(name, [weak, name](const std::string& answer) {
         if (auto self = weak.lock())
-            self->sendCreateReport(name, address);
+            self->sendCreateReport(name, !answer.empty());
     });
 }
 
-void ZQQualityCheckController::sendCreateReport(const std::string& objectName, const std::string& snapshotAddress)
+void ZQQualityCheckController::sendCreateReport(const std::string& objectName, bool snapshotUploaded)
 {
-    auto api = std::make_shared<SnapshotReportApi>(objectName, snapshotAddress);
+    auto api = std::make_shared<SnapshotReportApi>(objectName, snapshotUploaded);
     std::weak_ptr<ZQQualityCheckController> weak = self();
     api->start(
         [weak](VeltraBaseApi& request) {
@@ -786,11 +782,11 @@ void ZQQualityCheckController::sendCreateReport(const std::string& objectName, c
 
 void ZQQualityCheckController::uploadSnapshotWithName(const std::string& name, std::function<void(const std::string&)> done)
 {
-    auto finish = [done](std::string address) {
+    auto finish = [done](std::string answer) {
         // The storage client answers on its own thread; the screen acts on the main one.
-        host::DispatchQueue::main().async([done, address] {
+        host::DispatchQueue::main().async([done, answer] {
             if (done)
-                done(address);
+                done(answer);
         });
     };
     auto table = tb();
@@ -805,9 +801,9 @@ void ZQQualityCheckController::uploadSnapshotWithName(const std::string& name, s
     auto data = ImageCategory::compressImage(*image, 100);
     OSSUploadManager::create()->uploadData(
         std::move(data), name,
-        [finish](const std::string& address) {
-            LOG_INFO("uploadSnapshoturl:{}", address);
-            finish(address);
+        [finish](const std::string& answer) {
+            LOG_INFO("uploadSnapshoturl:{}", answer);
+            finish(answer);
         },
         [finish](const host::Error&) {
             LOG_ERROR("{}", "uploadSnapshoturl -- fail");

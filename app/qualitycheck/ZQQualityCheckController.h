@@ -83,9 +83,9 @@ public:
     // ---- Submission ----
     void prepareForSubmitReport();
     void submitReport();
-    // Uploads the result list's snapshot under the name; done gets the object's address, or the empty
-    // text when the upload failed.
-    void uploadSnapshotWithName(const std::string& name, std::function<void(const std::string& address)> done = {});
+    // Uploads the result list's snapshot under the name; done gets the storage's answer (the callback's
+    // reply), or the empty text when the upload failed.
+    void uploadSnapshotWithName(const std::string& name, std::function<void(const std::string& answer)> done = {});
     void showSIMRemoveAlert();
     void employeeNoInputOk();
 
@@ -104,7 +104,7 @@ private:
     void applyStatus(const ZQQualityCheckStatusRenderModel& model);
     void passMainButton();
     void applyOperatorGate();
-    void sendCreateReport(const std::string& objectName, const std::string& snapshotAddress);
+    void sendCreateReport(const std::string& objectName, bool snapshotUploaded);
     bool rowHidden(const ZQQualityCheckItemModel& item) const;
     void pushScreen(const std::shared_ptr<host::ui::ViewController>& screen);
     std::shared_ptr<ZQQualityCheckController> self() { return sharedAs<ZQQualityCheckController>(); }

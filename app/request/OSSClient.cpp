@@ -57,7 +57,7 @@ std::string xmlField(const std::string& body, const std::string& tag)
 // The storage clients' callback thread, one per environment. It is owned here rather than by a client,
 // so the last reference to a client can go on that thread without the thread having to end itself.
 struct OSSCallbackQueue {
-    std::shared_ptr<host::DispatchQueue> queue = host::DispatchQueue::createSerial("com.aliyun.oss.callback");
+    std::shared_ptr<host::DispatchQueue> queue = host::DispatchQueue::createSerial("com.zenko.oss.callback");
 };
 
 } // namespace

@@ -89,16 +89,31 @@ std::string VeltraLogMask::maskQueryItemsOf(std::string_view url)
     return out;
 }
 
+namespace {
+
+// A sensitive key's texts and numbers masked, also inside a list (the report sends "imei" as a list of
+// one number).
+nlohmann::json maskSensitive(const nlohmann::json& value)
+{
+    if (value.is_string() || value.is_number())
+        return VeltraLogMask::maskValue(value.is_string() ? value.get<std::string>() : value.dump());
+    if (value.is_array()) {
+        nlohmann::json out = nlohmann::json::array();
+        for (const auto& element : value)
+            out.push_back(maskSensitive(element));
+        return out;
+    }
+    return VeltraLogMask::maskJson(value);
+}
+
+} // namespace
+
 nlohmann::json VeltraLogMask::maskJson(const nlohmann::json& value)
 {
     if (value.is_object()) {
         nlohmann::json out = nlohmann::json::object();
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            if (isSensitiveKey(it.key()) && (it->is_string() || it->is_number()))
-                out[it.key()] = maskValue(it->is_string() ? it->get<std::string>() : it->dump());
-            else
-                out[it.key()] = maskJson(*it);
-        }
+        for (auto it = value.begin(); it != value.end(); ++it)
+            out[it.key()] = isSensitiveKey(it.key()) ? maskSensitive(*it) : maskJson(*it);
         return out;
     }
     if (value.is_array()) {

@@ -20,7 +20,7 @@ using namespace host::ui;
 namespace {
 
 constexpr std::string_view kScreenDamageTitle = "屏幕主区域碎/裂";
-constexpr std::string_view kDefaultStaticImageHost = "img.zenko-veltra.com";
+constexpr std::string_view kDefaultStaticImageHost = "img.veltra.example";
 
 } // namespace
 

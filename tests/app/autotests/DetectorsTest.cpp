@@ -2,7 +2,7 @@
 
 #include "app/autotests/ChargerTestService.h"
 #include "app/autotests/JailBrokenTestService.h"
-#include "app/autotests/JailbreakDetector.h"
+#include "app/core/JailbreakDetector.h"
 #include "app/autotests/TouchIdTestService.h"
 
 #include <filesystem>

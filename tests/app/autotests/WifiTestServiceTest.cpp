@@ -232,7 +232,7 @@ TEST_F(WifiTestServiceTest, AServiceStoppedWithoutAVerdictLeavesNoAlert)
 
 TEST_F(WifiTestServiceTest, CheckWifiStatusProbesAHostOverWifi)
 {
-    applyHandset({{"network", {{"icmp", {{"hosts", {{std::string(WifiTestService::kProbeHost), "110.242.68.66"}}}}}}}});
+    applyHandset({{"network", {{"icmp", {{"hosts", {{std::string(WifiTestService::kProbeHost), "192.0.2.80"}}}}}}}});
     auto service = make<WifiTestService>("WifiTestService", "WIFI", kWifiId);
     service->checkWifiStatus();
     advance(1);

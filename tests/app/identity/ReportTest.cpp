@@ -28,6 +28,29 @@ using nlohmann::json;
 using testsupport::StubTest;
 namespace uit = host::ui::testing;
 
+// The phone's time zone for one test (the zone of the TZ variable), restored afterwards.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone)
+    {
+        if (const char* old = std::getenv("TZ"))
+            m_old = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        if (m_old)
+            ::setenv("TZ", m_old->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> m_old;
+};
+
 class ReportTest : public StubTest {
 protected:
     void SetUp() override
@@ -73,6 +96,10 @@ TEST_F(ReportTest, CreateReportBodyFromTheStores)
     Util::enSaveForKeyWithIntValue("product_id", 77);
     Util::enSaveForKeyWithStringValue("order_item_trade_no", "T-1");
     channel({{"iCloud", {"0"}}});
+    // A chip the chip table knows, in mixed case; the default phone has 3,876,257,792 bytes of memory
+    // (3696 MiB: the 4G band) and 127,775,277,056 bytes under "/var" (more than 64 x 1.1 GiB: 128G).
+    ASSERT_TRUE(host::device::Handset::current().apply(json{{"gestalt", {{"HardwarePlatform", "S5L8955X"}}}}).ok());
+    ScopedTimeZone shanghai("Asia/Shanghai");
 
     struct Case {
         const char* name;
@@ -104,8 +131,9 @@ TEST_F(ReportTest, CreateReportBodyFromTheStores)
                                              std::string_view("7654321"));
          },
          [](const json& body) { EXPECT_EQ(body["employeeNo"], "7654321"); }},
+        // Midnight of 1 May 2024 in Shanghai (UTC+8) is 16:00 UTC on 30 April: 1714521600 s less 8 hours.
         {"coverage end date", [] { Util::enSaveForKeyWithStringValue("KEY_COVERAGE_DATE", "2024-05-01"); },
-         [](const json& body) { EXPECT_EQ(body["warrantyEndDt"].get<double>(), TestReport::warrantyEndDt("2024-05-01")); }},
+         [](const json& body) { EXPECT_EQ(body["warrantyEndDt"].get<double>(), 1714492800000.0); }},
         {"unreadable coverage end date", [] { Util::enSaveForKeyWithStringValue("KEY_COVERAGE_DATE", "01/05/2024"); },
          [](const json& body) { EXPECT_EQ(body["warrantyEndDt"].get<double>(), 0.0); }},
     };
@@ -125,10 +153,11 @@ TEST_F(ReportTest, CreateReportBodyFromTheStores)
         const auto& derived = body["codes"][2];
         EXPECT_EQ(derived["type"], "1");
         EXPECT_EQ(derived["resources"], json::array());
-        EXPECT_EQ(derived["appPricePropertyValue"], body["appTestReport"]["DeviceInfo"]["CPUModel"]);
+        EXPECT_EQ(derived["appPricePropertyValue"], "A6X");
+        EXPECT_EQ(body["codes"][3]["appPricePropertyValue"], "4G");
+        EXPECT_EQ(body["codes"][4]["appPricePropertyValue"], "128G");
         EXPECT_EQ(body["codes"][1]["type"], 2);
     }
-    EXPECT_GT(TestReport::warrantyEndDt("2024-05-01"), 1.7e12);
 }
 
 TEST_F(ReportTest, DeviceInfoTypesAndColourRule)
@@ -137,7 +166,7 @@ TEST_F(ReportTest, DeviceInfoTypesAndColourRule)
     EXPECT_TRUE(info["GyroscopeSensorStatus"].is_number_integer());
     EXPECT_TRUE(info["AccountStatus"].is_number_integer());
     EXPECT_TRUE(info["ProximitySensorStatus"].is_boolean());
-    EXPECT_EQ(info["Model"], Util::platformIdentifierString());
+    EXPECT_EQ(info["Model"], "iPhone12,1");
     EXPECT_EQ(info["canPowerOn"], true);
     EXPECT_TRUE(info.contains("RegionInfo"));
     auto applied = host::device::Handset::current().apply(json{{"deviceInfo", {{"values", {{"DeviceColor", "black"}}}}}});

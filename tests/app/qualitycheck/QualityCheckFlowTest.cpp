@@ -3,7 +3,6 @@
 // builder's body and the report screen shows a code that reads back to the report number.
 #include "QualityCheckTestSupport.h"
 
-#include "app/identity/TestReport.h"
 #include "app/identity/TestReportResultViewController.h"
 #include "host/device/BluetoothCentral.h"
 #include "host/ui/Renderer.h"
@@ -52,7 +51,6 @@ TEST_F(QualityCheckFlowTest, OldFlowRunsEveryItemAndSubmitsTheReport)
         EXPECT_EQ(row->status(), kQCStatusPassed) << row->title();
     uit::saveScreenshot(shotDir() / "qc-done.png");
 
-    const json expected = TestReport().uni_reportParams();
     pressMainButton();
     ASSERT_TRUE(waitFor([&] { return topName() == "TestReportResultViewController"; }));
     settle(0.5);
@@ -60,34 +58,35 @@ TEST_F(QualityCheckFlowTest, OldFlowRunsEveryItemAndSubmitsTheReport)
     auto posts = requests("create-report");
     ASSERT_EQ(posts.size(), 1u);
     json body = json::parse(posts[0].body);
-    ASSERT_TRUE(body.contains("resources"));
-    const json resources = body["resources"];
-    body.erase("resources");
-    // The report time is taken when the request is sent.
-    EXPECT_TRUE(body["appTestReport"]["ReportGeneratedTime"].is_number_integer());
-    json comparable = expected;
-    comparable["appTestReport"].erase("ReportGeneratedTime");
-    body["appTestReport"].erase("ReportGeneratedTime");
-    EXPECT_EQ(body, comparable);
+    // The report builder's body (compared key by key per profile elsewhere) with what this run left.
     EXPECT_EQ(body["imei"], json::array({"356789104512345"}));
-    EXPECT_EQ(body["employeeNo"], TestReport::defaultEmployeeNo());
-    EXPECT_EQ(body["codes"].size(), 3u);
-    ASSERT_EQ(resources.size(), 1u);
-    EXPECT_EQ(resources[0]["description"], "finnal_snapshot");
-    EXPECT_EQ(resources[0]["resourceType"], "1");
-    const std::string address = resources[0]["resourceUrl"].get<std::string>();
-    EXPECT_NE(address.find(".jpg"), std::string::npos) << address;
-    // The snapshot was stored before the report named it.
-    auto puts = server->requestLog().entries();
+    EXPECT_EQ(body["employeeNo"], "1000001"); // none stored; the build's servers are production's
+    std::vector<std::string> codes;
+    for (const auto& entry : body["codes"])
+        codes.push_back(entry["appPricePropertyCode"].get<std::string>());
+    EXPECT_EQ(codes, (std::vector<std::string>{"WIFI", "FrontCamera", "Bluetooth"}));
+    EXPECT_EQ(body["appTestReport"]["DeviceInfo"]["Model"], "iPhone12,1");
+
+    // The snapshot was stored before the report named it, by its public address: the stub's credentials
+    // give the bucket "veltra-inspection" and the folder "inspection/2023", app_config.plist the
+    // storage's endpoint.
+    auto entries = server->requestLog().entries();
     std::size_t putAt = 0, reportAt = 0;
-    for (std::size_t i = 0; i < puts.size(); ++i) {
-        if (puts[i].method == "PUT" && puts[i].path.find(".jpg") != std::string::npos)
+    std::string objectName;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].method == "PUT" && entries[i].path.find(".jpg") != std::string::npos) {
             putAt = i + 1;
-        if (puts[i].path.find("create-report") != std::string::npos)
+            objectName = entries[i].path.substr(entries[i].path.rfind('/') + 1);
+        }
+        if (entries[i].path.find("create-report") != std::string::npos)
             reportAt = i + 1;
     }
     EXPECT_GT(putAt, 0u);
     EXPECT_LT(putAt, reportAt);
+    EXPECT_EQ(body["resources"],
+              json::array({{{"description", "finnal_snapshot"},
+                            {"resourceType", "1"},
+                            {"resourceUrl", "https://veltra-inspection.objects.veltra.example/inspection/2023/" + objectName}}}));
     EXPECT_EQ(body.dump().find("(null)"), std::string::npos);
 
     auto report = std::dynamic_pointer_cast<TestReportResultViewController>(nav->viewControllers().back());
@@ -118,6 +117,28 @@ TEST_F(QualityCheckFlowTest, OldFlowRunsEveryItemAndSubmitsTheReport)
     for (const auto& d : decodeScreen("report-qr.png"))
         found |= d.type == testsupport::Decoded::Type::QrCode && d.text == number;
     EXPECT_TRUE(found) << "QR code of " << number;
+}
+
+TEST_F(QualityCheckFlowTest, ReportWithoutAStoredSnapshotNamesNoPicture)
+{
+    setItems({item(0x2000, "WIFI", "FakePassService", "WIFI")});
+    Util::enSaveForKeyWithStringValue("IMEI", "356789104512345");
+    open();
+    pressMainButton();
+    ASSERT_TRUE(waitFor([&] { return screen->viewModel()->checkedItemCount() == 1 && !screen->viewModel()->checking(); }));
+    settle(1.0);
+    // The storage refuses every upload: the report still goes out, without an address.
+    addFault("PUT", "*", stub::Fault::Kind::Status, 500);
+    pressMainButton();
+    ASSERT_TRUE(waitFor([&] { return !requests("create-report").empty(); }));
+    settle(0.5);
+    bool putTried = false;
+    for (const auto& entry : server->requestLog().entries())
+        putTried |= entry.method == "PUT" && entry.path.find(".jpg") != std::string::npos;
+    EXPECT_TRUE(putTried);
+    json body = json::parse(requests("create-report")[0].body);
+    EXPECT_EQ(body["resources"],
+              json::array({{{"description", "finnal_snapshot"}, {"resourceType", "1"}, {"resourceUrl", ""}}}));
 }
 
 TEST_F(QualityCheckFlowTest, LoadMakesABluetoothManagerKeptOnlyWhenTheRadioAnswersInTime)

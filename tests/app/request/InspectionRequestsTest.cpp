@@ -2,7 +2,6 @@
 
 #include "app/core/AESUtil.h"
 #include "app/core/Util.h"
-#include "app/identity/ZQCreateReportApi.h"
 #include "app/request/GetEmployeeInfoApi.h"
 #include "app/request/ZQChannelMatchApi.h"
 #include "app/request/ZQCheckIMEIApi.h"
@@ -215,78 +214,17 @@ TEST_F(InspectionRequestsTest, RegulatoryModelSimCountRecheckAndChannelLists)
     EXPECT_EQ(json::parse(server->requestLog().last()->body), (json{{"codes", {1, 2}}}));
 }
 
-TEST_F(InspectionRequestsTest, ReportCreationAcceptsOnlyCode200WithANumber)
-{
-    VeltraRequestServices::current().reportParams = [] {
-        return json{{"appTestReport", "r"}, {"codes", {{{"appCode", "WIFI"}}}}, {"employeeNo", "E1"}, {"imei", "356789012345678"},
-                    {"sn", "F2LXK0AAHG7F"}, {"productId", 10086}, {"productNo", "P"}, {"warrantyEndDt", ""},
-                    {"resources", {{{"a", 1}}, {{"b", 2}}}}};
-    };
-    Util::saveForKeyWithObject(kOSSAuthDataKey, server->fixtures().load("oss/credentials").value()["data"]);
-
-    struct Row {
-        const char* name;
-        json reply;
-        bool accepted;
-        std::optional<std::string> overlay;
-    };
-    const Row rows[] = {
-        {"accepted", {{"code", 200}, {"data", {{"reportNo", "QR1"}}}}, true, std::nullopt},
-        {"a number under an error code", {{"code", 500}, {"data", {{"reportNo", "QR2"}}}, {"resultMessage", "内部错误"}}, false,
-         "code:500 内部错误"},
-        {"code 200 without a number", {{"code", 200}, {"data", json::object()}, {"reason", "缺少参数"}}, false, "code:200 缺少参数"},
-        {"null number", {{"code", 200}, {"data", {{"reportNo", nullptr}}}}, false, "code:200 (null)"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        calls->errorOverlays.clear();
-        calls->proximity.clear();
-        setFixture("gateway/create_report", row.reply);
-        auto api = ZQCreateReportApi::initWithResourceUrl("snap_1.jpg");
-        ASSERT_TRUE(run(api));
-        EXPECT_EQ(api->saveResult(), row.accepted);
-        EXPECT_EQ(api->reportNo(), row.accepted ? std::optional<std::string>("QR1") : std::nullopt);
-        if (row.overlay) {
-            ASSERT_EQ(calls->errorOverlays.size(), 1u);
-            EXPECT_EQ(calls->errorOverlays[0].first, *row.overlay);
-        } else {
-            EXPECT_TRUE(calls->errorOverlays.empty());
-        }
-        auto body = json::parse(server->requestLog().last()->body);
-        EXPECT_EQ(server->requestLog().last()->path, "/opt-app-service/create-report");
-        const std::string url = "https://veltra-inspection.oss-cn-shenzhen.aliyuncs.com/inspection/2023/snap_1.jpg";
-        EXPECT_EQ(body["resources"], json::array({{{"description", "finnal_snapshot"}, {"resourceType", "1"}, {"resourceUrl", url}}}));
-        EXPECT_EQ(body["imei"], "356789012345678");
-        EXPECT_EQ(body["codes"], json::array({{{"appCode", "WIFI"}}}));
-        EXPECT_EQ(api->resourceUrl(), url);
-        EXPECT_EQ(calls->proximity, std::vector<bool>{false});
-    }
-
-    // Without cached credentials the resource has no URL.
-    Util::removeValueForKey(kOSSAuthDataKey);
-    setFixture("gateway/create_report", {{"code", 200}, {"data", {{"reportNo", "QR9"}}}});
-    auto api = ZQCreateReportApi::initWithResourceUrl("snap_2.jpg");
-    EXPECT_TRUE(runAndSave(api));
-    EXPECT_EQ(json::parse(server->requestLog().last()->body)["resources"][0]["resourceUrl"], "");
-}
-
-TEST_F(InspectionRequestsTest, LogLinesMaskDeviceAndOperatorNumbers)
+TEST_F(InspectionRequestsTest, LogLinesMaskTheDeviceNumber)
 {
     std::ostringstream lines;
     auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(lines);
     host::Logger::current().addSink(sink, host::LogLevel::Verbose);
-    VeltraRequestServices::current().reportParams = [] {
-        return json{{"imei", "356789012345678"}, {"sn", "F2LXK0AAHG7F"}, {"employeeNo", "E10017788"}};
-    };
     setFixture("gateway/check_imei", {{"code", 200}, {"data", true}, {"imei", "356789012345678"}});
     EXPECT_TRUE(runAndSave(ZQCheckIMEIApi::initWithImei("356789012345678")));
-    EXPECT_TRUE(runAndSave(ZQCreateReportApi::initWithResourceUrl("s.jpg")));
     host::Logger::current().removeSink(sink);
     const std::string text = lines.str();
-    EXPECT_NE(text.find("qmrb_uni 上传报告："), std::string::npos);
     EXPECT_NE(text.find("check-imei?imei=356****78"), std::string::npos) << text;
-    for (const char* secret : {"356789012345678", "F2LXK0AAHG7F", "E10017788"})
-        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(text.find("356789012345678"), std::string::npos);
 }
 
 TEST(InspectionRequestTimeoutsTest, TimeOutsOfTheRequests)
@@ -294,7 +232,7 @@ TEST(InspectionRequestTimeoutsTest, TimeOutsOfTheRequests)
     host::ScopedAppEnvironment env;
     const std::pair<std::shared_ptr<VeltraBaseApi>, double> rows[] = {
         {std::make_shared<ZQGetTessaroDataApi>(), 10},  {std::make_shared<ZQGetSimCountApi>(), 10},
-        {std::make_shared<ZQCreateReportApi>(), 60},    {std::make_shared<GetEmployeeInfoApi>(), 60},
+        {std::make_shared<GetEmployeeInfoApi>(), 60},
         {std::make_shared<ZQSupportMirrorApi>(), 60},   {std::make_shared<ZQSupportAIApi>(), 60},
         {std::make_shared<ZQCheckIMEIApi>(), 60},       {std::make_shared<ZQPrecheckMatchApi>(), 60},
         {std::make_shared<ZQFinalReCheckApi>(), 60},

@@ -116,7 +116,7 @@ TEST_F(OSSUploadManagerTest, FreshCredentialsPutWithTheCallbackAndRelayItsAnswer
     auto answer = JsonModel::fromJsonString<UploadImageResultModel>(*outcome.success);
     ASSERT_TRUE(answer.ok());
     EXPECT_EQ((*answer)->code(), 200);
-    EXPECT_EQ((*answer)->acceptedUrl(), "https://veltra-inspection.oss-cn-shenzhen.aliyuncs.com/inspection/2023/shot_1.jpg");
+    EXPECT_EQ((*answer)->acceptedUrl(), "https://veltra-inspection.objects.veltra.example/inspection/2023/shot_1.jpg");
 
     // The service keeps the object as sent.
     std::optional<host::net::HttpResponse> stored;
@@ -400,8 +400,8 @@ TEST(OSSClientTest, StringToSignAndAddressing)
               "26NBxoKdsyly4EDv6inkoDft/yA=");
 
     host::ScopedAppEnvironment env;
-    OSSClient hosted("https://oss-cn-shenzhen.aliyuncs.com", {"id", "secret", "token"});
-    EXPECT_EQ(hosted.objectUrl("bucket", "dir/a b.jpg"), "https://bucket.oss-cn-shenzhen.aliyuncs.com/dir/a%20b.jpg");
+    OSSClient hosted("https://objects.veltra.example", {"id", "secret", "token"});
+    EXPECT_EQ(hosted.objectUrl("bucket", "dir/a b.jpg"), "https://bucket.objects.veltra.example/dir/a%20b.jpg");
     OSSClient loopback("http://127.0.0.1:8080", {"id", "secret", "token"});
     EXPECT_EQ(loopback.objectUrl("bucket", "dir/x.zip"), "http://127.0.0.1:8080/bucket/dir/x.zip");
     EXPECT_EQ(loopback.endpointHost(), "127.0.0.1:8080");

@@ -1,4 +1,4 @@
-#include "app/autotests/JailbreakDetector.h"
+#include "app/core/JailbreakDetector.h"
 
 #include "host/device/Handset.h"
 #include "host/foundation/FileManager.h"
