@@ -1,5 +1,6 @@
 #include "app/station/ServerSocketManager.h"
 
+#include "app/core/DataManager.h"
 #include "app/core/Util.h"
 #include "app/station/StationSerialFilter.h"
 #include "app/station/TestFrameReader.h"
@@ -19,8 +20,6 @@
 namespace {
 
 constexpr std::size_t kLongPayload = 500;
-
-bool isCheckLoopbackHost(const std::string& host) { return host == "127.0.0.1"; }
 
 std::string stateName(bool value) { return value ? "1" : "0"; }
 
@@ -48,9 +47,13 @@ ServerSocketManager::ServerSocketManager(host::AppEnvironment& env)
     env.singleton<host::device::Handset>();
     env.singleton<host::UserDefaults>();
     env.singleton<host::Bundle>();
-    m_server->setAcceptFilter([](const host::net::TcpEndpoint& peer) { return acceptsPeerAddress(peer.address); });
-    m_server->setRejectHandler([](const host::net::TcpEndpoint& peer) {
-        LOG_WARN("socket错误：refused station peer {}: neither loopback nor the Wi-Fi subnet", peer.toString());
+    m_server->setAcceptFilter([this](const host::net::TcpEndpoint& peer) { return acceptsPeer(peer.address); });
+    m_server->setRejectHandler([this](const host::net::TcpEndpoint& peer) {
+        if (auto station = stationInterface())
+            LOG_WARN("socket错误：refused station peer {}: outside the subnet of {} ({}/{})", peer.toString(), station->name,
+                     station->address, station->netmask);
+        else
+            LOG_WARN("socket错误：refused station peer {}: neither loopback nor the Wi-Fi subnet", peer.toString());
     });
     m_server->setConnectionHandler([this](const std::shared_ptr<host::net::TcpConnection>& connection) { accepted(connection); });
     m_server->setDisconnectHandler([this](const std::shared_ptr<host::net::TcpConnection>& connection,
@@ -103,6 +106,18 @@ void ServerSocketManager::setUsesEphemeralPort(bool ephemeral)
     m_ephemeral = ephemeral;
 }
 
+void ServerSocketManager::setInterfaceLookup(InterfaceLookup lookup)
+{
+    std::lock_guard lock(m_mutex);
+    m_interfaceLookup = std::move(lookup);
+}
+
+std::optional<host::net::InterfaceAddress> ServerSocketManager::stationInterface() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_stationInterface;
+}
+
 std::uint16_t ServerSocketManager::port()
 {
     std::lock_guard lock(m_mutex);
@@ -153,21 +168,38 @@ bool ServerSocketManager::listen(bool restart)
     }
     std::string address;
     std::uint16_t requested = 0;
+    InterfaceLookup lookup;
     {
         std::lock_guard lock(m_mutex);
         address = m_listenAddress;
+        lookup = m_interfaceLookup;
         if (m_ephemeral)
             requested = m_boundEphemeralPort;
+    }
+    auto fail = [this](const std::string& reason) {
+        m_serverState = kStateClosed;
+        reportState(kStateClosed);
+        LOG_ERROR("socket错误：Error starting server: {}", reason);
+        return false;
+    };
+    // Off 127.0.0.1 the server faces a real network: its stations come from the subnet of the
+    // interface it listens on, as the system reports it, and from nowhere else.
+    std::optional<host::net::InterfaceAddress> station;
+    if (address != kDefaultListenAddress) {
+        station = lookup ? lookup(address) : host::net::interfaceForAddress(address);
+        if (!station)
+            return fail("no interface of this machine has the address " + address);
+        LOG_INFO("stations from {}/{} ({})", station->address, station->netmask, station->name);
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_stationInterface = station;
     }
     if (requested == 0)
         requested = port();
     auto bound = m_server->listen(address, requested);
-    if (!bound) {
-        m_serverState = kStateClosed;
-        reportState(kStateClosed);
-        LOG_ERROR("socket错误：Error starting server: {}", bound.error().reason);
-        return false;
-    }
+    if (!bound)
+        return fail(bound.error().reason);
     {
         std::lock_guard lock(m_mutex);
         if (m_ephemeral) {
@@ -237,6 +269,21 @@ void ServerSocketManager::reportState(long state)
 
 // ---- Connections (I/O queue) --------------------------------------------------------------------
 
+bool ServerSocketManager::acceptsPeer(const std::string& address) const
+{
+    auto station = stationInterface();
+    if (!station)
+        return acceptsPeerAddress(address);
+    return host::net::isAddressInSubnet(address, station->address, station->netmask);
+}
+
+std::optional<std::string> ServerSocketManager::addressForStations(const std::string& listenAddress)
+{
+    if (listenAddress != kDefaultListenAddress)
+        return listenAddress;
+    return DataManager::sharedInstance().localWiFiIPAddress();
+}
+
 bool ServerSocketManager::acceptsPeerAddress(const std::string& address)
 {
     if (host::net::isLoopbackAddress(address))
@@ -299,7 +346,8 @@ void ServerSocketManager::accepted(const std::shared_ptr<host::net::TcpConnectio
     bool selfCheck = false;
     {
         std::lock_guard lock(m_mutex);
-        if (isCheckLoopbackHost(hostText) && m_clientSocket && m_clientSocket->localPort() == state->peer.port) {
+        // The self-check connects from the listen address itself.
+        if (hostText == m_listenAddress && m_clientSocket && m_clientSocket->localPort() == state->peer.port) {
             selfCheck = true;
             m_retainedConnection = connection->id();
         }
@@ -488,7 +536,7 @@ void ServerSocketManager::startCheckServer(std::weak_ptr<StationCheckSocketDeleg
         client = m_clientSocket;
     }
     client->setDelegate(std::move(delegate));
-    auto result = client->connectToHost("127.0.0.1", port());
+    auto result = client->connectToHost(listenAddress(), port());
     if (!result) {
         LOG_ERROR("connected = NO");
         LOG_ERROR("socket开启失败：error = {}", result.error().reason);

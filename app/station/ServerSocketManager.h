@@ -10,12 +10,15 @@
 // a slow or silent peer holds up nobody else. A header announcing a body above 1 MiB, or a negative
 // length, closes that connection.
 //
-// Stations are let in from loopback and from the subnet of the phone's Wi-Fi address; other peers
-// are closed at once. The server listens on 127.0.0.1 unless told otherwise (the simulated phone's
-// traffic stays on this machine).
+// The server listens on 127.0.0.1 unless told otherwise (the simulated phone's traffic stays on this
+// machine). There, stations are let in from loopback and from the subnet of the simulated phone's
+// Wi-Fi address. Told to listen on another address (one of this machine's interfaces, for stations
+// on the local network), it lets in the subnet of that interface as the system reports it, and only
+// that. Other peers are closed at once.
 #include "app/station/ServerSocketManagerDelegate.h"
 #include "app/station/StationCheckSocket.h"
 #include "app/station/TestHeader.h"
+#include "host/net/NetworkInterfaces.h"
 
 #include <atomic>
 #include <cstdint>
@@ -45,6 +48,10 @@ public:
     static constexpr std::uint16_t kDefaultPort = 10123;
     static constexpr std::uint16_t kRoboticPort = 10124;
     static constexpr const char* kQueueLabel = "com.zenko.socket";
+    static constexpr const char* kDefaultListenAddress = "127.0.0.1";
+
+    // Which interface of this machine holds an address (the system's interface list by default).
+    using InterfaceLookup = std::function<std::optional<host::net::InterfaceAddress>(const std::string& address)>;
 
     explicit ServerSocketManager(host::AppEnvironment& env);
     ~ServerSocketManager();
@@ -59,10 +66,19 @@ public:
     void setListenAddress(std::string address);
     std::string listenAddress() const;
     void setUsesEphemeralPort(bool ephemeral);
+    void setInterfaceLookup(InterfaceLookup lookup);
+    // The interface whose subnet stations come from while listening on another address than
+    // 127.0.0.1; nothing otherwise.
+    std::optional<host::net::InterfaceAddress> stationInterface() const;
 
-    // Whether a peer at this address may connect: loopback, or the subnet of the phone's Wi-Fi address
-    // (en0's IPv4 address and mask; a missing mask counts as 255.255.255.0).
+    // Whether a peer at this address may connect to a server on 127.0.0.1: loopback, or the subnet of
+    // the phone's Wi-Fi address (en0's IPv4 address and mask; a missing mask counts as 255.255.255.0).
     static bool acceptsPeerAddress(const std::string& address);
+    // The same for this server as it listens now.
+    bool acceptsPeer(const std::string& address) const;
+    // The phone's address as a station reaches a server listening on listenAddress: that address
+    // when it is not 127.0.0.1, else the simulated phone's Wi-Fi address (nothing without one).
+    static std::optional<std::string> addressForStations(const std::string& listenAddress);
     static std::uint16_t defaultPortForBundleIdentifier(std::string_view bundleIdentifier);
 
     // The station port: 10124 when the bundle identifier contains "robotic", else 10123 (chosen when
@@ -87,7 +103,8 @@ public:
                           const std::function<void(long)>& finishedBlock);
     void sendTestResponse(const TestHeader& header, const std::optional<std::string>& payload);
 
-    // The pairing screen's self-check: connects the loopback client socket to 127.0.0.1 on port();
+    // The pairing screen's self-check: connects the client socket to the listen address (127.0.0.1
+    // unless told otherwise) on port(), from that same address;
     // the outcome reaches the given delegate on the main queue.
     void startCheckServer(std::weak_ptr<StationCheckSocketDelegate> delegate);
     std::shared_ptr<StationCheckSocket> clientSocket() const;
@@ -137,7 +154,9 @@ private:
 
     mutable std::mutex m_mutex;
     std::weak_ptr<ServerSocketManagerDelegate> m_delegate;
-    std::string m_listenAddress = "127.0.0.1";
+    std::string m_listenAddress = kDefaultListenAddress;
+    InterfaceLookup m_interfaceLookup;
+    std::optional<host::net::InterfaceAddress> m_stationInterface;
     bool m_ephemeral = false;
     std::uint16_t m_port = 0;
     std::uint16_t m_boundEphemeralPort = 0;

@@ -1,6 +1,8 @@
 #include "app/station/ZQFileManager.h"
 
 #include "app/core/DataManager.h"
+#include "app/station/ServerSocketManager.h"
+#include "app/station/ZQRoboticServer.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/Log.h"
 
@@ -85,6 +87,12 @@ std::optional<std::string> ZQFileManager::saveFile(std::string_view data, std::s
 
 std::string ZQFileManager::stationFileURL(std::string_view relativePath)
 {
+    // On one of this machine's interfaces the file server is reached where it listens; on 127.0.0.1
+    // it stands for the simulated phone, whose Wi-Fi address stations are given.
+    auto& files = ZQRoboticServer::sharedServer();
+    std::string listen = files.listenAddress();
+    if (listen != ServerSocketManager::kDefaultListenAddress)
+        return fmt::format("http://{}:{}/{}", listen, files.servingPort(), relativePath);
     std::string address = DataManager::sharedInstance().localWiFiIPAddress().value_or("error");
     return fmt::format("http://{}:10125/{}", address, relativePath);
 }

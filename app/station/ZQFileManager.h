@@ -19,5 +19,7 @@ public:
     // consecutive numbers, never the same name. The suffix keeps only letters and digits.
     static std::optional<std::string> saveFile(std::string_view data, std::string_view fileSuffix);
     // "http://<phone's address>:10125/<relative path>" ("error" as the address when the phone has none).
+    // When the file server listens on one of this machine's interfaces instead of 127.0.0.1, the
+    // address and port are where it listens: a station on the local network fetches from there.
     static std::string stationFileURL(std::string_view relativePath);
 };

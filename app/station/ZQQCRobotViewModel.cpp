@@ -291,7 +291,9 @@ void ZQQCRobotViewModel::processGetDataReq(const TestHeader& header, const std::
     int type = host::value::int32Of(*parsed, "type");
     switch (type) {
     case 1: {
-        std::string address = DataManager::sharedInstance().localWiFiIPAddress().value_or("error");
+        // The address this station reached the phone at when the server listens on one of this
+        // machine's interfaces; the phone's Wi-Fi address otherwise.
+        std::string address = ServerSocketManager::addressForStations(m_server->listenAddress()).value_or("error");
         if (address.empty() || address == "error") {
             replyHeader(header, station_result::kFailure);
             return;

@@ -43,6 +43,18 @@ void ZQRoboticServer::setListenAddress(std::string address)
     m_listenAddress = std::move(address);
 }
 
+std::string ZQRoboticServer::listenAddress() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_httpServer ? m_httpServer->interfaceAddress() : m_listenAddress;
+}
+
+std::uint16_t ZQRoboticServer::servingPort() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_httpServer ? m_httpServer->port() : ZQLocalFileServer::kPort;
+}
+
 void ZQRoboticServer::setUsesEphemeralPort(bool ephemeral)
 {
     std::lock_guard lock(m_mutex);

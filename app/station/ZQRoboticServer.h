@@ -35,7 +35,10 @@ public:
 
     // Where the server listens (before the first setup). An ephemeral port is for tests.
     void setListenAddress(std::string address);
+    std::string listenAddress() const;
     void setUsesEphemeralPort(bool ephemeral);
+    // The port the server listens on (10125, or the ephemeral port once bound).
+    std::uint16_t servingPort() const;
 
     // First call: creates the server and starts the self-check loop. Starts the server unless it runs.
     void setup();

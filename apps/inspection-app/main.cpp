@@ -3,6 +3,7 @@
 //   inspection-app [--profile FILE] [--scenario FILE] [--home DIR] [--server URL]
 //                  [--operator auto|none|FILE] [--screens DIR] [--clock real|fast]
 //                  [--until home|report|forever] [--timeout SECONDS] [--ephemeral-station-ports]
+//                  [--listen ADDRESS]
 //
 // Without --server the business's servers are the stub, started in this process on a loopback port
 // with its shipped fixtures. The application launches (start-up sequence, start screen, start-up
@@ -13,6 +14,11 @@
 // Exit status: 0 when the run reached what --until asks (a report by default), 2 for bad arguments,
 // 3 when the quality-check screen is not part of this build, 4 when the time ran out, 5 when the
 // start-up stopped on a screen the operator cannot resolve.
+//
+// The station servers (the socket server and the file server) listen on 127.0.0.1, where they stand
+// for the simulated phone. --listen puts them on one of this machine's interfaces instead, for a
+// station on the local network: stations are then let in from that interface's subnet, and the
+// file addresses handed to them point there.
 #include "Operator.h"
 #include "Progress.h"
 
@@ -32,6 +38,7 @@
 #include "host/foundation/Bundle.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/UserDefaults.h"
+#include "host/net/NetworkInterfaces.h"
 #include "host/ui/HandsetScreenProvider.h"
 #include "host/ui/Screen.h"
 
@@ -57,13 +64,15 @@ struct Options {
     std::string until = "report";
     double timeout = 900;
     bool ephemeralStationPorts = false;
+    std::string listen = ServerSocketManager::kDefaultListenAddress;
 };
 
 void usage()
 {
     std::cerr << "usage: inspection-app [--profile FILE] [--scenario FILE] [--home DIR] [--server URL]\n"
                  "                      [--operator auto|none|FILE] [--screens DIR] [--clock real|fast]\n"
-                 "                      [--until home|report|forever] [--timeout SECONDS] [--ephemeral-station-ports]\n";
+                 "                      [--until home|report|forever] [--timeout SECONDS] [--ephemeral-station-ports]\n"
+                 "                      [--listen ADDRESS]\n";
 }
 
 bool parse(int argc, char** argv, Options& options)
@@ -94,6 +103,14 @@ bool parse(int argc, char** argv, Options& options)
             options.server = v;
         else if (arg == "--operator")
             options.operatorArg = v;
+        else if (arg == "--listen") {
+            // One interface of this machine: the stations' subnet and the files' address come from it.
+            options.listen = v;
+            if (options.listen != ServerSocketManager::kDefaultListenAddress && !host::net::interfaceForAddress(options.listen)) {
+                std::cerr << "--listen " << options.listen << ": not the IPv4 address of an interface of this machine\n";
+                return false;
+            }
+        }
         else if (arg == "--clock" && (std::strcmp(v, "real") == 0 || std::strcmp(v, "fast") == 0))
             options.clock = v;
         else if (arg == "--until" && (std::strcmp(v, "home") == 0 || std::strcmp(v, "report") == 0 || std::strcmp(v, "forever") == 0))
@@ -204,6 +221,8 @@ int main(int argc, char** argv)
     // This build does not have every test yet: the run goes on past the missing ones, which are
     // listed as such and left out of the report.
     ZQQualityCheckViewModel::setLeavesOutUnbuiltItems(true);
+    ServerSocketManager::sharedInstance().setListenAddress(options.listen);
+    ZQRoboticServer::sharedServer().setListenAddress(options.listen);
     if (options.ephemeralStationPorts) {
         ServerSocketManager::sharedInstance().setUsesEphemeralPort(true);
         ZQRoboticServer::sharedServer().setUsesEphemeralPort(true);

@@ -42,6 +42,7 @@ struct TcpClient::Impl {
     asio::io_context context{1};
     asio::ip::tcp::socket socket{context};
     std::string pending;
+    std::string sourceAddress;
     bool connected = false;
 
     // Runs one asynchronous operation to its end or until timeout; a late operation is cancelled.
@@ -96,6 +97,19 @@ ErrorOr<void> TcpClient::connect(const std::string& address, std::uint16_t port,
         return errorFor(NetErrorCode::BadURL, "not an address: " + address);
     asio::ip::tcp::endpoint endpoint(ip, port);
     auto& impl = *m_impl;
+    if (!impl.sourceAddress.empty()) {
+        auto source = asio::ip::make_address(impl.sourceAddress, ec);
+        if (ec)
+            return errorFor(NetErrorCode::BadURL, "not an address: " + impl.sourceAddress);
+        impl.socket.open(endpoint.protocol(), ec);
+        if (!ec)
+            impl.socket.bind(asio::ip::tcp::endpoint(source, 0), ec);
+        if (ec) {
+            asio::error_code ignored;
+            impl.socket.close(ignored);
+            return errorFor(ec);
+        }
+    }
     ec = impl.run(
         [&](auto handler) {
             impl.socket.async_connect(endpoint, [handler](const asio::error_code& e) mutable { handler(e, 0); });
@@ -181,6 +195,8 @@ void TcpClient::close()
     }
     impl.connected = false;
 }
+
+void TcpClient::setSourceAddress(std::string address) { m_impl->sourceAddress = std::move(address); }
 
 bool TcpClient::isConnected() const { return m_impl->socket.is_open() && m_impl->connected; }
 

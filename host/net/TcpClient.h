@@ -22,6 +22,9 @@ public:
     // Errors carry NetErrorCode values: CannotConnectToHost (refused), TimedOut,
     // NetworkConnectionLost (the peer closed), Unknown.
     ErrorOr<void> connect(const std::string& address, std::uint16_t port, Seconds timeout = Seconds(5));
+    // The local address later connects leave from (a test stands for a peer at another address of
+    // loopback); empty lets the system choose.
+    void setSourceAddress(std::string address);
     ErrorOr<void> write(std::string_view bytes, Seconds timeout = Seconds(5));
     // What has arrived (at least one byte), waiting up to timeout for the first.
     ErrorOr<std::string> readSome(Seconds timeout = Seconds(5));

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -25,8 +26,23 @@ std::filesystem::path buildDir()
 
 std::filesystem::path program(const std::string& name) { return buildDir() / "apps" / name; }
 
-Process::Process(const std::filesystem::path& path, const std::vector<std::string>& args)
+Process::Process(const std::filesystem::path& path, const std::vector<std::string>& args,
+                 const std::vector<std::string>& environment)
 {
+    std::vector<std::string> variables(environment);
+    for (char** e = environ; *e; ++e) {
+        std::string entry(*e);
+        std::string name = entry.substr(0, entry.find('='));
+        bool replaced = std::any_of(environment.begin(), environment.end(),
+                                    [&](const std::string& given) { return given.substr(0, given.find('=')) == name; });
+        if (!replaced)
+            variables.push_back(std::move(entry));
+    }
+    std::vector<char*> envp;
+    for (auto& v : variables)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+
     int fds[2];
     if (pipe(fds) != 0)
         return;
@@ -42,7 +58,7 @@ Process::Process(const std::filesystem::path& path, const std::vector<std::strin
         argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    int spawned = posix_spawn(&pid, name.c_str(), &actions, nullptr, argv.data(), environ);
+    int spawned = posix_spawn(&pid, name.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (spawned != 0) {

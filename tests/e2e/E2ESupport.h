@@ -19,7 +19,9 @@ std::filesystem::path program(const std::string& name);
 // A child process whose standard output (and error) is collected.
 class Process {
 public:
-    Process(const std::filesystem::path& program, const std::vector<std::string>& args);
+    // environment: "NAME=value" entries added to (or replacing those of) this process's environment.
+    Process(const std::filesystem::path& program, const std::vector<std::string>& args,
+            const std::vector<std::string>& environment = {});
     ~Process();
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
