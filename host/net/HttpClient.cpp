@@ -1,10 +1,15 @@
 #include "host/net/HttpClient.h"
 
 #include "host/foundation/AppEnvironment.h"
+#include "host/foundation/Log.h"
 #include "host/net/HttpSessionConfiguration.h"
+#include "host/net/NetworkInterfaces.h"
 #include "host/net/SocketSupport.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -307,6 +312,26 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
         return size * count;
     }
 
+    // Every socket libcurl opens passes here: the one place where this client decides where it may
+    // connect.
+    static curl_socket_t onOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address)
+    {
+        auto* self = static_cast<Impl*>(user);
+        if (purpose == CURLSOCKTYPE_IPCXN && (address->family == AF_INET || address->family == AF_INET6)) {
+            char text[INET6_ADDRSTRLEN] = {};
+            const void* raw = address->family == AF_INET
+                                  ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(&address->addr)->sin_addr)
+                                  : static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(&address->addr)->sin6_addr);
+            inet_ntop(address->family, raw, text, sizeof text);
+            bool permitted = self->config.permitsDestination ? self->config.permitsDestination(text) : isThisMachinesAddress(text);
+            if (!permitted) {
+                LOG_ERROR("refused a connection to {}: neither loopback nor an address of this machine", text);
+                return CURL_SOCKET_BAD;
+            }
+        }
+        return ::socket(address->family, address->socktype, address->protocol);
+    }
+
     static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user)
     {
         if (type != CURLINFO_HEADER_OUT)
@@ -336,6 +361,8 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
         const HttpRequest& request = t->request;
 
         curl_easy_setopt(easy, CURLOPT_PRIVATE, t);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Impl::onOpenSocket);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
         curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);

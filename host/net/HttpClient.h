@@ -37,6 +37,11 @@ public:
         long maxConnectionsPerHost = 6;
         // Whether the environment's session configuration adds its interceptors.
         bool useSessionInterceptors = true;
+        // Whether a connection may be opened to this address (dotted IPv4 or IPv6 text). Unset: only
+        // loopback and this machine's own interface addresses, since nothing else may be contacted
+        // (simulated hosts map to loopback); any other is refused with a log line, before a socket
+        // exists, and the request fails with CannotConnectToHost.
+        std::function<bool(const std::string& address)> permitsDestination;
     };
 
     using Callback = std::function<void(const HttpResponse&)>;

@@ -76,4 +76,17 @@ std::optional<InterfaceAddress> interfaceForAddress(std::string_view address)
     return interfaceForAddress(address, localInterfaceAddresses());
 }
 
+bool isThisMachinesAddress(std::string_view address)
+{
+    if (isLoopbackAddress(address))
+        return true;
+    auto parsed = parseIPv4(address);
+    if (!parsed || parsed->s_addr == htonl(INADDR_ANY))
+        return false;
+    for (const auto& entry : localInterfaceAddresses())
+        if (entry.address == address)
+            return true;
+    return false;
+}
+
 } // namespace host::net

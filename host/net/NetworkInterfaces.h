@@ -28,4 +28,8 @@ std::optional<InterfaceAddress> interfaceForAddress(std::string_view address,
                                                     const std::vector<InterfaceAddress>& interfaces);
 std::optional<InterfaceAddress> interfaceForAddress(std::string_view address);
 
+// Loopback (127/8, ::1), or an IPv4 address that one of this machine's interfaces holds: where a
+// program of this project may open a connection.
+bool isThisMachinesAddress(std::string_view address);
+
 } // namespace host::net

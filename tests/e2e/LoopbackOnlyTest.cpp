@@ -149,12 +149,22 @@ protected:
         return args;
     }
 
-    // Nothing left loopback; and the guard was there: it saw the calls to the stub.
+    // Nothing left loopback; and the guard was there: it saw the calls to the stub. The HTTP client
+    // refuses such a connection itself before the guard could see it: its log line counts too.
     void expectLoopbackOnly()
     {
         const std::string all = readAll(records);
         EXPECT_EQ(linesWith(all, "refused"), std::vector<std::string>{}) << all;
         EXPECT_FALSE(linesWith(all, "allowed connect 127.0.0.1:" + stub->url().substr(stub->url().rfind(':') + 1)).empty()) << all;
+        bool sawLog = false;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+            if (!entry.is_regular_file() || entry.path().extension() != ".log")
+                continue;
+            sawLog = true;
+            const std::string text = readAll(entry.path());
+            EXPECT_EQ(text.find("refused a connection to"), std::string::npos) << entry.path();
+        }
+        EXPECT_TRUE(sawLog);
     }
 };
 
