@@ -1,6 +1,7 @@
 #pragma once
 // The coverage (warranty) lookup of one phone: the "data" object of the coverage answer, kept as the
 // plain dictionaries "SorvinSurportInfo" and "SorvinSurportInfoAgain". Every property is optional.
+#include "app/core/ApplePurchaseModel.h"
 #include "app/core/JsonModel.h"
 
 #include <nlohmann/json.hpp>
@@ -50,9 +51,9 @@ public:
     void setDaysLeft(std::int64_t v) { m_daysLeft = v; }
     std::int64_t guaranteeInfo() const { return m_guaranteeInfo; }
     void setGuaranteeInfo(std::int64_t v) { m_guaranteeInfo = v; }
-    // The purchase record (any JSON value; null when absent).
-    const nlohmann::json& purchase() const { return m_purchase; }
-    void setPurchase(nlohmann::json v) { m_purchase = std::move(v); }
+    // The purchase record; nothing when absent.
+    const ApplePurchaseModelPtr& purchase() const { return m_purchase; }
+    void setPurchase(ApplePurchaseModelPtr v) { m_purchase = std::move(v); }
     // The item results the server derived (a JSON array; element 0 carries "appPropertyValue").
     const nlohmann::json& appCodes() const { return m_appCodes; }
     void setAppCodes(nlohmann::json v) { m_appCodes = std::move(v); }
@@ -75,7 +76,7 @@ private:
     std::optional<std::string> m_img;
     std::int64_t m_daysLeft = 0;
     std::int64_t m_guaranteeInfo = 0;
-    nlohmann::json m_purchase;
+    ApplePurchaseModelPtr m_purchase;
     nlohmann::json m_appCodes;
 };
 

@@ -80,9 +80,8 @@ bool GetAppleCoverageApi::saveResult()
         }
         if ((*model)->guaranteeInfo() == 0)
             return false;
-        const auto& purchase = (*model)->purchase();
-        if (purchase.is_object() && purchase.contains("date") && purchase["date"].is_string())
-            Util::enSaveForKeyWithStringValue("KEY_PURCHARSE_DATE", purchase["date"].get<std::string>());
+        if (const auto& purchase = (*model)->purchase(); purchase && purchase->date())
+            Util::enSaveForKeyWithStringValue("KEY_PURCHARSE_DATE", *purchase->date());
         if (auto coverage = (*model)->coverage())
             Util::enSaveForKeyWithStringValue("KEY_COVERAGE_DATE", *coverage);
         m_supportInfoDict = data;

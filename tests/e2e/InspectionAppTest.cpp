@@ -131,9 +131,22 @@ TEST_F(InspectionAppTest, FreshHomeReachesAReport)
     auto body = json::parse(create->value("body", ""), nullptr, false);
     ASSERT_TRUE(body.is_object()) << create->value("body", "");
     EXPECT_TRUE(body.contains("appTestReport")) << body.dump();
-    EXPECT_TRUE(body.contains("resources")) << body.dump();
-    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const json& r) { return r.value("method", "") == "PUT"; }))
-        << "no upload reached object storage";
+    // The default phone (profiles/iphone.json): 414 x 896 points at 2x, an "iPhone".
+    EXPECT_EQ(body["appTestReport"]["DeviceInfo"]["ScreenResolution"], "1792x828");
+    EXPECT_EQ(body["appTestReport"]["DeviceInfo"]["Brand"], "iPhone");
+    auto put = std::find_if(requests.begin(), requests.end(), [](const json& r) {
+        return r.value("method", "") == "PUT" && r.value("path", "").find(".jpg") != std::string::npos;
+    });
+    ASSERT_NE(put, requests.end()) << "no snapshot reached object storage";
+    // The snapshot by its public address: the stub's credentials' bucket and folder, the storage's
+    // endpoint of app_config.plist, the stored object's name.
+    const std::string path = put->value("path", "");
+    EXPECT_EQ(body["resources"],
+              json::array({{{"description", "finnal_snapshot"},
+                            {"resourceType", "1"},
+                            {"resourceUrl", "https://veltra-inspection.objects.veltra.example/inspection/2023/" +
+                                                path.substr(path.rfind('/') + 1)}}}))
+        << body["resources"].dump();
 
     auto picture = host::ui::imageFromFile(screens / "report.png");
     ASSERT_NE(picture, nullptr);

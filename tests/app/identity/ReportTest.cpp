@@ -112,7 +112,8 @@ TEST_F(ReportTest, CreateReportBodyFromTheStores)
              EXPECT_FALSE(body.contains("imei"));
              EXPECT_EQ(body["sn"], "");
              EXPECT_FALSE(body["appTestReport"]["DeviceInfo"].contains("SERIAL"));
-             EXPECT_EQ(body["employeeNo"], production() ? kBuiltInEmployeeNoProduction : kBuiltInEmployeeNoTest);
+             // The build's servers (app_config.plist) are production's.
+             EXPECT_EQ(body["employeeNo"], "1000001");
              EXPECT_EQ(body.dump().find("(null)"), std::string::npos);
          }},
         {"stored IMEI and operator", [] {
@@ -211,6 +212,11 @@ TEST_F(ReportTest, CoverageAnswers)
     const Case cases[] = {
         {"no record", {{"code", 200}, {"data", {{"guaranteeInfo", 0}, {"coverage", "2024-01-01"}}}}, false, 0, {}, {}},
         {"coverage only", {{"code", 200}, {"data", {{"guaranteeInfo", 1}, {"coverage", "2024-01-01"}}}}, true, 0, "2024-01-01", {}},
+        {"purchase record", {{"code", 200}, {"data", {{"guaranteeInfo", 1}, {"purchase", {{"date", "2021-03-04"}, {"validated", true}}}}}},
+         true, 0, {}, "2021-03-04"},
+        {"purchase record without a date", {{"code", 200}, {"data", {{"guaranteeInfo", 1}, {"purchase", {{"validated", false}}}}}},
+         true, 0, {}, {}},
+        {"purchase that is no record", {{"code", 200}, {"data", {{"guaranteeInfo", 1}, {"purchase", "2021-03-04"}}}}, false, 0, {}, {}},
         {"app code without value", {{"code", 200}, {"data", {{"guaranteeInfo", 1}, {"appCodes", {{{"appPropertyCode", "WarrantyStatus"}}}}}}}, false, 0, {}, {}},
         {"blocked", {{"code", 13501016}, {"resultMessage", "该设备已锁定"}}, false, 1, {}, {}},
         {"other code", {{"code", 500}}, false, 0, {}, {}},
@@ -219,6 +225,7 @@ TEST_F(ReportTest, CoverageAnswers)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Util::enSaveForKeyWithStringValue("KEY_COVERAGE_DATE", std::string_view(""));
+        Util::enSaveForKeyWithStringValue("KEY_PURCHARSE_DATE", std::string_view(""));
         alerts.clear();
         setFixture("query/apple_coverage", c.reply);
         auto api = std::make_shared<GetAppleCoverageApi>();
@@ -230,6 +237,7 @@ TEST_F(ReportTest, CoverageAnswers)
             EXPECT_EQ(Util::deStringValueForKey("KEY_COVERAGE_DATE"), *c.coverage);
         else
             EXPECT_EQ(Util::deStringValueForKey("KEY_COVERAGE_DATE"), "");
+        EXPECT_EQ(Util::deStringValueForKey("KEY_PURCHARSE_DATE"), c.purchase.value_or(""));
         EXPECT_EQ(server->requestLog().last()->headers.get("Content-Type").value_or(""), "application/json;charset=UTF-8");
     }
     // Without an IMEI the request still goes out, without a body.

@@ -4,6 +4,7 @@
 #include "app/core/model/SKU.h"
 #include "app/core/model/StandardInfoModel.h"
 #include "app/request/KelvoPropertyConst.h"
+#include "app/request/NewAppCodeModel.h"
 #include "app/request/ZQAppChannelModel.h"
 #include "app/request/ZQSupportAIModel.h"
 
@@ -52,6 +53,33 @@ TEST(ResponseModelsTest, EveryPropertyIsOptional)
     auto sorvin = JsonModel::fromJson<SorvinModel>(json::object()).value();
     EXPECT_EQ(sorvin->repairsService(), std::nullopt);
     EXPECT_FALSE(sorvin->activated());
+}
+
+TEST(ResponseModelsTest, AnAppCodeReadsItsValuesAsModels)
+{
+    const json entry = {{"code", "PowerButton"},
+                        {"name", "电源键"},
+                        {"appPropertyValues", {{{"id", 7}, {"code", "7"}, {"name", "正常"}, {"isSelected", true}, {"extra", 1}},
+                                               {{"id", "8"}}}}};
+    auto model = JsonModel::fromJson<NewAppCodeModel>(entry);
+    ASSERT_TRUE(model.ok()) << model.error().reason;
+    const auto& values = (*model)->appPropertyValues();
+    ASSERT_TRUE(values);
+    ASSERT_EQ(values->size(), 2u);
+    EXPECT_EQ(values->at(0)->id(), 7);
+    EXPECT_EQ(values->at(0)->code(), "7");
+    EXPECT_EQ(values->at(0)->name(), "正常");
+    EXPECT_TRUE(values->at(0)->isSelected());
+    EXPECT_EQ(values->at(1)->id(), 8);
+    EXPECT_FALSE(values->at(1)->isSelected());
+    EXPECT_EQ((*model)->toDictionary()["appPropertyValues"],
+              (json{{{"code", "7"}, {"name", "正常"}, {"id", 7}, {"isSelected", true}}, {{"id", 8}, {"isSelected", false}}}));
+    // A value that cannot be one makes the whole code unreadable (the app-code request then has an empty list).
+    json bad = entry;
+    bad["appPropertyValues"][1]["id"] = "eight";
+    EXPECT_FALSE(JsonModel::fromJson<NewAppCodeModel>(bad).ok());
+    bad["appPropertyValues"] = {nullptr};
+    EXPECT_FALSE(JsonModel::fromJson<NewAppCodeModel>(bad).ok());
 }
 
 TEST(ResponseModelsTest, AStandardKeepsFourValuesThroughItsArchive)

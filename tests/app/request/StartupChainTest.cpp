@@ -444,7 +444,10 @@ TEST_F(AppCodeOrderTest, TheSideKeyGroupStandsWhereTheFirstSideKeyCame)
     ZQGetAppcodeApi::saveAppcodes(codes({"WIFI", "PowerButton", "HomeButton", "VolumeUp", "GPS"}));
     auto stored = Util::deArrayForKey("SideKeyTestItems");
     ASSERT_EQ(stored.size(), 2u);
-    EXPECT_EQ(stored[0], (json{{"code", "PowerButton"}, {"name", "PowerButton title"}, {"appPropertyValues", {{{"id", 1}}}}}));
+    // The model's dictionary form: a value's flag is always written.
+    EXPECT_EQ(stored[0], (json{{"code", "PowerButton"},
+                               {"name", "PowerButton title"},
+                               {"appPropertyValues", {{{"id", 1}, {"isSelected", false}}}}}));
     EXPECT_EQ(keys(DataManager::sharedInstance().getNeedTestItems().value()),
               (std::vector<std::string>{"WIFI", "AutoSidekeys", "HomeButton", "GPS"}));
     // The registry's items are shared: the server's names stay as their titles.

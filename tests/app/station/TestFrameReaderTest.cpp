@@ -1,6 +1,7 @@
 #include "app/station/StationSerialFilter.h"
 #include "app/station/TestFrameReader.h"
 #include "app/station/TestHeader.h"
+#include "app/station/TestRequest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,13 @@ TestHeader command(std::int16_t id, std::uint16_t serial)
     h.mCommandId = id;
     h.mSerialNo = static_cast<std::int16_t>(serial);
     return h;
+}
+
+TEST(TestHeaderTest, ANewRequestHolderIsZeroButItsType)
+{
+    TestRequest request;
+    const unsigned char expected[16] = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(request.header().encode(), std::string(reinterpret_cast<const char*>(expected), 16));
 }
 
 TEST(TestHeaderTest, WireFormIsBigEndianWithTheMarkerAndTheRecordFormIsNative)
