@@ -32,6 +32,6 @@ public:
     nlohmann::json codes(const nlohmann::json& deviceInfo);
     // The operator number sent when none is stored, for the current server state (logged).
     static std::string defaultEmployeeNo();
-    // Milliseconds since 1970 of a "yyyy-MM-dd" day at local midnight; 0 when it does not parse.
+    // Milliseconds since 1970 of midnight of a "yyyy-MM-dd" day in the phone's zone; 0 when it does not parse.
     static double warrantyEndDt(const std::string& day);
 };
