@@ -1,12 +1,9 @@
 #include "app/core/AppBaseViewController.h"
 
-#include "app/core/DataManager.h"
 #include "app/core/StationNotifications.h"
 #include "app/core/StationReply.h"
 #include "app/core/TestManager.h"
 #include "app/core/Util.h"
-#include "host/foundation/AppEnvironment.h"
-#include "host/foundation/DateFormat.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/RunLoop.h"
 #include "host/foundation/Value.h"
@@ -21,100 +18,26 @@ bool AppBaseViewController::robotCheck() const { return station_reply::isRobotCh
 
 // ---- Verdicts ----
 
-void AppBaseViewController::testPass() { testPassAfterDelay(DataManager::delayOfNeedful()); }
-
-void AppBaseViewController::testPassAfterDelay(host::Seconds delay)
+std::optional<std::string> AppBaseViewController::verdictKey(std::optional<TestResultType> type) const
 {
-    giveVerdict(kTestResultNormal, std::nullopt, delay, true);
+    if (!type)
+        return TestManager::sharedInstance().getJsonKeyByClass(typeName());
+    return m_testItem ? m_testItem->jsonKey() : std::nullopt;
 }
 
-void AppBaseViewController::testPassWithType(TestResultType type)
+void AppBaseViewController::handOnVerdict(TestResultCode code, host::Seconds delay)
 {
-    testPassAfterDelay(DataManager::delayOfNeedful(), type);
-}
-
-void AppBaseViewController::testPassAfterDelay(host::Seconds delay, TestResultType type)
-{
-    giveVerdict(kTestResultNormal, type, delay);
-}
-
-void AppBaseViewController::testFailed() { testFailedAfterDelay(DataManager::delayOfNeedful()); }
-
-void AppBaseViewController::testFailedAfterDelay(host::Seconds delay)
-{
-    giveVerdict(kTestResultAbnormal, std::nullopt, delay);
-}
-
-void AppBaseViewController::testFailedWithType(TestResultType type)
-{
-    testFailedAfterDelay(DataManager::delayOfNeedful(), type);
-}
-
-void AppBaseViewController::testFailedAfterDelay(host::Seconds delay, TestResultType type)
-{
-    giveVerdict(kTestResultAbnormal, type, delay);
-}
-
-void AppBaseViewController::testFailed(TestResultCode code) { testFailed(code, DataManager::delayOfNeedful()); }
-
-void AppBaseViewController::testFailed(TestResultCode code, host::Seconds delay)
-{
-    giveVerdict(code, std::nullopt, delay);
-}
-
-void AppBaseViewController::testFailed(TestResultCode code, TestResultType type)
-{
-    testFailed(code, DataManager::delayOfNeedful(), type);
-}
-
-void AppBaseViewController::testFailed(TestResultCode code, host::Seconds delay, TestResultType type)
-{
-    giveVerdict(code, type, delay);
-}
-
-void AppBaseViewController::testNotSupport()
-{
-    giveVerdict(kTestResultNotSupported, std::nullopt, DataManager::delayOfNeedful());
-}
-
-void AppBaseViewController::giveVerdict(TestResultCode code, std::optional<TestResultType> type, host::Seconds delay,
-                                        bool logWhenIgnored)
-{
-    if (mHasGotResult || mIsCanceled) {
-        if (logWhenIgnored)
-            LOG_INFO("已获取到结果");
-        return;
-    }
-    mHasGotResult = true;
-    if (type)
-        saveTestResult(code, *type);
-    else
-        saveTestResult(code);
     // The task keeps the screen until it has told the flow.
     auto self = std::static_pointer_cast<AppBaseViewController>(shared_from_this());
     host::RunLoop::main().postAfter(delay, [self, code] { self->dismissSelf(code); });
 }
 
-void AppBaseViewController::saveTestResult(TestResultCode code)
-{
-    auto key = TestManager::sharedInstance().getJsonKeyByClass(typeName());
-    if (!key)
-        return;
-    Util::enSaveForKeyWithIntValue(*key, code);
-    DataManager::sharedInstance().saveAppCodeResult(code, *key, TestResultType::Test);
-    Util::enSaveForKeyWithStringValue(
-        "last_check_time",
-        host::DateFormat::formatTime(host::AppEnvironment::current().clock().wallNow(), "yyyy-MM-dd HH:mm:ss"));
-}
+void AppBaseViewController::passIgnored() { LOG_INFO("已获取到结果"); }
 
-void AppBaseViewController::saveTestResult(TestResultCode code, TestResultType type)
+void AppBaseViewController::storingTypedVerdict(const std::optional<std::string>& key, TestResultCode code,
+                                                TestResultType type)
 {
-    std::optional<std::string> key = m_testItem ? m_testItem->jsonKey() : std::nullopt;
     LOG_INFO("saveTestResult key: {}, result: {}, type: {}", key.value_or("(null)"), code, static_cast<long>(type));
-    if (!key)
-        return;
-    Util::enSaveForKeyWithIntValue(*key, code);
-    DataManager::sharedInstance().saveAppCodeResult(code, *key, type);
 }
 
 void AppBaseViewController::dismissSelf(TestResultCode code)

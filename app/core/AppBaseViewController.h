@@ -11,6 +11,7 @@
 #include "app/core/BaseTestItem.h"
 #include "app/core/TestItemDelegate.h"
 #include "app/core/TestResult.h"
+#include "app/core/TestVerdicts.h"
 #include "host/foundation/Clock.h"
 #include "host/foundation/NotificationCenter.h"
 #include "host/graphics/Geometry.h"
@@ -33,7 +34,7 @@ inline constexpr std::string_view kRequestFailRefreshGotResultNotification = "Re
 // The class of the screen every test screen returns to.
 inline constexpr std::string_view kQualityCheckControllerClass = "ZQQualityCheckController";
 
-class AppBaseViewController : public host::ui::ViewController {
+class AppBaseViewController : public host::ui::ViewController, public TestVerdicts {
 public:
     AppBaseViewController();
     ~AppBaseViewController() override;
@@ -62,26 +63,10 @@ public:
     // The screen's item id (0x1 touch screen, 0x800000 biometrics, ...).
     virtual std::int32_t getTestItemId() const = 0;
 
-    // ---- Verdicts (the first one wins) ----
-    virtual void testPass();
-    virtual void testPassAfterDelay(host::Seconds delay);
-    virtual void testPassWithType(TestResultType type);
-    virtual void testPassAfterDelay(host::Seconds delay, TestResultType type);
-    virtual void testFailed();
-    virtual void testFailedAfterDelay(host::Seconds delay);
-    virtual void testFailedWithType(TestResultType type);
-    virtual void testFailedAfterDelay(host::Seconds delay, TestResultType type);
-    virtual void testFailed(TestResultCode code);
-    virtual void testFailed(TestResultCode code, host::Seconds delay);
-    virtual void testFailed(TestResultCode code, TestResultType type);
-    virtual void testFailed(TestResultCode code, host::Seconds delay, TestResultType type);
-    virtual void testNotSupport();
+    // Verdicts are TestVerdicts' operations (the first one wins, and a screen the operator has left
+    // takes none). Untyped verdicts are stored under the key of the catalogue item run by this
+    // screen's class (a class no item names stores nothing), typed ones under testItem's key.
 
-    // Stores the code under the key of the catalogue item run by this screen's class, with type 1
-    // and "last_check_time"; a class no item names stores nothing.
-    void saveTestResult(TestResultCode code);
-    // Stores the code under testItem's key with the given type ("last_check_time" untouched).
-    void saveTestResult(TestResultCode code, TestResultType type);
     // After the verdict's delay: the delegate is told; unless isAuto, back to the quality-check screen.
     void dismissSelf(TestResultCode code);
 
@@ -118,13 +103,17 @@ protected:
     // Pops back to the first screen of that class in the navigation stack (nearest the root).
     void popTo(std::string_view className);
 
-    bool mHasGotResult = false;
     bool mIsCanceled = false;
     std::int32_t mRetryCount = 0;
 
+    std::optional<std::string> verdictKey(std::optional<TestResultType> type) const override;
+    bool takesVerdicts() const override { return !mIsCanceled; }
+    // dismissSelf after the delay, on the main run loop.
+    void handOnVerdict(TestResultCode code, host::Seconds delay) override;
+    void passIgnored() override;
+    void storingTypedVerdict(const std::optional<std::string>& key, TestResultCode code, TestResultType type) override;
+
 private:
-    void giveVerdict(TestResultCode code, std::optional<TestResultType> type, host::Seconds delay,
-                     bool logWhenIgnored = false);
     void writeInterruption();
 
     std::weak_ptr<TestItemDelegate> m_delegate;

@@ -1,9 +1,6 @@
 #include "app/core/BaseTestService.h"
 
-#include "app/core/DataManager.h"
 #include "app/core/StationReply.h"
-#include "app/core/Util.h"
-#include "host/foundation/DateFormat.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/RunLoop.h"
 
@@ -16,11 +13,6 @@ struct LiveServiceSlot {
 };
 
 LiveServiceSlot& slot() { return host::AppEnvironment::current().singleton<LiveServiceSlot>(); }
-
-std::string nowText()
-{
-    return host::DateFormat::formatTime(host::AppEnvironment::current().clock().wallNow(), "yyyy-MM-dd HH:mm:ss");
-}
 
 host::RunLoop& callingLoop()
 {
@@ -52,81 +44,16 @@ void BaseTestService::retire(const std::shared_ptr<BaseTestService>& service)
 
 bool BaseTestService::robotCheck() const { return station_reply::isRobotCheck(m_robotData); }
 
-void BaseTestService::testPass() { testPassAfterDelay(DataManager::delayOfNeedful()); }
-
-void BaseTestService::testPassAfterDelay(host::Seconds delay) { giveVerdict(kTestResultNormal, std::nullopt, delay); }
-
-void BaseTestService::testPassWithType(TestResultType type) { testPassAfterDelay(DataManager::delayOfNeedful(), type); }
-
-void BaseTestService::testPassAfterDelay(host::Seconds delay, TestResultType type)
+std::optional<std::string> BaseTestService::verdictKey(std::optional<TestResultType>) const
 {
-    giveVerdict(kTestResultNormal, type, delay);
+    return m_testItem ? m_testItem->jsonKey() : std::nullopt;
 }
 
-void BaseTestService::testFailed() { testFailedAfterDelay(DataManager::delayOfNeedful()); }
-
-void BaseTestService::testFailedAfterDelay(host::Seconds delay) { giveVerdict(kTestResultAbnormal, std::nullopt, delay); }
-
-void BaseTestService::testFailedWithType(TestResultType type)
+void BaseTestService::handOnVerdict(TestResultCode code, host::Seconds delay)
 {
-    testFailedAfterDelay(DataManager::delayOfNeedful(), type);
-}
-
-void BaseTestService::testFailedAfterDelay(host::Seconds delay, TestResultType type)
-{
-    giveVerdict(kTestResultAbnormal, type, delay);
-}
-
-void BaseTestService::testFailed(TestResultCode code) { testFailed(code, DataManager::delayOfNeedful()); }
-
-void BaseTestService::testFailed(TestResultCode code, host::Seconds delay) { giveVerdict(code, std::nullopt, delay); }
-
-void BaseTestService::testFailed(TestResultCode code, TestResultType type)
-{
-    testFailed(code, DataManager::delayOfNeedful(), type);
-}
-
-void BaseTestService::testFailed(TestResultCode code, host::Seconds delay, TestResultType type)
-{
-    giveVerdict(code, type, delay);
-}
-
-void BaseTestService::testNotSupport()
-{
-    giveVerdict(kTestResultNotSupported, std::nullopt, DataManager::delayOfNeedful());
-}
-
-void BaseTestService::giveVerdict(TestResultCode code, std::optional<TestResultType> type, host::Seconds delay)
-{
-    if (mHasGotResult)
-        return;
-    mHasGotResult = true;
-    if (type)
-        saveTestResult(code, *type);
-    else
-        saveTestResult(code);
-    // Delivered on a later turn, never inside the verdict's own call; the task keeps the service.
+    // The task keeps the service until it has delivered.
     auto self = std::static_pointer_cast<BaseTestService>(shared_from_this());
     callingLoop().postAfter(delay, [self, code] { self->sendTestResult(code); });
-}
-
-void BaseTestService::saveTestResult(TestResultCode code)
-{
-    if (!m_testItem || !m_testItem->jsonKey())
-        return;
-    const std::string& key = *m_testItem->jsonKey();
-    Util::enSaveForKeyWithIntValue(key, code);
-    DataManager::sharedInstance().saveAppCodeResult(code, key, TestResultType::Test);
-    Util::enSaveForKeyWithStringValue("last_check_time", nowText());
-}
-
-void BaseTestService::saveTestResult(TestResultCode code, TestResultType type)
-{
-    if (!m_testItem || !m_testItem->jsonKey())
-        return;
-    const std::string& key = *m_testItem->jsonKey();
-    Util::enSaveForKeyWithIntValue(key, code);
-    DataManager::sharedInstance().saveAppCodeResult(code, key, type);
 }
 
 void BaseTestService::sendTestResult(TestResultCode code)

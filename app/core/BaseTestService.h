@@ -9,10 +9,12 @@
 // learn its kind and once to run it gets the same service both times.
 //
 // Subclasses override startTest() and stopTest(), and may override testPass() and testFailed()
-// (bring the other overloads back with `using BaseTestService::testFailed;`). Main thread only.
+// (bring the other overloads back with `using BaseTestService::testFailed;`); mHasGotResult is
+// theirs to clear when they start a test. Main thread only.
 #include "app/core/BaseTestItem.h"
 #include "app/core/TestResult.h"
 #include "app/core/TestServiceDelegate.h"
+#include "app/core/TestVerdicts.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/ClassRegistry.h"
 #include "host/foundation/Clock.h"
@@ -26,7 +28,7 @@
 #include <typeinfo>
 #include <vector>
 
-class BaseTestService : public host::Object {
+class BaseTestService : public host::Object, public TestVerdicts {
 public:
     BaseTestService();
     ~BaseTestService() override;
@@ -76,25 +78,9 @@ public:
     // Releases sensors, timers and observers; in station mode a subclass replies to the station here.
     virtual void stopTest() = 0;
 
-    // ---- Verdicts (the first one wins; later ones are ignored) ----
-    virtual void testPass();
-    void testPassAfterDelay(host::Seconds delay);
-    void testPassWithType(TestResultType type);
-    void testPassAfterDelay(host::Seconds delay, TestResultType type);
-    virtual void testFailed();
-    void testFailedAfterDelay(host::Seconds delay);
-    void testFailedWithType(TestResultType type);
-    void testFailedAfterDelay(host::Seconds delay, TestResultType type);
-    void testFailed(TestResultCode code);
-    void testFailed(TestResultCode code, host::Seconds delay);
-    void testFailed(TestResultCode code, TestResultType type);
-    void testFailed(TestResultCode code, host::Seconds delay, TestResultType type);
-    void testNotSupport();
+    // Verdicts are TestVerdicts' operations (the first one wins); they are stored under the item's
+    // key and delivered on a later turn.
 
-    // Stores the code under the item's key with type 1 and "last_check_time"; nothing without a key.
-    void saveTestResult(TestResultCode code);
-    // Stores the code with the given type; "last_check_time" is left as it is.
-    void saveTestResult(TestResultCode code, TestResultType type);
     // Delivery: the slot is freed, the item's result set, stopTest() called, then the delegate told.
     // Subclasses that re-deliver a stored result call it directly.
     void sendTestResult(TestResultCode code);
@@ -103,15 +89,16 @@ public:
     void sendResToPC(const std::vector<std::uint8_t>& header, const nlohmann::json& payload);
 
 protected:
-    // Set by the first verdict; subclasses clear it when they start a test.
-    bool mHasGotResult = false;
     // For the subclasses' re-checks; the base never touches it.
     std::int32_t mRetryCount = 0;
+
+    std::optional<std::string> verdictKey(std::optional<TestResultType> type) const override;
+    // Delivery (sendTestResult) after the delay, on the run loop of the thread that gave the verdict.
+    void handOnVerdict(TestResultCode code, host::Seconds delay) override;
 
 private:
     static void setLiveService(std::shared_ptr<BaseTestService> service);
     static void retire(const std::shared_ptr<BaseTestService>& service);
-    void giveVerdict(TestResultCode code, std::optional<TestResultType> type, host::Seconds delay);
 
     std::weak_ptr<TestServiceDelegate> m_delegate;
     BaseTestItemPtr m_testItem;

@@ -231,6 +231,12 @@ void DataManager::saveAppCodeResult(std::int64_t code, std::string_view key, Tes
         saveAiResults(1, code, mapped);
 }
 
+void DataManager::recordVerdict(std::string_view key, std::int64_t code, TestResultType type)
+{
+    Util::enSaveForKeyWithIntValue(key, code);
+    saveAppCodeResult(code, key, type);
+}
+
 AppCodeResultModelPtr DataManager::getAppcodeResultModelForKey(std::string_view key)
 {
     loadAppCodeResultsIfNeeded();
@@ -458,10 +464,12 @@ bool DataManager::roboticClearTestResult(const std::vector<std::int64_t>& itemId
             allKnown = false;
             continue;
         }
-        if (item->storageKey())
-            Util::enSaveForKeyWithIntValue(*item->storageKey(), 0);
+        // A clear is the station's verdict "untested"; a reset writes 0 under the storage key, which
+        // is the item's key for every catalogue item.
         if (item->jsonKey())
-            saveAppCodeResult(0, *item->jsonKey(), TestResultType::Station);
+            recordVerdict(*item->jsonKey(), kTestResultUntested, TestResultType::Station);
+        if (item->storageKey() && item->storageKey() != item->jsonKey())
+            Util::enSaveForKeyWithIntValue(*item->storageKey(), 0);
     }
     return allKnown;
 }

@@ -77,6 +77,12 @@ public:
     // appended; the list is stored at once. A station result is also kept in the station-notified
     // results.
     void saveAppCodeResult(std::int64_t code, std::string_view key, TestResultType type);
+    // Records a verdict, the one way every producer stores an item's result (both test bases, the
+    // station's result and clear, the quality-check flow's passes and skips, the coverage lookup, the
+    // USB-charge rule): the code as an int under the key in the encrypted settings store, which the
+    // item's status and the station read, and the key's entry in the results list, which the report
+    // sends (saveAppCodeResult: one entry per key, updated in place).
+    void recordVerdict(std::string_view key, std::int64_t code, TestResultType type);
     // The code of the key's entry (the key or its mapped form); 0 without one.
     std::int64_t getAppcodeResultForKey(std::string_view key);
     AppCodeResultModelPtr getAppcodeResultModelForKey(std::string_view key);

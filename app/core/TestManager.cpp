@@ -163,8 +163,7 @@ void TestManager::checkChargeWithUSB()
     auto fonts = host::device::Handset::current().fontNames();
     if (std::find(fonts.begin(), fonts.end(), kUsbChargeMarkerFont) == fonts.end())
         return;
-    Util::enSaveForKeyWithIntValue("USBCharge", 1);
-    DataManager::sharedInstance().saveAppCodeResult(kTestResultNormal, "USBCharge", TestResultType::Test);
+    DataManager::sharedInstance().recordVerdict("USBCharge", kTestResultNormal, TestResultType::Test);
     LOG_INFO("TestedByFont");
 }
 

@@ -562,8 +562,7 @@ void ZQQualityCheckController::requestWarrantyStatus(const std::string& imei)
                 const std::string code = first.value("appPropertyCode", "");
                 const std::int64_t value = first.value("appPropertyValue", std::int64_t{0});
                 if (!code.empty()) {
-                    DataManager::sharedInstance().saveAppCodeResult(value, code, TestResultType::Test);
-                    Util::enSaveForKeyWithIntValue(code, value);
+                    DataManager::sharedInstance().recordVerdict(code, value, TestResultType::Test);
                 }
             }
             const std::string answered = (*model)->model().value_or("");

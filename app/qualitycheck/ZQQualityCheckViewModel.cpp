@@ -228,8 +228,7 @@ void ZQQualityCheckViewModel::resume()
 
 void ZQQualityCheckViewModel::markPassed(const std::string& key)
 {
-    Util::enSaveForKeyWithIntValue(key, 1);
-    DataManager::sharedInstance().saveAppCodeResult(1, key, TestResultType::Test);
+    DataManager::sharedInstance().recordVerdict(key, kTestResultNormal, TestResultType::Test);
 }
 
 void ZQQualityCheckViewModel::passHiddenItem(const ZQQualityCheckItemModelPtr& item)
@@ -374,8 +373,7 @@ void ZQQualityCheckViewModel::leaveOutCurrentItem(const std::string& className)
     }
     LOG_WARN("检测项未实现，跳过：{} ({})", key, className);
     addToFilterArray(key);
-    Util::enSaveForKeyWithIntValue(key, kTestResultNotSupported);
-    DataManager::sharedInstance().saveAppCodeResult(kTestResultNotSupported, key, TestResultType::Test);
+    DataManager::sharedInstance().recordVerdict(key, kTestResultNotSupported, TestResultType::Test);
     m_runningTest.reset();
     // Like a test's own callback, on the next turn, so the screen finishes starting the item first.
     std::weak_ptr<ZQQualityCheckViewModel> weak = self();

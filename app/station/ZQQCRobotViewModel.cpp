@@ -389,9 +389,8 @@ void ZQQCRobotViewModel::processSendDataToAppReq(const TestHeader& header, const
                 code = kTestResultBlurred;
             else if (camera && code == 13)
                 code = kTestResultSpots;
-            Util::enSaveForKeyWithIntValue(key, code);
             auto& dataManager = DataManager::sharedInstance();
-            dataManager.saveAppCodeResult(code, key, TestResultType::Station);
+            dataManager.recordVerdict(key, code, TestResultType::Station);
             if (camera) {
                 std::vector<AppCodeResourcePtr> resources;
                 const std::pair<const char*, const char*> pictures[] = {{"originalBlurPictureUrl", "BlurPicture"},
