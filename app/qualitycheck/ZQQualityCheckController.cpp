@@ -401,6 +401,18 @@ void ZQQualityCheckController::getImei()
     pushScreen(screen);
 }
 
+void ZQQualityCheckController::popBackToTarget()
+{
+    if (auto* nav = navigationController())
+        nav->popToViewController(this, true);
+}
+
+void ZQQualityCheckController::pushAboveTarget(const std::shared_ptr<ViewController>& screen)
+{
+    if (auto* nav = navigationController())
+        nav->pushViewController(screen, true);
+}
+
 void ZQQualityCheckController::pushScreen(const std::shared_ptr<ViewController>& screen)
 {
     if (!screen) {

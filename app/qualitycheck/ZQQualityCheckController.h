@@ -40,7 +40,8 @@ class BluetoothCentral;
 class ZQQualityCheckController : public ZQBaseViewController,
                                  public host::ui::TableViewDataSource,
                                  public host::ui::TableViewDelegate,
-                                 public host::ui::PopupMenuDelegate {
+                                 public host::ui::PopupMenuDelegate,
+                                 public ZQQualityCheckTarget {
 public:
     ZQQualityCheckController();
     ~ZQQualityCheckController() override;
@@ -53,7 +54,7 @@ public:
     const ZQQualityCheckViewModelPtr& viewModel() const { return m_viewModel; }
     // The Bluetooth manager made at load; dropped when the radio has not answered within 3 s.
     const std::shared_ptr<host::device::BluetoothCentral>& centralManager() const { return m_centralManager; }
-    std::shared_ptr<host::ui::TableView> tb() const { return m_tb.lock(); }
+    std::shared_ptr<host::ui::TableView> tb() const override { return m_tb.lock(); }
     std::shared_ptr<ZQQualityCheckStatusView> statusView() const { return m_statusView.lock(); }
     std::shared_ptr<ZQQualityCheckBottomStatusView> bottomStatusView() const { return m_bottomStatusView.lock(); }
     bool hasImei() const { return m_hasImei; }
@@ -95,6 +96,10 @@ public:
     std::optional<double> heightForRow(host::ui::TableView&, host::ui::IndexPath indexPath) override;
     void didSelectRow(host::ui::TableView&, host::ui::IndexPath indexPath) override;
     void popupMenuDidSelect(host::ui::PopupMenu& menu, int index) override { menuSelected(index); }
+
+    // ---- ZQQualityCheckTarget ----
+    void popBackToTarget() override;
+    void pushAboveTarget(const std::shared_ptr<host::ui::ViewController>& screen) override;
 
 private:
     void config();

@@ -6,7 +6,6 @@
 #include "app/core/ImageCategory.h"
 #include "app/core/LocalizedText.h"
 #include "app/core/Util.h"
-#include "app/qualitycheck/ZQQualityCheckController.h"
 #include "app/request/OSSUploadManager.h"
 #include "app/request/UploadImageResultModel.h"
 #include "app/sharedui/StringCategoryAdditions.h"
@@ -21,7 +20,8 @@
 #include "host/foundation/NotificationCenter.h"
 #include "host/graphics/ImageCodec.h"
 #include "host/ui/AlertController.h"
-#include "host/ui/NavigationController.h"
+#include "host/ui/ViewController.h"
+#include "host/ui/TableView.h"
 
 #include <nlohmann/json.hpp>
 
@@ -252,11 +252,8 @@ void ZQQualityCheckViewModel::passHiddenItem(const ZQQualityCheckItemModelPtr& i
 
 void ZQQualityCheckViewModel::popToTarget()
 {
-    auto target = m_target.lock();
-    if (!target)
-        return;
-    if (auto* nav = target->navigationController())
-        nav->popToViewController(target.get(), true);
+    if (auto target = m_target.lock())
+        target->popBackToTarget();
 }
 
 void ZQQualityCheckViewModel::afterCallback(const std::optional<ZQCheckCallBack>& value)
@@ -315,8 +312,8 @@ void ZQQualityCheckViewModel::mainButton()
             LOG_ERROR("{} is not available in this build", kDeviceIpQrViewControllerClass);
             return;
         }
-        if (target && target->navigationController())
-            target->navigationController()->pushViewController(screen, true);
+        if (target)
+            target->pushAboveTarget(screen);
         return;
     }
     // The item under test counts as checked; while it runs the list is not done, even when it is the
@@ -458,9 +455,10 @@ void ZQQualityCheckViewModel::cancelTest(AppBaseViewController& screen)
 void ZQQualityCheckViewModel::snapshootWithKey(const std::string& key)
 {
     auto target = m_target.lock();
-    if (!target || !target->tb())
+    auto table = target ? target->tb() : nullptr;
+    if (!table)
         return;
-    auto image = ViewCategory::snapshotWithStatusBar(*target->tb());
+    auto image = ViewCategory::snapshotWithStatusBar(*table);
     if (!image) {
         LOG_WARN("{} 截图失败", key);
         return;

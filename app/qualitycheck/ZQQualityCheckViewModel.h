@@ -12,6 +12,7 @@
 #include "app/qualitycheck/ZQQualityCheckItemModel.h"
 #include "app/qualitycheck/ZQQualityCheckItemNotiModel.h"
 #include "app/qualitycheck/ZQQualityCheckItemStatusModel.h"
+#include "app/qualitycheck/ZQQualityCheckTarget.h"
 #include "app/station/ZQRobotNotiModel.h"
 #include "app/station/ZQStationCheckRun.h"
 #include "host/foundation/Object.h"
@@ -23,8 +24,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-class ZQQualityCheckController;
 
 // The screen class the main button opens at the hand-over to the station.
 inline constexpr std::string_view kDeviceIpQrViewControllerClass = "DeviceIpQrViewController";
@@ -82,8 +81,9 @@ public:
     // ---- ZQStationCheckRun ----
     std::vector<BaseTestItemPtr> checkItemData() const override;
 
-    std::shared_ptr<ZQQualityCheckController> target() const { return m_target.lock(); }
-    void setTarget(const std::shared_ptr<ZQQualityCheckController>& target) { m_target = target; }
+    // The screen the model serves (kept weakly).
+    std::shared_ptr<ZQQualityCheckTarget> target() const { return m_target.lock(); }
+    void setTarget(const std::shared_ptr<ZQQualityCheckTarget>& target) { m_target = target; }
 
     // ---- Subjects ----
     host::Subject<std::nullptr_t>& btnClickObserver() { return m_btnClickObserver; }
@@ -111,7 +111,7 @@ private:
     std::shared_ptr<ZQQualityCheckViewModel> self() { return sharedAs<ZQQualityCheckViewModel>(); }
 
     std::vector<ZQQualityCheckItemModelPtr> m_checkItems;
-    std::weak_ptr<ZQQualityCheckController> m_target;
+    std::weak_ptr<ZQQualityCheckTarget> m_target;
     ZQQualityCheckItemModelPtr m_currentItem;
     bool m_checking = false;
     bool m_isTarvoNewFlow = false;
