@@ -371,6 +371,9 @@ void ZQQualityCheckViewModel::leaveOutCurrentItem(const std::string& className)
     LOG_WARN("检测项未实现，跳过：{} ({})", key, className);
     addToFilterArray(key);
     DataManager::sharedInstance().recordVerdict(key, kTestResultNotSupported, TestResultType::Test);
+    // As a test's own verdict does: the row leaves "检测中" for the stored state, and the item no
+    // longer counts as under test (the main button would otherwise run it again).
+    item->setStatus(kQCStatusFinished);
     m_runningTest.reset();
     // Like a test's own callback, on the next turn, so the screen finishes starting the item first.
     std::weak_ptr<ZQQualityCheckViewModel> weak = self();

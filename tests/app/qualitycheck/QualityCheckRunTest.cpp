@@ -150,18 +150,45 @@ TEST_F(QualityCheckRunTest, WhenAskedTheRunLeavesOutUnbuiltItemsAndGoesOn)
         ~Reset() { ZQQualityCheckViewModel::setLeavesOutUnbuiltItems(false); }
     } reset;
     storeImei();
-    setItems({item(0x2000, "WIFI", "NoSuchTestService", "WIFI"), item(0x4000, "Bluetooth", "FakePassService", "蓝牙")});
+    // A missing test first, and one last: the last one's row has nothing after it to move the run on.
+    setItems({item(0x2000, "WIFI", "NoSuchTestService", "WIFI"), item(0x4000, "Bluetooth", "FakePassService", "蓝牙"),
+              item(0x8000, "GPS", "NoSuchGpsService", "定位")});
     open();
     pressMainButton();
     ASSERT_TRUE(runToEnd());
     settle(0.5);
-    // The missing test is stored as not supported and kept out of the report; the next item ran.
+    // The missing tests are stored as not supported and kept out of the report; the next item ran.
     EXPECT_EQ(counters().passStarts, 1);
     EXPECT_EQ(DataManager::sharedInstance().getAppcodeResultForKey("WIFI"), kTestResultNotSupported);
-    EXPECT_EQ(Util::arrayForKey("filterArray").value_or(json::array()), json::array({"WIFI"}));
-    EXPECT_EQ(stepText(), "2/2");
+    EXPECT_EQ(DataManager::sharedInstance().getAppcodeResultForKey("GPS"), kTestResultNotSupported);
+    EXPECT_EQ(Util::arrayForKey("filterArray").value_or(json::array()), json::array({"WIFI", "GPS"}));
+    EXPECT_EQ(stepText(), "3/3");
     EXPECT_EQ(footerTitle(), "生成报告");
     EXPECT_TRUE(log.contains("NoSuchTestService"));
+
+    // Each row shows what is stored for it (not supported: "无法检测"), none stays "检测中".
+    const std::vector<std::pair<std::uint64_t, const char*>> rows = {
+        {kQCStatusUnable, "无法检测"}, {kQCStatusPassed, nullptr}, {kQCStatusUnable, "无法检测"}};
+    auto table = screen->tb();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(screen->viewModel()->checkItems()[i]->status(), rows[i].first);
+        auto cell = std::dynamic_pointer_cast<ZQQualityCheckItemCell>(table->cellForRow({0, static_cast<int>(i)}));
+        ASSERT_TRUE(cell);
+        const auto texts = uit::visibleTexts(cell->statusHolderView().get());
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "检测中"), 0) << testing::PrintToString(texts);
+        if (rows[i].second)
+            EXPECT_EQ(std::count(texts.begin(), texts.end(), rows[i].second), 1) << testing::PrintToString(texts);
+    }
+    uit::saveScreenshot(shotDir() / "qc-left-out-items.png");
+
+    // The run is over: the main button goes to the report instead of starting the last item again.
+    log.clear();
+    pressMainButton();
+    settle(0.5);
+    EXPECT_FALSE(log.contains("NoSuchGpsService")) << log.text();
+    EXPECT_FALSE(log.contains("检测项没有回调")) << log.text();
+    EXPECT_TRUE(log.contains("点击了生成报告按钮")) << log.text();
 }
 
 TEST_F(QualityCheckRunTest, SilentServiceIsRestartedAfterPauseAndContinue)
