@@ -2,7 +2,53 @@
 
 #include "StubServer.h"
 
+#include "host/foundation/Log.h"
+
+#include <nlohmann/json.hpp>
+
 namespace stub {
+
+namespace {
+
+// Puts the product name where the fixture says "{{model_name}}" (a fixture replaced by a test keeps
+// the name it gives).
+void fillModelName(nlohmann::json& value, const std::string& name)
+{
+    if (value.is_string() && value.get_ref<const std::string&>() == "{{model_name}}")
+        value = name;
+    else if (value.is_structured())
+        for (auto& member : value)
+            fillModelName(member, name);
+}
+
+// The model match as the business's server answers it: the product of the phone's model identifier
+// from the table of configured models, or "not configured" for an identifier it does not know.
+void handleModelMatch(StubServer& stub, const host::net::HttpServerRequest& request, host::net::HttpServerResponse& response)
+{
+    const auto body = nlohmann::json::parse(request.body, nullptr, false);
+    std::string identifier;
+    if (body.is_object() && body.contains("DeviceInfo_Model") && body["DeviceInfo_Model"].is_string())
+        identifier = body["DeviceInfo_Model"].get<std::string>();
+    auto names = stub.fixtures().load("gateway/model_names");
+    std::string name;
+    if (names.ok() && names->is_object() && names->contains(identifier) && (*names)[identifier].is_string())
+        name = (*names)[identifier].get<std::string>();
+    if (name.empty()) {
+        LOG_INFO("server-stub: no product for the model identifier \"{}\"", identifier);
+        stub.replyWithFixture(request, response, "gateway/model_unmatched");
+        return;
+    }
+    auto fixture = stub.fixtures().load("gateway/model_match");
+    if (!fixture.ok()) {
+        stub.replyWithFixture(request, response, "gateway/model_match");
+        return;
+    }
+    fillModelName(*fixture, name);
+    // Rendered like every fixture, against this request.
+    stub.replyWithJson(request, response, *fixture);
+}
+
+} // namespace
 
 void installInspectionRoutes(StubServer& stub)
 {
@@ -12,7 +58,10 @@ void installInspectionRoutes(StubServer& stub)
     stub.routeFixture("POST", app + "channel/match", "gateway/channel_match");
     stub.routeFixture("GET", "/opt-app-service/+app/trace/get-trace-id", "gateway/trace_id");
     stub.routeFixture("GET", app + "inspection-version-info", "gateway/version_info");
-    stub.routeFixture("POST", app + "inspection-model-mapping/match-by-rules", "gateway/model_match");
+    stub.route("POST", app + "inspection-model-mapping/match-by-rules",
+               [&stub](const host::net::HttpServerRequest& request, host::net::HttpServerResponse& response) {
+                   handleModelMatch(stub, request, response);
+               });
     stub.routeFixture("POST", app + "app-property-name", "gateway/app_codes");
     stub.routeFixture("GET", app + "channel/app", "gateway/channel_list");
     stub.routeFixture("GET", app + "bypass-question/detail", "gateway/precheck_questions");

@@ -114,8 +114,14 @@ void StubServer::replyWithFixture(const HttpServerRequest& request, HttpServerRe
         replyError(response, 500, loaded.error().reason);
         return;
     }
+    replyWithJson(request, response, *loaded, status);
+}
+
+void StubServer::replyWithJson(const HttpServerRequest& request, HttpServerResponse& response, const nlohmann::json& fixture,
+                               int status)
+{
     TemplateContext context{request, t_sequence, secondsSince1970()};
-    response.setJson(renderTemplate(*loaded, context), status);
+    response.setJson(renderTemplate(fixture, context), status);
 }
 
 bool StubServer::intercept(const HttpServerRequest& request, HttpServerResponse& response)

@@ -65,6 +65,9 @@ public:
     // Answers with the fixture rendered against the request; 500 with the reason when it is missing.
     void replyWithFixture(const host::net::HttpServerRequest& request, host::net::HttpServerResponse& response,
                           const std::string& fixture, int status = 200);
+    // Answers with a fixture's value (loaded and changed by a handler) rendered against the request.
+    void replyWithJson(const host::net::HttpServerRequest& request, host::net::HttpServerResponse& response,
+                       const nlohmann::json& fixture, int status = 200);
 
     FixtureStore& fixtures() { return m_fixtures; }
     RequestLog& requestLog() { return m_log; }

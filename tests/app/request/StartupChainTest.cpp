@@ -115,7 +115,7 @@ TEST_F(StartupChainTest, FirstLaunchRunsEveryStepInOrderWithTheExactHeaders)
     EXPECT_EQ(Util::stringValueForKey("ZQVersionWhenDataLastLoadedKey"), version);
     EXPECT_EQ(Util::intValueForKey("CurrentOprationalCentreId"), 12);
     EXPECT_EQ(Util::deIntValueForKey("product_id"), 10086);
-    EXPECT_EQ(DataManager::sharedInstance().getProductName(), "iPhone 12");
+    EXPECT_EQ(DataManager::sharedInstance().getProductName(), "iPhone 11");  // the default profile is an iPhone12,1
     EXPECT_EQ(Util::deIntValueForKey("selectFlag"), 1);
     EXPECT_EQ(Util::deIntValueForKey("inspection_scene"), 1);
     EXPECT_EQ(DataManager::sharedInstance().getChannelName(), "Demo");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 
 using namespace host::net;
@@ -77,6 +78,53 @@ TEST_F(StubServerTest, TheHealthRouteAnswersFromItsFixtureAndEveryRequestIsLogge
     EXPECT_GT(entries[0].time, 1.6e9);
     EXPECT_EQ(entries[1].path, "/no/such/route");
     EXPECT_EQ(stubServer->requestLog().entries("/health", "POST").size(), 0u);
+}
+
+TEST_F(StubServerTest, TheModelMatchNamesTheProductOfTheModelIdentifier)
+{
+    const std::string path = "/opt-app-service/inspection-model-mapping/match-by-rules";
+    struct Case {
+        json body;
+        int code;
+        json productName;
+    };
+    const std::vector<Case> cases = {
+        // The shipped profiles' phones, by the marketing names their profiles give.
+        {{{"DeviceInfo_Model", "iPhone12,1"}, {"DeviceInfo_Brand", "iPhone"}, {"category", "1"}}, 200, "iPhone 11"},
+        {{{"DeviceInfo_Model", "iPad8,1"}, {"DeviceInfo_Brand", "iPad"}, {"category", "6"}}, 200, "iPad Pro (11-inch)"},
+        {{{"DeviceInfo_Model", "iPhone10,1"}, {"category", "1"}}, 200, "iPhone 8"},
+        {{{"DeviceInfo_Model", "iPhone13,2"}, {"category", "1"}}, 200, "iPhone 12"},
+        // A model the business has not configured, or none given.
+        {{{"DeviceInfo_Model", "iPhone99,9"}, {"category", "1"}}, 100001, nullptr},
+        {{{"category", "1"}}, 100001, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.dump());
+        auto reply = postJson(path, c.body).json().valueOr(json());
+        EXPECT_EQ(reply.value("code", 0), c.code) << reply.dump();
+        if (c.code == 200) {
+            EXPECT_EQ(reply["data"]["productName"], c.productName);
+            EXPECT_EQ(reply["data"]["productId"], 10086);
+        } else {
+            EXPECT_TRUE(reply["data"].is_null()) << reply.dump();
+        }
+    }
+
+    // Every shipped profile's phone is a configured model with the name its profile gives.
+    for (const auto& entry : std::filesystem::directory_iterator(INSPECTION_PROFILES_DIR)) {
+        if (entry.path().extension() != ".json")
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path());
+        const auto identity = json::parse(in)["identity"];
+        auto reply = postJson(path, {{"DeviceInfo_Model", identity["modelIdentifier"]}}).json().valueOr(json());
+        EXPECT_EQ(reply["data"]["productName"], identity["marketingName"]) << reply.dump();
+    }
+
+    // A test's own reply is kept as it stands.
+    ASSERT_TRUE(stubServer->fixtures().set("gateway/model_match", {{"code", 200}, {"data", {{"productId", 5}, {"productName", "X"}}}}).ok());
+    auto replaced = postJson(path, {{"DeviceInfo_Model", "iPhone12,1"}}).json().valueOr(json());
+    EXPECT_EQ(replaced["data"]["productName"], "X");
 }
 
 TEST_F(StubServerTest, FixturesAreRenderedAgainstTheRequest)
