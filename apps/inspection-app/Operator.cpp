@@ -1,6 +1,7 @@
 #include "Operator.h"
 
 #include "app/shell/ZQHomeController.h"
+#include "host/device/Handset.h"
 #include "host/foundation/FileManager.h"
 #include "host/ui/AlertController.h"
 #include "host/ui/Application.h"
@@ -63,10 +64,19 @@ std::optional<Operator> Operator::fromArgument(const std::string& argument, std:
     return op;
 }
 
+void Operator::setIdentity(std::string imei, std::string serialNumber)
+{
+    if (m_imei.empty())
+        m_imei = std::move(imei);
+    m_serialNumber = std::move(serialNumber);
+}
+
 std::string Operator::act(double now)
 {
     if (m_mode == Mode::None)
         return {};
+    if (auto back = returnFromSettings(now); !back.empty())
+        return back;
     // A person needs a moment between two touches, and nothing is touched while the overlay blocks.
     if (now < m_waitUntil || (m_lastActionAt >= 0 && now - m_lastActionAt < 0.8))
         return {};
@@ -89,26 +99,68 @@ std::string Operator::act(double now)
         done = actScript(top, name);
     else
         done = actAuto(top, name);
-    if (!done.empty())
+    if (!done.empty()) {
         m_lastActionAt = now;
+        // Only an alert's answer that sent the phone to the settings counts against that alert.
+        if (done.rfind("alert: ", 0) != 0)
+            m_lastAlertTitle.clear();
+    }
     return done;
+}
+
+std::string Operator::returnFromSettings(double now)
+{
+    // The application sent the phone to its settings (to switch a radio on, to grant a permission):
+    // the person looks there a moment and comes back to the application.
+    auto& handset = host::device::Handset::current();
+    const auto opened = handset.openedURLs().size();
+    if (handset.applicationState() != host::device::ApplicationState::Background || opened == m_settingsVisits) {
+        m_inSettingsSince = -1;
+        return {};
+    }
+    if (m_inSettingsSince < 0)
+        m_inSettingsSince = now;
+    if (now - m_inSettingsSince < 2.0)
+        return {};
+    m_settingsVisits = opened;
+    m_inSettingsSince = -1;
+    if (!m_lastAlertTitle.empty())
+        m_alertsSettingsCannotHelp.insert(m_lastAlertTitle);
+    m_lastActionAt = now;
+    handset.returnFromSettings();
+    return "back from the settings";
+}
+
+std::string Operator::answerAlert()
+{
+    auto* alert = t::visibleAlert();
+    if (!alert || alert->actions().empty())
+        return {};
+    const std::string alertTitle = alert->alertTitle();
+    const std::string alertText = alertTitle + "\n" + alert->message();
+    const bool avoidForward = m_alertsSettingsCannotHelp.count(alertTitle) > 0 || m_alertsAnsweredForward.count(alertText) > 0;
+    std::string title;
+    for (const auto& action : alert->actions()) {
+        const bool forward = std::find(kForwardTexts.begin(), kForwardTexts.end(), action->title()) != kForwardTexts.end();
+        if (forward != avoidForward) {
+            title = action->title();
+            break;
+        }
+    }
+    if (title.empty())
+        title = alert->actions().front()->title();
+    if (!t::tapAlertAction(title))
+        return {};
+    m_lastAlertTitle = alertTitle;
+    if (std::find(kForwardTexts.begin(), kForwardTexts.end(), title) != kForwardTexts.end())
+        m_alertsAnsweredForward.insert(alertText);
+    return "alert: " + title;
 }
 
 std::string Operator::actAuto(host::ui::ViewController* top, const std::string& name)
 {
-    if (auto* alert = t::visibleAlert()) {
-        auto actions = alert->actions();
-        if (!actions.empty()) {
-            std::string title = actions.front()->title();
-            for (const auto& action : actions)
-                if (std::find(kForwardTexts.begin(), kForwardTexts.end(), action->title()) != kForwardTexts.end()) {
-                    title = action->title();
-                    break;
-                }
-            if (t::tapAlertAction(title))
-                return "alert: " + title;
-        }
-    }
+    if (auto answered = answerAlert(); !answered.empty())
+        return answered;
     if (!top || waitsOnItsOwn(name))
         return {};
     if (auto* home = dynamic_cast<ZQHomeController*>(top)) {
@@ -119,13 +171,21 @@ std::string Operator::actAuto(host::ui::ViewController* top, const std::string& 
         return "tap: " + (home->viewModel()->functionItems().empty() ? std::string("tile 1")
                                                                        : home->viewModel()->functionItems()[0]->title);
     }
-    // An empty field asks for something: the IMEI is what screens ask the operator to type.
+    // An empty field asks for something: the phone's identity is what screens ask the operator to
+    // type. A field that asks for the serial number ("SN") gets it; any other the IMEI, or the
+    // serial number on a phone without one.
     for (auto* field : t::findAll<host::ui::TextField>()) {
-        if (!isTappable(*field) || !field->text().empty() || m_imei.empty())
+        if (!isTappable(*field) || !field->text().empty())
             continue;
-        if (t::type(*field, m_imei)) {
+        const bool asksSerial = field->placeholder().find("SN") != std::string::npos;
+        const std::string& text = asksSerial && !m_serialNumber.empty() ? m_serialNumber
+                                  : !m_imei.empty()                     ? m_imei
+                                                                        : m_serialNumber;
+        if (text.empty())
+            continue;
+        if (t::type(*field, text)) {
             t::pressReturn(*field);
-            return "type: " + m_imei;
+            return "type: " + text;
         }
     }
     // The forward buttons, a few taps per screen so a screen that ignores them cannot hold the run.

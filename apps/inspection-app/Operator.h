@@ -1,8 +1,9 @@
 #pragma once
 // The person at the phone: looks at what the screen shows and acts on it through the view layer's
 // testing helpers, as a finger would. "auto" taps the start tile, the pass and confirm buttons of
-// each screen and the first choice of each alert, and types the profile's IMEI where a field is
-// empty; a script file gives other actions for named screens.
+// each screen and the first choice of each alert, and types what the phone has where a field is
+// empty: the IMEI, or the serial number where the field asks for one (an iPad's) or the phone has no
+// IMEI; a script file gives other actions for named screens.
 //
 // Script file (JSON):
 //   {"imei": "356...", "screens": {"ScreenClass": [{"tap": "text"}, {"type": "text"}, {"alert": "title"},
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,8 @@ public:
     static std::optional<Operator> fromArgument(const std::string& argument, std::string& error);
 
     Mode mode() const { return m_mode; }
-    void setImei(std::string imei) { m_imei = std::move(imei); }
+    // What the person reads off the phone; empty when the phone has none. A script's "imei" wins.
+    void setIdentity(std::string imei, std::string serialNumber);
 
     // One look at the screen and at most one action; now is the main clock's time in seconds.
     // Returns a line describing the action ("" for none).
@@ -40,15 +43,26 @@ public:
 private:
     std::string actAuto(host::ui::ViewController* top, const std::string& name);
     std::string actScript(host::ui::ViewController* top, const std::string& name);
+    std::string answerAlert();
+    std::string returnFromSettings(double now);
 
     Mode m_mode = Mode::Auto;
     std::string m_imei;
+    std::string m_serialNumber;
     nlohmann::json m_script;
     const void* m_lastScreen = nullptr;
     double m_lastActionAt = -1;
     double m_waitUntil = 0;
     std::size_t m_scriptStep = 0;
     std::map<std::string, int> m_tapsOnScreen;
+    // Alerts whose forward answer sent the phone to its settings, which could not help there (the
+    // simulated phone's radios and permissions stay as its profile says): next time, another answer.
+    std::set<std::string> m_alertsSettingsCannotHelp;
+    std::string m_lastAlertTitle;
+    // Alerts (title and message) answered forward before: back again, that answer did not help.
+    std::set<std::string> m_alertsAnsweredForward;
+    std::size_t m_settingsVisits = 0;
+    double m_inSettingsSince = -1;
     bool m_startedInspection = false;
 };
 

@@ -4,6 +4,7 @@
 #include "app/core/DataManager.h"
 #include "app/core/Util.h"
 #include "app/shell/ShellNotifications.h"
+#include "app/shell/ZQHomeController.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/ClassRegistry.h"
 #include "host/foundation/Log.h"
@@ -93,19 +94,36 @@ void Progress::finish(int status)
 void Progress::tick()
 {
     if (std::chrono::steady_clock::now() - m_started > m_settings.realTimeLimit) {
-        m_out << "time is up on " << (m_lastTopName.empty() ? "(no screen)" : m_lastTopName) << "\n";
+        m_out << "time is up (" << m_settings.realTimeLimit.count() << " s of wall time, --timeout) on "
+              << (m_lastTopName.empty() ? "(no screen)" : m_lastTopName) << "\n";
         finish(4);
         return;
     }
     watchScreens();
+    watchHome();
     watchItems();
     if (watchReport())
         return;
 
     const double now = clockSeconds();
+    const std::string stateBefore = m_operator.mode() == Operator::Mode::None ? std::string() : screenState();
+    if (stateBefore != m_lastState || m_lastChangeAt < 0) {
+        m_lastState = stateBefore;
+        m_lastChangeAt = now;
+    }
     auto action = m_operator.act(now);
-    if (!action.empty())
+    if (!action.empty()) {
         m_out << "  operator on " << m_lastTopName << ": " << action << "\n";
+        if (!judgeAction(action, stateBefore))
+            return;
+    }
+    // The phone waits for something the operator does not know to do: nothing will change any more.
+    if (m_operator.mode() != Operator::Mode::None && m_settings.until != "forever" && now - m_lastChangeAt > kIdleLimit) {
+        m_out << "nothing has changed on " << (m_lastTopName.empty() ? "(no screen)" : m_lastTopName) << " for "
+              << kIdleLimit << " s of the phone's time and the operator has nothing left to do; the run stops here\n";
+        finish(4);
+        return;
+    }
 
     const auto stack = t::navigationStackNames();
     const std::string top = stack.empty() ? "" : stack.back();
@@ -143,15 +161,60 @@ void Progress::tick()
     }
 }
 
+std::string Progress::screenState()
+{
+    std::ostringstream state;
+    for (const auto& name : t::navigationStackNames())
+        state << name << "/";
+    for (auto* presented : t::presentedScreens())
+        if (presented)
+            state << "+" << t::screenName(*presented);
+    if (auto* alert = t::visibleAlert())
+        state << "|alert " << alert->alertTitle();
+    auto hud = t::hudState();
+    state << "|hud " << hud.visible << " " << static_cast<int>(hud.kind) << " " << hud.status;
+    for (const auto& text : t::visibleTexts())
+        state << "|" << text;
+    if (Util::boolValueForKey(kIsInitDataLoadedKey)) {
+        auto& data = DataManager::sharedInstance();
+        if (auto items = data.getNeedTestItems())
+            for (const auto& item : *items)
+                if (item && item->jsonKey())
+                    state << "|" << *item->jsonKey() << "=" << data.getAppcodeResultForKey(*item->jsonKey());
+    }
+    return state.str();
+}
+
+bool Progress::judgeAction(const std::string& action, const std::string& stateBefore)
+{
+    // A pause in a script is no action on the phone.
+    if (action == "wait")
+        return true;
+    // The state before this action equals the one before the previous: that action changed nothing.
+    if (!m_stateBeforeLastAction.empty() && stateBefore == m_stateBeforeLastAction)
+        ++m_fruitlessActions;
+    else
+        m_fruitlessActions = 0;
+    m_stateBeforeLastAction = stateBefore;
+    if (m_fruitlessActions < kFruitlessActionLimit)
+        return true;
+    m_out << "the operator is stuck on " << (m_lastTopName.empty() ? "(no screen)" : m_lastTopName) << ": "
+          << m_fruitlessActions << " actions in a row changed nothing (last: " << action
+          << "); the run stops here\n";
+    finish(4);
+    return false;
+}
+
 void Progress::watchScreens()
 {
     auto* top = t::topViewController();
     auto* alert = t::visibleAlert();
     const void* shown = alert ? static_cast<const void*>(alert) : static_cast<const void*>(top);
     const double now = clockSeconds();
-    if (shown != m_lastTop) {
+    std::string name = alert ? "alert " + alert->alertTitle() : top ? t::screenName(*top) : "";
+    // A new alert may take the place (and the address) of one just gone: the name tells them apart.
+    if (shown != m_lastTop || name != m_lastTopName) {
         m_lastTop = shown;
-        std::string name = alert ? "alert " + alert->alertTitle() : top ? t::screenName(*top) : "";
         if (name != m_lastTopName && !name.empty())
             m_out << "screen: " << name << "\n";
         m_lastTopName = name;
@@ -163,6 +226,21 @@ void Progress::watchScreens()
         file << std::setw(3) << std::setfill('0') << ++m_screenCount << "-" << safeFileName(m_lastTopName) << ".png";
         t::saveScreenshot(m_settings.screensDir / file.str());
     }
+}
+
+void Progress::watchHome()
+{
+    // The home screen names the phone the business's servers matched: the one under test, we hope.
+    if (m_homeNamed)
+        return;
+    auto* home = dynamic_cast<ZQHomeController*>(t::topViewController());
+    if (!home || !home->mainTitle() || home->mainTitle()->text().empty())
+        return;
+    m_homeNamed = true;
+    m_out << "home screen: " << home->mainTitle()->text();
+    if (home->subTitle() && !home->subTitle()->text().empty())
+        m_out << ", " << home->subTitle()->text();
+    m_out << "\n";
 }
 
 void Progress::watchItems()

@@ -35,11 +35,23 @@ public:
     // The QR code of text in block characters, two module rows per line.
     static std::string terminalQr(const std::string& text);
 
+    // How many actions in a row may change nothing before the run gives up on the operator.
+    static constexpr int kFruitlessActionLimit = 5;
+    // How long (the phone's time) nothing may change while the operator has nothing to do.
+    static constexpr double kIdleLimit = 600;
+
+    // What a person sees and what the run has stored: the screens, the alert, the overlay, every
+    // visible text and each item's stored result. Equal before two actions: the first changed nothing.
+    static std::string screenState();
+
 private:
     void tick();
     void watchScreens();
+    void watchHome();
     void watchItems();
     bool watchReport();
+    // Counts actions that changed nothing; false once the run has been stopped for them.
+    bool judgeAction(const std::string& action, const std::string& stateBefore);
     void finish(int status);
 
     Settings m_settings;
@@ -60,6 +72,12 @@ private:
     double m_homeTapAt = -1;
     double m_deadEndSince = -1;
     bool m_reportShown = false;
+    bool m_homeNamed = false;
+
+    std::string m_lastState;
+    double m_lastChangeAt = -1;
+    std::string m_stateBeforeLastAction;
+    int m_fruitlessActions = 0;
 };
 
 } // namespace inspection

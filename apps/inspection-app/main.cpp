@@ -3,17 +3,19 @@
 //   inspection-app [--profile FILE] [--scenario FILE] [--home DIR] [--server URL]
 //                  [--operator auto|none|FILE] [--screens DIR] [--clock real|fast]
 //                  [--until home|report|forever] [--timeout SECONDS] [--ephemeral-station-ports]
-//                  [--listen ADDRESS]
+//                  [--listen ADDRESS] [--verbose]
 //
 // Without --server the business's servers are the stub, started in this process on a loopback port
 // with its shipped fixtures. The application launches (start-up sequence, start screen, start-up
 // chain, home screen); the operator starts the quality check and answers the screens; one line per
 // item tells its result; the report number ends the run, with its QR code drawn here and the report
-// screen's picture saved.
+// screen's picture saved. The application's log goes to its file (its path is printed); --verbose
+// shows it on the terminal too.
 //
 // Exit status: 0 when the run reached what --until asks (a report by default), 2 for bad arguments,
-// 3 when the quality-check screen is not part of this build, 4 when the time ran out, 5 when the
-// start-up stopped on a screen the operator cannot resolve.
+// 3 when the quality-check screen is not part of this build, 4 when the time ran out (--timeout, in
+// wall time) or the operator's actions kept changing nothing, 5 when the start-up stopped on a screen
+// the operator cannot resolve.
 //
 // The station servers (the socket server and the file server) listen on 127.0.0.1, where they stand
 // for the simulated phone. --listen puts them on one of this machine's interfaces instead, for a
@@ -42,6 +44,8 @@
 #include "host/ui/HandsetScreenProvider.h"
 #include "host/ui/Screen.h"
 
+#include <spdlog/sinks/null_sink.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -62,9 +66,10 @@ struct Options {
     std::string clock = "real";
     std::string operatorArg = "auto";
     std::string until = "report";
-    double timeout = 900;
+    double timeout = 900; // wall-clock seconds
     bool ephemeralStationPorts = false;
     std::string listen = ServerSocketManager::kDefaultListenAddress;
+    bool verbose = false;
 };
 
 void usage()
@@ -72,7 +77,8 @@ void usage()
     std::cerr << "usage: inspection-app [--profile FILE] [--scenario FILE] [--home DIR] [--server URL]\n"
                  "                      [--operator auto|none|FILE] [--screens DIR] [--clock real|fast]\n"
                  "                      [--until home|report|forever] [--timeout SECONDS] [--ephemeral-station-ports]\n"
-                 "                      [--listen ADDRESS]\n";
+                 "                      [--listen ADDRESS] [--verbose]\n"
+                 "--timeout is wall time (default 900 s); --verbose shows the application's log here too.\n";
 }
 
 bool parse(int argc, char** argv, Options& options)
@@ -83,6 +89,10 @@ bool parse(int argc, char** argv, Options& options)
         const char* v = nullptr;
         if (arg == "--ephemeral-station-ports") {
             options.ephemeralStationPorts = true;
+            continue;
+        }
+        if (arg == "--verbose") {
+            options.verbose = true;
             continue;
         }
         if (arg == "-h" || arg == "--help")
@@ -150,6 +160,13 @@ int main(int argc, char** argv)
     host::AppEnvironment::install(&env);
     env.mainLoop().bindToCurrentThread();
     env.mainLoop().setFastMode(options.clock == "fast");
+    // The terminal is for the person running this: the progress lines, the report and errors. The
+    // log goes to its file; the application's log manager keeps the console it finds installed, so
+    // a console that drops every line stands in for the terminal unless --verbose asks for it.
+    if (!options.verbose) {
+        host::Logger::current().installConsoleSink(std::make_shared<spdlog::sinks::null_sink_mt>());
+        host::Logger::current().setConsoleLevel(host::LogLevel::Error);
+    }
 
     auto& bundle = host::Bundle::main();
     std::cout << "inspection-app " << bundle.shortVersion() << " (" << bundle.buildVersion() << ") "
@@ -176,8 +193,8 @@ int main(int argc, char** argv)
         std::cerr << operatorError << "\n";
         return 2;
     }
-    if (identity.imei)
-        person->setImei(*identity.imei);
+    // What the person can read off the phone (its settings' About page): the IMEI, and the serial number.
+    person->setIdentity(identity.imei.value_or(""), identity.serialNumber.value_or(""));
 
     std::optional<host::device::ScenarioPlayer> scenario;
     if (!options.scenario.empty()) {
@@ -250,5 +267,8 @@ int main(int argc, char** argv)
     if (localStub)
         localStub->stop();
     host::AppEnvironment::install(nullptr);
+    // The environment's singletons log their last lines as it goes, with no file left to take them.
+    if (!options.verbose)
+        host::Logger::current().removeConsoleSink();
     return status;
 }

@@ -9,7 +9,9 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <fstream>
 #include <regex>
+#include <set>
 
 namespace {
 
@@ -67,7 +69,23 @@ protected:
     }
 
     void addFault(const json& fault) { ASSERT_EQ(stub->control("POST", "/__stub/faults", fault.dump()), 200); }
+
+    // The requests to one route, from the n-th logged request on (the stub's log file keeps them all).
+    std::vector<json> requestsTo(const std::string& methodAndPath, std::size_t from = 0)
+    {
+        std::vector<json> out;
+        auto all = stub->requests();
+        for (std::size_t i = from; i < all.size(); ++i)
+            if (all[i].value("method", "") + " " + all[i].value("path", "") == methodAndPath)
+                out.push_back(all[i]);
+        return out;
+    }
 };
+
+std::filesystem::path shippedProfile(const std::string& name) { return std::filesystem::path(INSPECTION_PROFILES_DIR) / name; }
+
+// The application's log lines ("2026-12-14 15:36:17.108 [INFO] [File.cpp:12 function] ...").
+const std::regex kLogLine(R"((^|\n)\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[(INFO|WARN|ERROR|DEBUG|VERBOSE)\])");
 
 TEST_F(InspectionAppTest, FreshHomeRunsTheChainInOrderAndSecondLaunchSkipsIt)
 {
@@ -153,6 +171,113 @@ TEST_F(InspectionAppTest, FreshHomeReachesAReport)
     auto codes = testsupport::decodeBarcodes(*picture);
     ASSERT_FALSE(codes.empty());
     EXPECT_EQ(codes.front().text, number);
+}
+
+TEST_F(InspectionAppTest, EveryShippedProfileReachesAReport)
+{
+    struct Case {
+        std::string profile;
+        std::string modelIdentifier;
+        std::string homeName; // the profile's marketing name, from the stub's model table
+        std::string typed;    // what the operator reads off the phone for the identity screen
+    };
+    const std::vector<Case> cases = {
+        {"iphone.json", "iPhone12,1", "iPhone 11", "356789104512345"}, // its IMEI
+        {"ipad.json", "iPad8,1", "iPad Pro (11-inch)", "DMPXK1ABKD6L"}, // no IMEI: the serial number screen
+        {"sparse.json", "iPhone10,1", "iPhone 8", "C39VT0ABJC67"},      // no IMEI: its serial number
+    };
+    std::set<std::string> shipped, covered;
+    for (const auto& entry : std::filesystem::directory_iterator(INSPECTION_PROFILES_DIR))
+        if (entry.path().extension() == ".json")
+            shipped.insert(entry.path().filename().string());
+    for (const auto& c : cases)
+        covered.insert(c.profile);
+    EXPECT_EQ(covered, shipped) << "a shipped profile is missing from this table";
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile);
+        std::filesystem::remove_all(home);
+        const std::size_t before = stub->requests().size();
+        const auto screens = dir.path() / ("screens-" + c.profile);
+        std::string output;
+        const int status = runApp("report", &output, {"--profile", shippedProfile(c.profile).string(), "--screens", screens.string(), "--timeout", "120"});
+        ASSERT_EQ(status, 0) << output;
+
+        // The match asked for this phone's model, and the home screen names it.
+        auto match = requestsTo(kModelMatch, before);
+        ASSERT_EQ(match.size(), 1u);
+        EXPECT_EQ(json::parse(match[0].value("body", "{}"), nullptr, false).value("DeviceInfo_Model", ""), c.modelIdentifier);
+        EXPECT_NE(output.find("home screen: " + c.homeName + ","), std::string::npos) << output;
+        EXPECT_NE(output.find("operator on ZQIMEIViewController: type: " + c.typed + "\n"), std::string::npos) << output;
+        // Left-out items are named, and once they are done one tap makes the report (a left-out item
+        // still "under test" would be started again by the first).
+        EXPECT_NE(output.find("not built yet, left out of the report"), std::string::npos) << output;
+        std::size_t reportTaps = 0;
+        for (auto at = output.find("tap: 生成报告"); at != std::string::npos; at = output.find("tap: 生成报告", at + 1))
+            ++reportTaps;
+        EXPECT_EQ(reportTaps, 1u) << output;
+
+        std::smatch number;
+        ASSERT_TRUE(std::regex_search(output, number, std::regex("\nreport: (\\S+)\n"))) << output;
+        ASSERT_EQ(requestsTo(kCreateReport, before).size(), 1u);
+        auto picture = host::ui::imageFromFile(screens / "report.png");
+        ASSERT_NE(picture, nullptr);
+        auto codes = testsupport::decodeBarcodes(*picture);
+        ASSERT_FALSE(codes.empty());
+        EXPECT_EQ(codes.front().text, number[1].str());
+
+        // The terminal has the run's lines; the application's log is in its file.
+        EXPECT_FALSE(std::regex_search(output, kLogLine)) << output;
+    }
+}
+
+TEST_F(InspectionAppTest, TheLogGoesToItsFileAndToTheTerminalOnlyWhenAsked)
+{
+    for (bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "--verbose" : "quiet");
+        std::filesystem::remove_all(home);
+        std::string output;
+        ASSERT_EQ(runApp("home", &output, verbose ? std::vector<std::string>{"--verbose"} : std::vector<std::string>{}), 0) << output;
+        EXPECT_EQ(std::regex_search(output, kLogLine), verbose) << output;
+        std::smatch file;
+        ASSERT_TRUE(std::regex_search(output, file, std::regex("log file: ([^\n]+)\n"))) << output;
+        std::ifstream in(file[1].str());
+        std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The start-up chain's model match is logged with the stub's answer.
+        EXPECT_NE(logged.find("productID=10086, productName=iPhone 11"), std::string::npos) << logged.substr(0, 2000);
+    }
+}
+
+TEST_F(InspectionAppTest, AnOperatorWhoseActionsChangeNothingStopsTheRun)
+{
+    // An iPad whose serial number the operator cannot read off it: the entry screen's submit button
+    // stays disabled whatever is tapped.
+    std::ifstream in(shippedProfile("ipad.json"));
+    json profile = json::parse(in);
+    profile["identity"]["serialNumber"] = nullptr;
+    const auto path = dir.path() / "ipad-without-serial.json";
+    std::ofstream(path) << profile.dump();
+
+    const auto started = std::chrono::steady_clock::now();
+    std::string output;
+    EXPECT_EQ(runApp("report", &output, {"--profile", path.string()}), 4) << output;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
+    EXPECT_NE(output.find("the operator is stuck on ZQIMEIViewController: 5 actions in a row changed nothing (last: tap: 提交)"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("time is up"), std::string::npos) << output;
+    EXPECT_TRUE(requestsTo(kCreateReport).empty());
+}
+
+TEST_F(InspectionAppTest, APhoneWaitingForAnOperatorWhoDoesNothingStopsTheRun)
+{
+    // The operator leaves the identity screen alone: the phone waits, and its clock runs fast.
+    const auto script = dir.path() / "operator.json";
+    std::ofstream(script) << R"({"screens": {"ZQIMEIViewController": []}})";
+    std::string output;
+    EXPECT_EQ(runApp("report", &output, {"--operator", script.string()}), 4) << output;
+    EXPECT_NE(output.find("nothing has changed on ZQIMEIViewController for 600 s of the phone's time"), std::string::npos) << output;
+    EXPECT_TRUE(requestsTo(kCreateReport).empty());
 }
 
 TEST_F(InspectionAppTest, KilledApplicationResumesWithItsStoredResults)
