@@ -95,9 +95,11 @@ std::vector<Row> rows()
           {"WalkingDetectionSensorStatus", false}, {"MagneticSensorStatus", true}, {"StorageCapacity_G", "256G"},
           {"RAM", "4G"}},
          255550554112, "00008027-000C4D2E3A91002E"},
-        // Nothing to read: no query, registry, gestalt, GL, cameras or "/var" (which counts as 0 bytes: 4G).
+        // Nothing to read: no query, registry, gestalt, GL, cameras or "/var" (which counts as 0 bytes: 4G);
+        // no IMEI, only the serial number the operator reads off the phone.
         {"sparse", "sparse.json", nullptr,
          {{"Model", "iPhone10,1"}, {"AppleIdentifier", "iPhone10,1"}, {"RegionInfo", ""}, {"Brand", "iPhone"},
+          {"SERIAL", "C39VT0ABJC67"},
           {"AccountStatus", 1}, {"canPowerOn", true}, {"OS", "iOS"}, {"Platform", "iOS"}, {"OSVersion", "12.0"},
           {"AppVersion", "3.2.0"}, {"bundleIdentifier", "com.zenko.veltra"}, {"HardwareModel", ""},
           {"ModelOfA", ""}, {"CPUModel", ""}, {"CpuArch", ""}, {"ScreenResolution", "1334x750"},
