@@ -230,7 +230,11 @@ TEST_F(AppTestViewControllerTest, RenderedPage)
     page->setAssistButtonTitle("再来一次");
     page->loadNormalBtn();
     window->layoutIfNeeded();
-    EXPECT_TRUE(uit::saveScreenshot(renderDir() / "AppTestViewController.png"));
+    expectTestPagePicture(*page, "AppTestViewController");
+    // The assist button given a title has it drawn.
+    ASSERT_TRUE(page->assistButton());
+    const auto shot = uit::screenshot();
+    EXPECT_GT(testsupport::picture::inkIn(shot, *page->assistButton()), 100);
 }
 
 } // namespace

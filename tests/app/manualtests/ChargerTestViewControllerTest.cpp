@@ -120,8 +120,8 @@ TEST_F(ChargerTestViewControllerTest, TheManualPassMarksTheReport)
 
 TEST_F(ChargerTestViewControllerTest, RenderedPage)
 {
-    openCharger();
-    EXPECT_TRUE(uit::saveScreenshot(renderDir() / "ChargerTestViewController.png"));
+    auto screen = openCharger();
+    expectTestPagePicture(*screen, "ChargerTestViewController");
 }
 
 TEST_F(ChargerTestViewControllerTest, TheBackButtonCancelsEveryScreenAndLaterVerdictsStoreNothing)

@@ -128,8 +128,8 @@ TEST_F(FlashlightViewControllerTest, EveryStationVerdictPutsTheTorchOut)
 
 TEST_F(FlashlightViewControllerTest, RenderedPage)
 {
-    openFlashlight();
-    EXPECT_TRUE(uit::saveScreenshot(renderDir() / "FlashlightViewController.png"));
+    auto screen = openFlashlight();
+    expectTestPagePicture(*screen, "FlashlightViewController");
 }
 
 } // namespace

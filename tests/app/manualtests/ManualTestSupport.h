@@ -23,6 +23,8 @@
 #include "host/ui/Toast.h"
 #include "host/ui/Window.h"
 #include "host/ui/testing/Testing.h"
+#include "host/graphics/ImageCodec.h"
+#include "tests/support/PictureCheck.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -90,6 +92,33 @@ inline std::filesystem::path renderDir()
         return dir;
     }
     return host::AppEnvironment::current().container().tmp();
+}
+
+// What every test page's picture shows: the screen at its scale, the title and hint drawn, the step
+// badge, the content picture drawn on the page, the abnormal button in "FF6B6B" and, when the page has
+// one, the normal button in "10CE6F", each with its title drawn on it. The picture is also written to
+// renderDir() for a person to look at.
+template <class Page>
+void expectTestPagePicture(Page& page, const std::string& name)
+{
+    using namespace testsupport::picture;
+    const host::ui::Image shot = host::ui::testing::screenshot();
+    EXPECT_TRUE(host::ui::writePng(shot, renderDir() / (name + ".png")).ok());
+    const auto& screen = host::ui::Screen::main();
+    EXPECT_EQ(shot.width(), static_cast<int>(screen.width() * screen.scale()));
+    EXPECT_EQ(shot.height(), static_cast<int>(screen.height() * screen.scale()));
+    EXPECT_GT(inkIn(shot, *page.navTitleLabel()), 100) << "title";
+    EXPECT_GT(inkIn(shot, *page.hintLabel()), 100) << "hint";
+    if (!page.stepLabel()->text().empty())
+        EXPECT_GT(count(shot, *page.stepLabel(), [](Rgba c) { return distance(c, hex(0xA0A5C1)) < 60; }), 20) << "step badge";
+    const Rgba paper = backgroundOf(shot, *page.containerView());
+    EXPECT_GT(count(shot, *page.contentImageView(), [&](Rgba c) { return distance(c, paper) > 60; }), 2000) << "content picture";
+    EXPECT_TRUE(near(backgroundOf(shot, *page.button()), 0xFF6B6B));
+    EXPECT_GT(inkIn(shot, *page.button()), 100);
+    if (page.normalButton()) {
+        EXPECT_TRUE(near(backgroundOf(shot, *page.normalButton()), 0x10CE6F));
+        EXPECT_GT(inkIn(shot, *page.normalButton()), 100);
+    }
 }
 
 class ManualTestBench : public ::testing::Test {

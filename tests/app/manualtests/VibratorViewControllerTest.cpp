@@ -170,7 +170,7 @@ TEST_F(VibratorViewControllerTest, RenderedPage)
 {
     auto screen = openVibrator();
     EXPECT_EQ(screen->getSelectButtonY(), 0);
-    EXPECT_TRUE(uit::saveScreenshot(renderDir() / "VibratorViewController.png"));
+    expectTestPagePicture(*screen, "VibratorViewController");
 }
 
 } // namespace

@@ -1,6 +1,9 @@
-// Renders every shared view to a PNG, for a person to look at: set SHAREDUI_RENDER_DIR to keep them
-// (e.g. SHAREDUI_RENDER_DIR=/tmp/sharedui). Without it the pictures go to the test's container.
+// Renders every shared view and checks what the picture shows: the colours the views are given, their
+// texts drawn, the overlays dimming what is behind them. The pictures are written as PNGs for a person
+// to look at: set SHAREDUI_RENDER_DIR to keep them (e.g. SHAREDUI_RENDER_DIR=/tmp/sharedui); without it
+// they go to the test's container.
 #include "SharedUITestSupport.h"
+#include "tests/support/PictureCheck.h"
 
 #include "app/sharedui/AlertViewTool.h"
 #include "app/sharedui/AppCollectionViewCell.h"
@@ -35,6 +38,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <tuple>
 
 using namespace host::ui;
 namespace uit = host::ui::testing;
@@ -42,6 +47,29 @@ namespace uit = host::ui::testing;
 namespace {
 
 using sharedui_test::SharedUITest;
+using namespace testsupport::picture;
+using Rgba = Image::Rgba;
+
+// The visible view showing text (a label, a button's title, a field's text).
+View& shown(const std::string& text)
+{
+    View* view = uit::findByText(text);
+    if (!view)
+        throw std::runtime_error("no visible view shows " + text);
+    return *view;
+}
+
+// The text's glyphs are drawn: enough pixels of its view stand out from its background.
+::testing::AssertionResult drawn(const Image& shot, const std::string& text, int minimum = 40)
+{
+    View* view = uit::findByText(text);
+    if (!view)
+        return ::testing::AssertionFailure() << "no visible view shows \"" << text << "\"";
+    const int ink = inkIn(shot, *view);
+    if (ink >= minimum)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << text << "\": " << ink << " pixels drawn";
+}
 
 class TitledScreen : public ZQBaseViewController {
 public:
@@ -67,7 +95,6 @@ public:
 class GalleryTest : public SharedUITest {
 protected:
     std::filesystem::path dir;
-    std::vector<std::filesystem::path> written;
 
     void SetUp() override
     {
@@ -76,18 +103,16 @@ protected:
         dir = kept && *kept ? std::filesystem::path(kept) : env.container().tmp() / "sharedui";
         std::filesystem::create_directories(dir);
     }
-    void TearDown() override
-    {
-        for (const auto& path : written)
-            EXPECT_GT(std::filesystem::file_size(path), 1000u) << path;
-    }
-    void saveScreen(const std::string& name)
+    // The screen's picture (a 375 x 667 pt screen at 2x), written for a person and returned for the checks.
+    Image saveScreen(const std::string& name)
     {
         if (window)
             window->layoutIfNeeded();
-        auto path = dir / (name + ".png");
-        ASSERT_TRUE(uit::saveScreenshot(path));
-        written.push_back(path);
+        Image shot = uit::screenshot();
+        EXPECT_EQ(shot.width(), 750);
+        EXPECT_EQ(shot.height(), 1334);
+        EXPECT_TRUE(host::ui::writePng(shot, dir / (name + ".png")).ok()) << name;
+        return shot;
     }
     // A white screen in the navigation stack, its platform bar hidden, holding the views.
     std::shared_ptr<ViewController> canvasScreen(const std::string& title)
@@ -103,80 +128,156 @@ protected:
 
 TEST_F(GalleryTest, BaseScreens)
 {
-    canvasScreen("设备信息");
-    saveScreen("base_screen");
+    auto base = canvasScreen("设备信息");
+    auto shot = saveScreen("base_screen");
+    // The white bar with its title over the screen's own grey.
+    EXPECT_TRUE(near(pointAt(shot, 187, 400), 0xF0F0F0));
+    EXPECT_TRUE(near(pointAt(shot, 120, 42), 0xFFFFFF));
+    EXPECT_TRUE(drawn(shot, "设备信息"));
+    EXPECT_TRUE(drawn(shot, "完成"));
 
     auto blue = std::make_shared<QuestionnaireScreen>();
     auto nav = showInNavigation(std::make_shared<ViewController>());
     nav->pushViewController(blue, false);
-    saveScreen("blue_screen");
+    shot = saveScreen("blue_screen");
+    // The blue bar ("0x535bf5") with the white title.
+    EXPECT_TRUE(near(pointAt(shot, 120, 42), 0x535BF5));
+    EXPECT_TRUE(drawn(shot, "预检问卷"));
+    EXPECT_TRUE(near(pointAt(shot, 187, 400), 0xFFFFFF));
+
     ASSERT_TRUE(uit::tap(*blue->rightBtn()));
     advance(0.5);
-    saveScreen("blue_screen_menu");
+    shot = saveScreen("blue_screen_menu");
+    // The menu: white, its items in "#454545" below the bar.
+    auto menu = uit::visibleMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(near(backgroundOf(shot, *menu), 0xFFFFFF));
+    for (const char* item : {"设备信息", "设置"}) {
+        SCOPED_TRACE(item);
+        EXPECT_TRUE(drawn(shot, item));
+        const View& label = shown(item);
+        EXPECT_GT(count(shot, label, [](Rgba c) { return distance(c, hex(0x454545)) < 60; }), 30);
+    }
 }
 
 TEST_F(GalleryTest, Alerts)
 {
     auto screen = canvasScreen("提示");
+    // What an alert must look like: the screen behind dimmed, the card's texts drawn.
+    auto expectAlert = [&](const Image& shot, std::vector<std::string> texts) {
+        const Rgba behind = pointAt(shot, 4, 300);
+        EXPECT_LT(behind.r, 0xC0) << "the screen behind is dimmed";
+        EXPECT_EQ(behind.r, behind.b) << "dimmed grey";
+        for (const auto& text : texts) {
+            SCOPED_TRACE(text);
+            EXPECT_TRUE(drawn(shot, text));
+        }
+    };
     auto two = KelvoAlertView_::initWithTitle(std::string("温馨提示"), "提交后将无法修改检测结果，确认提交吗？",
                                               std::string("取消"), std::string("确认"), {});
     two->showKelvoAlertView();
     advance(1);
-    saveScreen("kelvo_alert_two_buttons");
+    auto shot = saveScreen("kelvo_alert_two_buttons");
+    expectAlert(shot, {"温馨提示", "提交后将无法修改检测结果，确认提交吗？", "取消", "确认"});
+    EXPECT_TRUE(near(backgroundOf(shot, shown("温馨提示")), 0xFFFFFF));
+    // The confirming answer stands out in blue, the other does not.
+    EXPECT_GT(count(shot, shown("确认"), bluish), 30);
+    EXPECT_EQ(count(shot, shown("取消"), bluish), 0);
     two->dismissAlertView();
 
     auto column = KelvoAlertView_::initWithTitle(std::string("后壳是否有破损？"), std::nullopt,
                                                  std::vector<std::string>{"有破损", "无破损"}, {});
     column->showKelvoAlertView();
     advance(1);
-    saveScreen("kelvo_alert_column");
+    shot = saveScreen("kelvo_alert_column");
+    expectAlert(shot, {"后壳是否有破损？", "有破损", "无破损"});
+    // One answer below the other.
+    EXPECT_GT(shown("无破损").convertRect(shown("无破损").bounds(), nullptr).minY(),
+              shown("有破损").convertRect(shown("有破损").bounds(), nullptr).maxY() - 1);
     column->dismissAlertView();
 
     auto general = GeneralAlertView::initWithFrame(Screen::main().bounds(), std::string("报告已生成"),
                                                    std::string("请使用扫码枪扫描报告二维码"), imageNamed("item_normal"));
     screen->view()->addSubview(general);
-    saveScreen("general_alert");
+    shot = saveScreen("general_alert");
+    expectAlert(shot, {"报告已生成", "请使用扫码枪扫描报告二维码"});
     general->removeFromSuperview();
 
     auto notice = ZQAlertView::initWithMsg("该设备已开启激活锁，请先关闭后再检测");
     window->addSubview(notice);
-    saveScreen("zq_alert");
+    shot = saveScreen("zq_alert");
+    expectAlert(shot, {"该设备已开启激活锁，请先关闭后再检测"});
     notice->removeFromSuperview();
 
     AlertViewTool::showAlertView(*screen, "清除日志", "确定要清除所有日志吗？", "取消", "确定", [] {});
     advance(1);
-    saveScreen("alert_tool");
+    shot = saveScreen("alert_tool");
+    expectAlert(shot, {"清除日志", "确定要清除所有日志吗？", "取消", "确定"});
 }
 
 TEST_F(GalleryTest, EnglishAlert)
 {
     ZQLanguageConfig::setUserLanguage("en");
     canvasScreen(ZQLocalized("设备信息"));
-    auto alert = KelvoAlertView_::initWithTitle(std::string("Notice"), "Submit the results now?",
-                                                std::string(ZQLocalized("取消")), std::string(ZQLocalized("确认")), {});
+    const std::string cancel = ZQLocalized("取消"), confirm = ZQLocalized("确认");
+    auto alert = KelvoAlertView_::initWithTitle(std::string("Notice"), "Submit the results now?", cancel, confirm, {});
     alert->showKelvoAlertView();
     advance(1);
-    saveScreen("kelvo_alert_english");
+    auto shot = saveScreen("kelvo_alert_english");
+    // The answers come from the English table, in capitals as English button titles are; every text is drawn.
+    auto capitals = [](std::string text) {
+        for (char& c : text)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    };
+    EXPECT_NE(cancel, "取消");
+    EXPECT_NE(confirm, "确认");
+    for (const auto& text : {std::string("Notice"), std::string("Submit the results now?"), capitals(cancel), capitals(confirm),
+                             ZQLocalized("设备信息")}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(drawn(shot, text, 20));
+    }
+    if (HasFailure())
+        return;
+    EXPECT_GT(count(shot, shown(capitals(confirm)), bluish), 10);
 }
 
 TEST_F(GalleryTest, ToastsAndOverlays)
 {
     auto screen = canvasScreen("震动功能");
+    auto greens = [&](const Image& shot) { return count(shot, *window, greenish); };
+    auto reds = [&](const Image& shot) { return count(shot, *window, reddish); };
+    const int barGreens = greens(saveScreen("toast_none")); // the bar's "完成"
+
     ZQToast::showPassIn(*screen->view());
     advance(0.3);
-    saveScreen("toast_pass");
+    auto shot = saveScreen("toast_pass");
+    // A white card in the middle with a green pass mark.
+    EXPECT_TRUE(near(pointAt(shot, 140, 290), 0xFFFFFF));
+    EXPECT_GT(greens(shot) - barGreens, 1500);
+    EXPECT_LT(reds(shot), 50);
     advance(1);
     ZQToast::showFailIn(*screen->view());
     advance(0.3);
-    saveScreen("toast_fail");
+    shot = saveScreen("toast_fail");
+    EXPECT_GT(reds(shot), 1500);
+    EXPECT_LT(greens(shot) - barGreens, 50);
     advance(1);
-    showFailedToast(100003, std::nullopt);
-    advance(0.3);
-    saveScreen("hud_failed_toast");
-    advance(3);
-    showFailedToast(100009, std::nullopt);
-    advance(0.3);
-    saveScreen("hud_model_mismatch");
+
+    // The overlay shows the failure's text: its code, or for a model that did not match, the model (the
+    // default profile's).
+    for (auto [code, name, part] : {std::tuple{100003, "hud_failed_toast", "100003"},
+                                    std::tuple{100009, "hud_model_mismatch", "iPhone12,1"}}) {
+        SCOPED_TRACE(code);
+        showFailedToast(code, std::nullopt);
+        advance(0.3);
+        shot = saveScreen(name);
+        const auto hud = uit::hudState();
+        ASSERT_TRUE(hud.visible);
+        EXPECT_NE(hud.status.find(part), std::string::npos) << hud.status;
+        EXPECT_TRUE(drawn(shot, hud.status));
+        advance(3);
+    }
 }
 
 TEST_F(GalleryTest, Buttons)
@@ -190,8 +291,10 @@ TEST_F(GalleryTest, Buttons)
     auto filled = ZQButton::initWithBgColor("10CE6F", "0DBA63");
     filled->setTitle("提交报告");
     add(filled, {20, 80, 335, 48});
-    add(ZQAssistButton::initWithTitle("重新检测", "5772FF"), {20, 140, 160, 48});
-    add(ZQAssistButton::initWithTitle("跳过"), {195, 140, 160, 48});
+    auto retest = ZQAssistButton::initWithTitle("重新检测", "5772FF");
+    add(retest, {20, 140, 160, 48});
+    auto skip = ZQAssistButton::initWithTitle("跳过");
+    add(skip, {195, 140, 160, 48});
     auto outline = OutlineButton::initOutlineButton();
     outline->setTitle("不支持");
     add(outline, {20, 200, 160, 40});
@@ -221,7 +324,32 @@ TEST_F(GalleryTest, Buttons)
     picture->setTitle(std::string("屏幕主区域碎/裂(影响显示)"));
     picture->setImage(std::string("crack"));
     add(picture, {20, 456, 335, 90});
-    saveScreen("buttons");
+    auto shot = saveScreen("buttons");
+
+    // The filled button in its colour with its title drawn on it.
+    EXPECT_TRUE(near(backgroundOf(shot, *filled), 0x10CE6F));
+    EXPECT_GT(inkIn(shot, *filled), 200);
+    // The assist button framed and titled in the colour it was given; the plain one is not blue.
+    EXPECT_TRUE(near(at(shot, *retest, 0, 0.5), 0x5772FF, 60));
+    EXPECT_GT(count(shot, *retest, bluish), 300);
+    EXPECT_GT(inkIn(shot, *skip), 200);
+    EXPECT_EQ(count(shot, *skip, bluish), 0);
+    // The outline button's frame is red; a checked box is framed in green, an unchecked one in grey.
+    EXPECT_TRUE(reddish(at(shot, *outline, 0, 0.5)));
+    EXPECT_TRUE(greenish(at(shot, *box, 0, 0.5)));
+    const Rgba grey = at(shot, *unchecked, 0, 0.5);
+    EXPECT_LT(std::abs(grey.r - grey.g) + std::abs(grey.g - grey.b), 12);
+    EXPECT_LT(grey.r, 0xE0);
+    EXPECT_TRUE(drawn(shot, "已检查"));
+    EXPECT_TRUE(drawn(shot, "未检查"));
+    // The two green buttons.
+    EXPECT_TRUE(greenish(backgroundOf(shot, *rounded)));
+    EXPECT_TRUE(greenish(backgroundOf(shot, *rect)));
+    // The master-detail buttons: framed in the border colour given, blue once checked; the picture drawn.
+    EXPECT_TRUE(near(at(shot, *detail, 0.5, 0), 0xCCCCCC, 30));
+    EXPECT_TRUE(near(at(shot, *checked, 0.5, 0), 0x5772FF, 60));
+    EXPECT_GT(count(shot, *checked, bluish), 200);
+    EXPECT_GT(count(shot, *picture, reddish), 20) << "the crack picture";
 }
 
 TEST_F(GalleryTest, IconFont)
@@ -229,19 +357,26 @@ TEST_F(GalleryTest, IconFont)
     auto screen = canvasScreen("图标");
     View& v = *screen->view();
     const auto& table = ZQIconFont::iconTable();
+    std::vector<std::shared_ptr<Label>> icons;
     for (std::size_t i = 0; i < table.size(); ++i) {
         const double x = 10 + static_cast<double>(i % 4) * 90, y = 80 + static_cast<double>(i / 4) * 80;
         auto icon = Label::create({x + 25, y, 40, 40});
         icon->setTextAlignment(TextAlignment::Center);
         IconFontCategory::setIcon(*icon, *IconFontCategory::iconfont(std::string(table[i].first))()->size()(24)->color()("#6d7793"));
         v.addSubview(icon);
+        icons.push_back(icon);
         auto name = Label::create({x, y + 40, 90, 20});
         name->setFont(Font::system(11));
         name->setTextAlignment(TextAlignment::Center);
         name->setText(std::string(table[i].first));
         v.addSubview(name);
     }
-    saveScreen("icon_font");
+    auto shot = saveScreen("icon_font");
+    // Every icon is a glyph of the icon font, drawn in the colour asked for.
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        SCOPED_TRACE(table[i].first);
+        EXPECT_GT(count(shot, *icons[i], [](Rgba c) { return distance(c, hex(0x6D7793)) < 40; }), 20);
+    }
 }
 
 TEST_F(GalleryTest, SmallViews)
@@ -294,11 +429,34 @@ TEST_F(GalleryTest, SmallViews)
     tile->nameLabel()->setText("蓝牙");
     tile->resultImageView()->setImage(imageNamed("pass"));
     v.addSubview(tile);
-    saveScreen("small_views");
+    auto shot = saveScreen("small_views");
+
+    for (const char* text : {"听到声音了吗？", "请先拔出SIM卡", "已通过", "内边距文字", "请输入工号", "IMEI", "356789012345678",
+                             "保修状态", "内存容量", "128G", "颜色", "蓝牙"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(drawn(shot, text, 20));
+    }
+    // The marks are red outlines on the white they were given; none falls outside them.
+    EXPECT_TRUE(near(backgroundOf(shot, *marks), 0xFFFFFF));
+    EXPECT_GT(count(shot, *marks, reddish), 200);
+    EXPECT_TRUE(near(at(shot, *marks, 0.02, 0.95), 0xFFFFFF));
+    // The inset label's own background, and its text kept off the left edge by its inset.
+    EXPECT_TRUE(near(backgroundOf(shot, *inset), 0xDDE6FF));
+    EXPECT_TRUE(near(at(shot, *inset, 0.02, 0.5), 0xDDE6FF));
+    // The line-bordered field: dark at its edge, its own inside light.
+    EXPECT_LT(at(shot, *field, 0, 0.5).r, 0x80);
+    // The pass marks are green: the label's icon, the cell's success icon and the tile's result.
+    EXPECT_GT(count(shot, *iconLabel, greenish), 100);
+    EXPECT_GT(count(shot, *passed, greenish), 100);
+    EXPECT_GT(count(shot, *tile->resultImageView(), greenish), 100);
+    EXPECT_EQ(count(shot, *info, greenish), 0);
+    // The loading cell's indicator turns where the other cell shows its value.
+    EXPECT_GT(count(shot, *loading, greenish), 10);
 
     auto box = CustomAlertWindow::aletWindowWithPositionOption(1, "正在上传检测照片…");
     box->show();
-    saveScreen("custom_alert_window");
+    shot = saveScreen("custom_alert_window");
+    EXPECT_TRUE(drawn(shot, "正在上传检测照片…", 20));
 }
 
 TEST_F(GalleryTest, WebPage)
@@ -309,7 +467,8 @@ TEST_F(GalleryTest, WebPage)
     page->setTitleString("保修查询");
     page->setUrlString("https://example.com/warranty");
     nav->pushViewController(page, false);
-    saveScreen("web_page");
+    auto shot = saveScreen("web_page");
+    EXPECT_TRUE(drawn(shot, "保修查询"));
 }
 
 } // namespace
