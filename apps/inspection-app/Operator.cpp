@@ -75,8 +75,9 @@ std::string Operator::act(double now)
 {
     if (m_mode == Mode::None)
         return {};
-    if (auto back = returnFromSettings(now); !back.empty())
-        return back;
+    // Away from the application (in the settings it opened) the person touches nothing of it.
+    if (host::device::Handset::current().applicationState() == host::device::ApplicationState::Background)
+        return returnFromSettings(now);
     // A person needs a moment between two touches, and nothing is touched while the overlay blocks.
     if (now < m_waitUntil || (m_lastActionAt >= 0 && now - m_lastActionAt < 0.8))
         return {};
@@ -114,7 +115,7 @@ std::string Operator::returnFromSettings(double now)
     // the person looks there a moment and comes back to the application.
     auto& handset = host::device::Handset::current();
     const auto opened = handset.openedURLs().size();
-    if (handset.applicationState() != host::device::ApplicationState::Background || opened == m_settingsVisits) {
+    if (opened == m_settingsVisits) {
         m_inSettingsSince = -1;
         return {};
     }

@@ -248,6 +248,25 @@ TEST_F(InspectionAppTest, TheLogGoesToItsFileAndToTheTerminalOnlyWhenAsked)
     }
 }
 
+TEST_F(InspectionAppTest, AnOperatorSentToTheSettingsComesBackAndTheRunGoesOn)
+{
+    // The default phone with its Bluetooth off: its alert sends the operator to the settings, where
+    // nothing changes it; back in the application, the same alert is answered the other way.
+    std::ifstream in(shippedProfile("iphone.json"));
+    json profile = json::parse(in);
+    profile["bluetooth"] = {{"states", json::array({{{"after", 0.1}, {"state", 4}}})}};
+    const auto path = dir.path() / "iphone-bluetooth-off.json";
+    std::ofstream(path) << profile.dump();
+
+    std::string output;
+    ASSERT_EQ(runApp("report", &output, {"--profile", path.string()}), 0) << output;
+    EXPECT_NE(output.find("alert 请重启蓝牙连接: alert: 确定\n"), std::string::npos) << output;
+    EXPECT_NE(output.find(": back from the settings\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("alert 请重启蓝牙连接: alert: 取消\n"), std::string::npos) << output;
+    EXPECT_TRUE(std::regex_search(output, std::regex(R"(\] Bluetooth +蓝牙  异常 \(2\))"))) << output;
+    EXPECT_NE(output.find("\nreport: "), std::string::npos) << output;
+}
+
 TEST_F(InspectionAppTest, AnOperatorWhoseActionsChangeNothingStopsTheRun)
 {
     // An iPad whose serial number the operator cannot read off it: the entry screen's submit button
