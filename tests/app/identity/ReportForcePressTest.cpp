@@ -26,6 +26,7 @@
 #include "host/ui/Window.h"
 #include "host/ui/testing/Testing.h"
 #include "tests/support/BarcodeDecode.h"
+#include "tests/support/Screenshots.h"
 
 #include <filesystem>
 
@@ -38,7 +39,6 @@ namespace uit = host::ui::testing;
 constexpr double kW = 375;
 constexpr double kH = 812;
 constexpr const char* kReportNo = "QR1702540000042";
-const std::filesystem::path kShots = "/tmp/shots-c";
 
 class ReportForcePressTest : public testsupport::StubTest {
 protected:
@@ -192,8 +192,7 @@ TEST_F(ReportForcePressTest, PreviewPanelAndCommittedPage)
     ASSERT_NE(hint->image(), nullptr) << "the picture is missing from the bundle";
     EXPECT_EQ(hint->contentMode(), ui::ContentMode::ScaleAspectFit);
     EXPECT_EQ(hint->frame().center(), panel->bounds().center());
-    std::filesystem::create_directories(kShots);
-    uit::saveImage(*page->view(), kShots / "preview-peek.png");
+    uit::saveImage(*page->view(), testsupport::shotsDirectory("report") / "preview-peek.png");
 
     report->previewingContextCommitViewController(context, preview);
     env.advance(host::Seconds(1));
@@ -224,7 +223,7 @@ TEST_F(ReportForcePressTest, PreviewPanelAndCommittedPage)
     EXPECT_EQ(hint->superview(), page->view().get());
     EXPECT_EQ(hint->frame(), ui::Rect((kW - 200) / 2, 227, 200, 200));
 
-    uit::saveScreenshot(kShots / "preview-page.png");
+    uit::saveScreenshot(testsupport::shotsDirectory("report") / "preview-page.png");
     bool qr = false;
     for (const auto& d : testsupport::decodeBarcodes(uit::screenshot()))
         qr |= d.type == testsupport::Decoded::Type::QrCode && d.text == kReportNo;
@@ -266,8 +265,7 @@ TEST_F(ReportForcePressTest, BackupPromptsOpenTheConfiguredStorePage)
     EXPECT_EQ(alert->alertTitle(), "是否下载QQ同步助手，备份手机数据？");
     ASSERT_EQ(alert->actions().size(), 1u);
     EXPECT_EQ(alert->actions().front()->title(), localizedText("确定"));
-    std::filesystem::create_directories(kShots);
-    uit::saveScreenshot(kShots / "backup-alert.png");
+    uit::saveScreenshot(testsupport::shotsDirectory("report") / "backup-alert.png");
     const auto before = app.openedURLs().size();
     ASSERT_TRUE(uit::tapAlertAction(localizedText("确定")));
     env.advance(host::Seconds(1));
@@ -344,8 +342,7 @@ TEST_F(ReportForcePressTest, AccountReminderUnderTheBackupButton)
     EXPECT_EQ(badge->backgroundColor(), ColorCategory::zq_colorWithHexString("FFAB26"));
     EXPECT_EQ(badge->textColor(), ui::Color::white());
     EXPECT_DOUBLE_EQ(badge->layer()->cornerRadius(), 10);
-    std::filesystem::create_directories(kShots);
-    uit::saveImage(*report->view(), kShots / "reminder.png");
+    uit::saveImage(*report->view(), testsupport::shotsDirectory("report") / "reminder.png");
 
     auto bar = report->stateBarBgView();
     EXPECT_EQ(report->stateBarBgView(), bar);

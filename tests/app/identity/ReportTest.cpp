@@ -21,6 +21,7 @@
 #include "host/ui/Window.h"
 #include "host/ui/testing/Testing.h"
 #include "tests/support/BarcodeDecode.h"
+#include "tests/support/Screenshots.h"
 
 namespace {
 
@@ -324,9 +325,8 @@ TEST_F(ReportTest, ReportScreenKeysArchiveAndShuntLook)
             EXPECT_DOUBLE_EQ(host::device::Handset::current().brightness(), 0.4);
         }
         auto shot = uit::screenshot();
-        std::filesystem::create_directories("/tmp/shots-b");
-        uit::saveScreenshot(std::string("/tmp/shots-b/report-") + (report->showsQRCode() ? "qr" : "bar") +
-                            (c.notice ? "-shunt" : "") + ".png");
+        uit::saveScreenshot(testsupport::shotsDirectory("report") /
+                            (std::string("report-") + (report->showsQRCode() ? "qr" : "bar") + (c.notice ? "-shunt" : "") + ".png"));
         bool read = false;
         for (const auto& d : testsupport::decodeBarcodes(shot))
             read |= d.text == "QR1702540000001";

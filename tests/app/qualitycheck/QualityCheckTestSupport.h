@@ -23,6 +23,7 @@
 #include "host/ui/Window.h"
 #include "host/ui/testing/Testing.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Screenshots.h"
 
 
 #include <filesystem>
@@ -218,9 +219,7 @@ protected:
 
     static std::filesystem::path shotDir()
     {
-        std::filesystem::path dir = std::getenv("QC_SHOT_DIR") ? std::getenv("QC_SHOT_DIR") : "/tmp/shots-b";
-        std::filesystem::create_directories(dir);
-        return dir;
+        return testsupport::shotsDirectory("qualitycheck");
     }
 };
 

@@ -5,6 +5,7 @@
 #include "host/device/BluetoothCentral.h"
 #include "host/device/Handset.h"
 #include "host/ui/AlertController.h"
+#include "tests/support/Screenshots.h"
 
 #include <algorithm>
 
@@ -33,8 +34,7 @@ protected:
     void shootTo(const std::string& name)
     {
         t::settle(0.5);
-        std::filesystem::create_directories("/tmp/shots-b");
-        t::saveScreenshot("/tmp/shots-b/" + name + ".png");
+        t::saveScreenshot(testsupport::shotsDirectory("shell") / (name + ".png"));
     }
 
     std::vector<std::string> bluetoothPagesOpened()

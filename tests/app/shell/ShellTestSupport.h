@@ -22,6 +22,7 @@
 #include "host/ui/NavigationController.h"
 #include "host/ui/Window.h"
 #include "host/ui/testing/Testing.h"
+#include "tests/support/Screenshots.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -155,8 +156,7 @@ protected:
     void shoot(const std::string& name)
     {
         host::ui::testing::settle(0.5);
-        std::filesystem::create_directories("/tmp/shots-e");
-        host::ui::testing::saveScreenshot("/tmp/shots-e/" + name + ".png");
+        host::ui::testing::saveScreenshot(testsupport::shotsDirectory("shell") / (name + ".png"));
     }
 };
 

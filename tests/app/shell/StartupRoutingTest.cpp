@@ -7,6 +7,7 @@
 #include "app/shell/ZQHomeController.h"
 #include "host/foundation/Bundle.h"
 #include "host/ui/HUD.h"
+#include "tests/support/Screenshots.h"
 
 namespace {
 
@@ -220,8 +221,7 @@ TEST_F(StartupRoutingTest, SplashScreenPicture)
     addFault("GET", shell_test::kVersionInfo, Fault::Kind::None);
     launch();
     host::ui::testing::settle(0.3);
-    std::filesystem::create_directories("/tmp/shots-e");
-    t::saveScreenshot("/tmp/shots-e/splash.png");
+    t::saveScreenshot(testsupport::shotsDirectory("shell") / "splash.png");
     EXPECT_EQ(stack(), (std::vector<std::string>{"SplashViewController"}));
     settle();
 }

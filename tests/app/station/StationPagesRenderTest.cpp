@@ -1,6 +1,6 @@
 // The pages a station camera reads, as they are drawn: the display page's flat colours (the
-// operator's tip and close button on top) and the blank calibration page. The pictures are kept in
-// STATION_SHOT_DIR (default /tmp/shots-a) for a look by eye.
+// operator's tip and close button on top) and the blank calibration page. The pictures are kept
+// for a look by eye under INSPECTION_SHOTS_DIR (tests/support/Screenshots.h).
 #include "app/core/Util.h"
 #include "app/station/AdjustCoordinateViewController.h"
 #include "app/station/CheckDisplayViewController.h"
@@ -9,6 +9,7 @@
 #include "host/ui/Renderer.h"
 #include "host/ui/Window.h"
 #include "host/ui/testing/Testing.h"
+#include "tests/support/Screenshots.h"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +37,7 @@ protected:
 
     static std::filesystem::path shotDir()
     {
-        const char* dir = std::getenv("STATION_SHOT_DIR");
-        std::filesystem::path path = dir && *dir ? dir : "/tmp/shots-a";
-        std::filesystem::create_directories(path);
-        return path;
+        return testsupport::shotsDirectory("station");
     }
 
     host::ui::Image shoot(const std::string& name)

@@ -10,6 +10,7 @@
 #include "host/ui/Screen.h"
 #include "host/ui/Window.h"
 #include "host/ui/testing/Testing.h"
+#include "tests/support/Screenshots.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ protected:
         std::filesystem::create_directories(shotsDir());
     }
 
-    static std::filesystem::path shotsDir() { return "/tmp/shots-d"; }
+    static std::filesystem::path shotsDir() { return testsupport::shotsDirectory("telemetry"); }
 
     // A plain root screen with the screen under test pushed on it.
     void showPushed(std::shared_ptr<ViewController> screen)
