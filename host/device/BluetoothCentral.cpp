@@ -1,20 +1,20 @@
 #include "host/device/BluetoothCentral.h"
 
-#include "host/device/Handset.h"
+#include "host/device/HandsetRadios.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/DispatchQueue.h"
 
 namespace host::device {
 
-BluetoothCentral::BluetoothCentral(std::weak_ptr<Handset> handset, std::function<void(int)> onStateChange)
-    : m_handset(std::move(handset)), m_onStateChange(std::move(onStateChange))
+BluetoothCentral::BluetoothCentral(std::weak_ptr<HandsetRadios> radios, std::function<void(int)> onStateChange)
+    : m_radios(std::move(radios)), m_onStateChange(std::move(onStateChange))
 {
 }
 
 BluetoothCentral::~BluetoothCentral()
 {
-    if (auto handset = m_handset.lock()) {
-        handset->centralGone(this);
+    if (auto radios = m_radios.lock()) {
+        radios->centralGone(this);
         // A manager kept to the end of the process may go after its environment, whose main loop
         // (and the reports scheduled on it) went with it.
         if (m_scriptedIn && AppEnvironment::currentOrNull() == m_scriptedIn)

@@ -16,7 +16,7 @@ class AppEnvironment;
 
 namespace host::device {
 
-class Handset;
+class HandsetRadios;
 
 class BluetoothCentral {
 public:
@@ -32,12 +32,12 @@ public:
     int reportCount() const { return m_reports; }
 
 private:
-    friend class Handset;
-    BluetoothCentral(std::weak_ptr<Handset> handset, std::function<void(int)> onStateChange);
+    friend class HandsetRadios;
+    BluetoothCentral(std::weak_ptr<HandsetRadios> radios, std::function<void(int)> onStateChange);
     // Main thread.
     void report(int state);
 
-    std::weak_ptr<Handset> m_handset;
+    std::weak_ptr<HandsetRadios> m_radios;
     std::function<void(int)> m_onStateChange;
     std::vector<RunLoop::TaskId> m_scripted;
     // The environment whose main loop holds the scripted reports.

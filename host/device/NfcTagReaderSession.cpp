@@ -1,20 +1,20 @@
 #include "host/device/NfcTagReaderSession.h"
 
-#include "host/device/Handset.h"
+#include "host/device/HandsetNfc.h"
 
 namespace host::device {
 
-NfcTagReaderSession::NfcTagReaderSession(std::weak_ptr<Handset> handset,
+NfcTagReaderSession::NfcTagReaderSession(std::weak_ptr<HandsetNfc> reader,
                                          std::function<void(const std::vector<NfcTag>&)> onTags,
                                          std::function<void(int)> onInvalidate)
-    : m_handset(std::move(handset)), m_onTags(std::move(onTags)), m_onInvalidate(std::move(onInvalidate))
+    : m_reader(std::move(reader)), m_onTags(std::move(onTags)), m_onInvalidate(std::move(onInvalidate))
 {
 }
 
 NfcTagReaderSession::~NfcTagReaderSession()
 {
-    if (auto handset = m_handset.lock())
-        handset->sessionGone(this);
+    if (auto reader = m_reader.lock())
+        reader->sessionGone(this);
 }
 
 void NfcTagReaderSession::invalidate()
@@ -22,8 +22,8 @@ void NfcTagReaderSession::invalidate()
     if (!m_ready)
         return;
     m_ready = false;
-    if (auto handset = m_handset.lock())
-        handset->sessionGone(this);
+    if (auto reader = m_reader.lock())
+        reader->sessionGone(this);
 }
 
 void NfcTagReaderSession::deliverTags(const std::vector<NfcTag>& tags)
@@ -37,8 +37,8 @@ void NfcTagReaderSession::end(int errorCode)
     if (!m_ready)
         return;
     m_ready = false;
-    if (auto handset = m_handset.lock())
-        handset->sessionGone(this);
+    if (auto reader = m_reader.lock())
+        reader->sessionGone(this);
     if (m_onInvalidate)
         m_onInvalidate(errorCode);
 }

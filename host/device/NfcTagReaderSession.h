@@ -9,7 +9,7 @@
 
 namespace host::device {
 
-class Handset;
+class HandsetNfc;
 struct NfcTag;
 
 class NfcTagReaderSession {
@@ -25,14 +25,14 @@ public:
     void invalidate();
 
 private:
-    friend class Handset;
-    NfcTagReaderSession(std::weak_ptr<Handset> handset, std::function<void(const std::vector<NfcTag>&)> onTags,
+    friend class HandsetNfc;
+    NfcTagReaderSession(std::weak_ptr<HandsetNfc> reader, std::function<void(const std::vector<NfcTag>&)> onTags,
                         std::function<void(int)> onInvalidate);
     // Main thread.
     void deliverTags(const std::vector<NfcTag>& tags);
     void end(int errorCode);
 
-    std::weak_ptr<Handset> m_handset;
+    std::weak_ptr<HandsetNfc> m_reader;
     std::function<void(const std::vector<NfcTag>&)> m_onTags;
     std::function<void(int)> m_onInvalidate;
     std::string m_alertMessage;

@@ -1,0 +1,114 @@
+#include "host/device/HandsetInterfaces.h"
+
+#include "host/device/HandsetFacility.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+
+namespace host::device {
+
+namespace {
+
+bool isLoopbackAddress(std::string_view address)
+{
+    return address.starts_with("127.") || address == "::1";
+}
+
+bool isAddressLiteral(const std::string& text)
+{
+    in_addr a4{};
+    in6_addr a6{};
+    return inet_pton(AF_INET, text.c_str(), &a4) == 1 || inet_pton(AF_INET6, text.c_str(), &a6) == 1;
+}
+
+bool routes(const Network& network)
+{
+    return std::any_of(network.interfaces.begin(), network.interfaces.end(), [](const NetworkInterface& i) {
+        return i.up && !i.loopback && i.family != AddressFamily::Link && !i.address.empty();
+    });
+}
+
+} // namespace
+
+std::vector<NetworkInterface> HandsetInterfaces::interfaces() const
+{
+    return m_network.with([](const Network& n) { return n.interfaces; });
+}
+
+void HandsetInterfaces::setInterfaces(std::vector<NetworkInterface> interfaces)
+{
+    m_network.with([&](Network& n) { n.interfaces = std::move(interfaces); });
+}
+
+RouteLookup HandsetInterfaces::defaultRoute() const
+{
+    return m_network.with([](const Network& n) {
+        if (!n.routingTableReadable)
+            return RouteLookup{false, std::nullopt};
+        return RouteLookup{true, n.gateway};
+    });
+}
+
+int HandsetInterfaces::reachability() const
+{
+    return m_network.with([](const Network& n) { return n.reachability; });
+}
+
+void HandsetInterfaces::announceReachability(int status)
+{
+    postMain(weak_from_this(), [status](HandsetInterfaces& self) { self.m_reachability.sendNext(status); });
+}
+
+std::optional<std::string> HandsetInterfaces::resolveHost(std::string_view host) const
+{
+    std::string name(host);
+    if (isAddressLiteral(name))
+        return name;
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower == "localhost")
+        return std::string("127.0.0.1");
+    return m_network.with([&](const Network& n) -> std::optional<std::string> {
+        auto it = n.icmp.hosts.find(name);
+        if (it == n.icmp.hosts.end())
+            return std::nullopt;
+        return it->second;
+    });
+}
+
+bool HandsetInterfaces::hasRoute() const
+{
+    return m_network.with([](const Network& n) { return routes(n); });
+}
+
+bool HandsetInterfaces::echoAnswered(std::string_view address) const
+{
+    if (isLoopbackAddress(address))
+        return true;
+    return m_network.with([&](const Network& n) {
+        if (!routes(n))
+            return false;
+        for (const auto& i : n.interfaces)
+            if (i.up && i.address == address)
+                return true;
+        if (n.icmp.gatewayAnswers && n.gateway == address)
+            return true;
+        const auto& answering = n.icmp.answering;
+        return std::find(answering.begin(), answering.end(), address) != answering.end();
+    });
+}
+
+Seconds HandsetInterfaces::echoRoundTrip() const
+{
+    return m_network.with([](const Network& n) { return n.icmp.roundTrip; });
+}
+
+ErrorOr<void> HandsetInterfaces::overlay(const nlohmann::json& patch)
+{
+    return overlayPart(
+        m_network, patch, [](const Network& n, HandsetProfile& p) { p.network = n; },
+        [](const HandsetProfile& p, Network& n) { n = p.network; });
+}
+
+} // namespace host::device

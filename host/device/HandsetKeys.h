@@ -1,0 +1,57 @@
+#pragma once
+// The keys and switches of the simulated phone: the volume keys, the mute switch, the lock state and
+// the screenshot combination. Observers hear of changes on the main queue.
+//
+// What the lock does to the application (it goes to the background and comes back on unlocking) is the
+// Handset's to compose; this facility keeps the keys' state and posts their own announcements.
+#include "host/device/HandsetProfile.h"
+#include "host/foundation/Guarded.h"
+#include "host/foundation/Signal.h"
+
+#include <memory>
+
+namespace host::device {
+
+class HandsetKeys : public std::enable_shared_from_this<HandsetKeys> {
+public:
+    explicit HandsetKeys(const HandsetProfile& profile) : m_state(State{profile.keys, 0}) {}
+
+    double outputVolume() const;
+    // Sets the volume (clamped to 0..1, NaN ignored); observers hear of a change.
+    void setOutputVolume(double volume);
+    void pressVolumeUp();                 // +1/16, no change at the top
+    void pressVolumeDown();
+    bool muteSwitchOn() const;
+    void setMuteSwitch(bool muted);
+    bool isLocked() const;
+    // Changes the lock state; answers false when it already was so (nothing to announce).
+    bool changeLocked(bool locked);
+    void takeScreenshot();
+    int screenshotCount() const;
+
+    // Main thread only.
+    Subject<double>& outputVolumeChanges() { return m_outputVolume; }
+    Subject<bool>& muteSwitchChanges() { return m_muteSwitch; }
+    Subject<bool>& lockStateChanges() { return m_lockState; }
+    void announceOutputVolume(double volume);
+    void announceMuteSwitch(bool muted);
+    void announceLockState(bool locked);
+
+    void store(HandsetProfile& into) const;
+    ErrorOr<void> overlay(const nlohmann::json& patch);
+
+private:
+    // Moves the volume by steps of 1/16 within 0..1.
+    void stepVolume(int steps);
+
+    struct State {
+        Keys keys;
+        int screenshots = 0;
+    };
+    Guarded<State> m_state;
+    Subject<double> m_outputVolume; // main thread
+    Subject<bool> m_muteSwitch;
+    Subject<bool> m_lockState;
+};
+
+} // namespace host::device
