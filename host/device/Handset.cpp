@@ -155,7 +155,8 @@ ErrorOr<void> Handset::apply(const nlohmann::json& patch)
             if (!applied)
                 LOG_ERROR("handset: change refused after it was checked: {}", applied.error().reason);
         };
-        overlay(*m_system, {"identity", "deviceInfo", "physicalMemory", "fileSystems", "sysctl", "registry", "gestalt", "gl"});
+        overlay(*m_system,
+                {"identity", "deviceInfo", "physicalMemory", "fileSystems", "sysctl", "registry", "gestalt", "gl"});
         overlay(*m_display, {"screen"});
         overlay(*m_application, {"openableSchemes", "pasteboard"});
         overlay(*m_battery, {"battery"});

@@ -142,12 +142,18 @@ public:
     // The file system holding path (the longest mount point that contains it); nothing when the query fails.
     std::optional<FileSystemStats> statfs(std::string_view path) const { return m_system->statfs(path); }
     // The device object's private device-information query.
-    bool deviceRespondsToSelector(std::string_view selector) const { return m_system->deviceRespondsToSelector(selector); }
+    bool deviceRespondsToSelector(std::string_view selector) const
+    {
+        return m_system->deviceRespondsToSelector(selector);
+    }
     std::optional<nlohmann::json> deviceInfoValue(std::string_view key) const { return m_system->deviceInfoValue(key); }
     // The hardware registry's root; nothing when the registry cannot be reached.
     std::shared_ptr<const RegistryEntry> registryRoot() const { return m_system->registryRoot(); }
     bool gestaltLibraryAvailable() const { return m_system->gestaltLibraryAvailable(); }
-    std::optional<nlohmann::json> gestaltAnswer(std::string_view question) const { return m_system->gestaltAnswer(question); }
+    std::optional<nlohmann::json> gestaltAnswer(std::string_view question) const
+    {
+        return m_system->gestaltAnswer(question);
+    }
     // A rendering context of the API version; nothing when it cannot be created.
     std::optional<GlContextInfo> createGlContext(int apiVersion) const { return m_system->createGlContext(apiVersion); }
     std::vector<std::string> fontNames() const { return m_fonts->names(); }
@@ -284,7 +290,10 @@ public:
     std::vector<WifiJoinRequest> wifiJoinRequests() const { return m_radios->wifiJoinRequests(); }
     // In enumeration order.
     std::vector<NetworkInterface> networkInterfaces() const { return m_interfaces->interfaces(); }
-    void setNetworkInterfaces(std::vector<NetworkInterface> interfaces) { m_interfaces->setInterfaces(std::move(interfaces)); }
+    void setNetworkInterfaces(std::vector<NetworkInterface> interfaces)
+    {
+        m_interfaces->setInterfaces(std::move(interfaces));
+    }
     RouteLookup defaultRoute() const { return m_interfaces->defaultRoute(); }
     int reachability() const { return m_interfaces->reachability(); }
     void setReachability(int status);

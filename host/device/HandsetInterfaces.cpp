@@ -66,7 +66,8 @@ std::optional<std::string> HandsetInterfaces::resolveHost(std::string_view host)
     if (isAddressLiteral(name))
         return name;
     std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (lower == "localhost")
         return std::string("127.0.0.1");
     return m_network.with([&](const Network& n) -> std::optional<std::string> {

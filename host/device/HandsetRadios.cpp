@@ -37,14 +37,15 @@ std::shared_ptr<BluetoothCentral> HandsetRadios::makeBluetoothCentral(std::funct
     for (std::size_t i = 0; i < script.size(); ++i) {
         bool last = i + 1 == script.size();
         int state = script[i].state;
-        central->m_scripted.push_back(DispatchQueue::main().after(script[i].after, [weakCentral, weakSelf, state, last, allowed] {
+        auto report = [weakCentral, weakSelf, state, last, allowed] {
             auto c = weakCentral.lock();
             auto self = weakSelf.lock();
             if (!c || !self)
                 return;
             // The last scripted report tells the radio's state as it is by then.
             c->report(last && allowed ? self->bluetoothState() : state);
-        }));
+        };
+        central->m_scripted.push_back(DispatchQueue::main().after(script[i].after, std::move(report)));
     }
     return central;
 }
@@ -116,7 +117,7 @@ void HandsetRadios::joinWifi(std::string ssid, std::string passphrase, std::func
         w.joins.push_back(WifiJoinRequest{ssid, passphrase, outcome.code});
         return outcome;
     });
-    postMain(weak_from_this(), [ssid = std::move(ssid), outcome, completion = std::move(completion)](HandsetRadios& self) {
+    auto finish = [ssid = std::move(ssid), outcome, completion = std::move(completion)](HandsetRadios& self) {
         if (outcome.connects) {
             self.m_wifi.with([&](WifiState& w) {
                 if (w.wifi.ssid != ssid) {
@@ -127,7 +128,8 @@ void HandsetRadios::joinWifi(std::string ssid, std::string passphrase, std::func
         }
         if (completion)
             completion(outcome.code);
-    });
+    };
+    postMain(weak_from_this(), std::move(finish));
 }
 
 std::vector<WifiJoinRequest> HandsetRadios::wifiJoinRequests() const

@@ -96,35 +96,46 @@ TEST_F(HandsetFacilitiesTest, ThreadsChangingDifferentFacilitiesEachSeeTheirOwnC
 TEST_F(HandsetFacilitiesTest, AProfileChangeKeepsAConcurrentChangeToAFieldItDoesNotName)
 {
     // The screen's geometry changes by profile fragments while the application sets the brightness;
-    // the radios' Bluetooth script changes while the Wi-Fi network is set.
+    // the radios' Bluetooth script changes while the Wi-Fi network is set. Each setter reads back what
+    // it set: a fragment that wrote back a copy of its facility taken earlier would undo it.
     constexpr int kRounds = 300;
+    std::atomic<int> applying{2};
+    std::atomic<int> undone{0};
     together({
         [&] {
             for (int i = 0; i < kRounds; ++i)
-                ASSERT_TRUE(handset.apply(nlohmann::json{{"screen", {{"statusBarHeight", 20 + i * 0.5}}}}).ok());
-        },
-        [&] {
-            for (int i = 0; i <= kRounds; ++i)
-                handset.setBrightness(i % 2 ? 0.75 : 0.25);
+                EXPECT_TRUE(handset.apply(nlohmann::json{{"screen", {{"statusBarHeight", 20 + i * 0.5}}}}).ok());
+            --applying;
         },
         [&] {
             for (int i = 0; i < kRounds; ++i) {
                 nlohmann::json patch;
                 patch["bluetooth"]["states"] = nlohmann::json::array({{{"state", i % 2 ? 5 : 4}}});
-                ASSERT_TRUE(handset.apply(patch).ok());
+                EXPECT_TRUE(handset.apply(patch).ok());
+            }
+            --applying;
+        },
+        [&] {
+            for (int i = 0; applying.load() > 0; ++i) {
+                double brightness = (i % 1000) / 1000.0;
+                handset.setBrightness(brightness);
+                if (handset.brightness() != brightness)
+                    ++undone;
             }
         },
         [&] {
-            for (int i = 0; i < kRounds; ++i)
-                handset.setWifiNetwork("net-" + std::to_string(i));
+            for (int i = 0; applying.load() > 0; ++i) {
+                auto ssid = "net-" + std::to_string(i);
+                handset.setWifiNetwork(ssid);
+                if (handset.wifiSSID() != ssid)
+                    ++undone;
+            }
         },
     });
     env.runUntilIdle();
 
-    auto screen = handset.screen();
-    EXPECT_DOUBLE_EQ(screen.brightness, 0.25) << "the last brightness set (an even round), never an older one";
-    EXPECT_DOUBLE_EQ(screen.statusBarHeight, 20 + (kRounds - 1) * 0.5);
-    EXPECT_EQ(handset.wifiSSID(), "net-" + std::to_string(kRounds - 1));
+    EXPECT_EQ(undone.load(), 0);
+    EXPECT_DOUBLE_EQ(handset.screen().statusBarHeight, 20 + (kRounds - 1) * 0.5);
     EXPECT_EQ(handset.bluetoothState(), kBluetoothStatePoweredOn) << "the last script (an odd round) ends powered on";
 }
 
