@@ -1,28 +1,25 @@
 #include "app/identity/IdentityClasses.h"
 
+#include "app/core/AppSeam.h"
 #include "app/identity/AIReportApi.h"
+#include "app/identity/KelvoHardwareInfo.h"
 #include "app/identity/TestReport.h"
 #include "app/identity/TestReportResultViewController.h"
 #include "app/identity/Touch3DViewController.h"
 #include "app/identity/ZQIMEIViewController.h"
-#include "app/request/VeltraRequestServices.h"
-#include "app/station/ZQStationServices.h"
+#include "app/request/VeltraHardwareFacts.h"
+#include "app/station/ZQStationReports.h"
 #include "host/foundation/ClassRegistry.h"
 
-void registerIdentityClasses()
-{
-    auto& registry = host::ClassRegistry::shared();
-    registry.registerClass<TestReportResultViewController>("TestReportResultViewController", "screen");
-    registry.registerClass<ZQIMEIViewController>("ZQIMEIViewController", "screen");
-    registry.registerClass<Touch3DViewController>("Touch3DViewController", "screen");
-}
+namespace {
 
-void installIdentityServices()
-{
-    VeltraRequestServices::current().reportParams = [] { return TestReport().uni_reportParams(); };
-    auto& station = ZQStationServices::current();
-    station.aiReport = [] { return TestReport().aiReport(); };
-    station.sendAiReport = [](const nlohmann::json& body, std::function<void(bool, bool)> done) {
+// The station's finish files the report builder's station report.
+class TestReportStationReports : public ZQStationReports {
+public:
+    nlohmann::json aiReport() override { return TestReport().aiReport(); }
+
+    void sendAiReport(const nlohmann::json& body, Done done) override
+    {
         auto api = AIReportApi::initWith(body);
         api->start(
             [done](VeltraBaseApi& request) {
@@ -34,5 +31,27 @@ void installIdentityServices()
                 if (done)
                     done(false, false);
             });
-    };
+    }
+};
+
+// The SIM-count request and the log announcements carry the registry's regulatory model number.
+class HardwareInfoFacts : public VeltraHardwareFacts {
+public:
+    std::string regulatoryModelNumber() override { return KelvoHardwareInfo::modelOfA(); }
+};
+
+} // namespace
+
+void registerIdentityClasses()
+{
+    auto& registry = host::ClassRegistry::shared();
+    registry.registerClass<TestReportResultViewController>("TestReportResultViewController", "screen");
+    registry.registerClass<ZQIMEIViewController>("ZQIMEIViewController", "screen");
+    registry.registerClass<Touch3DViewController>("Touch3DViewController", "screen");
+}
+
+void installIdentityServices()
+{
+    AppSeam<ZQStationReports>::install(std::make_shared<TestReportStationReports>());
+    AppSeam<VeltraHardwareFacts>::install(std::make_shared<HardwareInfoFacts>());
 }

@@ -6,7 +6,6 @@
 #include "app/core/Util.h"
 #include "app/core/ZQChannelParams.h"
 #include "app/identity/KelvoHardwareInfo.h"
-#include "app/request/VeltraRequestServices.h"
 #include "app/request/VeltraServerConfig.h"
 #include "app/request/ZQGetAppcodeApi.h"
 #include "host/device/Handset.h"
@@ -168,10 +167,7 @@ json TestReport::aiReport()
     if (results.is_object())
         for (const auto& [key, value] : results.items())
             report[key] = value;
-    host::DispatchQueue::main().async([] {
-        if (auto& off = VeltraRequestServices::current().setProximityMonitoringEnabled)
-            off(false);
-    });
+    host::DispatchQueue::main().async([] { host::device::Handset::current().setProximityMonitoringEnabled(false); });
     return report;
 }
 

@@ -1,18 +1,19 @@
 #include "app/identity/ZQCreateReportApi.h"
 
+#include "app/core/AppSeam.h"
 #include "app/core/Util.h"
 #include "app/identity/TestReport.h"
 #include "app/request/VeltraLogMask.h"
-#include "app/request/VeltraRequestServices.h"
+#include "app/request/VeltraRequestOverlays.h"
 #include "app/request/VeltraServerConfig.h"
 #include "app/request/ZQOSSAuthModel.h"
+#include "host/device/Handset.h"
 #include "host/foundation/Log.h"
 
 std::string ZQCreateReportApi::requestUrl() { return getOPTBaseRequestURL() + "create-report"; }
 
 std::optional<nlohmann::json> ZQCreateReportApi::requestArgument()
 {
-    auto& services = VeltraRequestServices::current();
     nlohmann::json body = TestReport().uni_reportParams();
 
     std::string snapshotUrl;
@@ -29,7 +30,7 @@ std::optional<nlohmann::json> ZQCreateReportApi::requestArgument()
     }
     body["resources"] = nlohmann::json::array(
         {{{"description", "finnal_snapshot"}, {"resourceType", "1"}, {"resourceUrl", snapshotUrl}}});
-    services.setProximityMonitoringEnabled(false);
+    host::device::Handset::current().setProximityMonitoringEnabled(false);
     LOG_INFO("qmrb_uni 上传报告：{}", VeltraLogMask::maskJson(body).dump());
     return body;
 }
@@ -43,7 +44,7 @@ bool ZQCreateReportApi::saveResult()
         m_reportNo = reportNo.is_string() ? reportNo.get<std::string>() : reportNo.dump();
         return true;
     }
-    VeltraRequestServices::current().showErrorStatus(
+    AppSeam<VeltraRequestOverlays>::current().showError(
         "code:" + std::to_string(responseCode()) + " " + errorReason().value_or("(null)"), 2.0);
     return false;
 }

@@ -1,9 +1,11 @@
 #include "app/main/AppDelegate.h"
 
+#include "app/core/AppSeam.h"
 #include "app/core/DataManager.h"
 #include "app/core/StringCategory.h"
 #include "app/core/Util.h"
-#include "app/main/AppStartupServices.h"
+#include "app/identity/TestReportResultViewController.h"
+#include "app/main/AppStartupSteps.h"
 #include "app/request/VeltraServerConfig.h"
 #include "app/sharedui/HUDCategory.h"
 #include "app/sharedui/WindowCategory.h"
@@ -34,7 +36,6 @@ namespace {
 
 constexpr std::string_view kClearedDeviceMark = "已清除的kelvo-zj设备";
 constexpr std::string_view kNotClearedDeviceMark = "未清除的kelvo-zj设备";
-constexpr std::string_view kReportScreenClass = "TestReportResultViewController";
 
 void post(std::string_view name, nlohmann::json userInfo = nullptr)
 {
@@ -105,7 +106,7 @@ void AppDelegate::launch(const nlohmann::json& launchOptions)
 
 bool AppDelegate::didFinishLaunchingWithOptions(const nlohmann::json& launchOptions)
 {
-    auto& services = AppStartupServices::current();
+    auto& steps = AppSeam<AppStartupSteps>::current();
     m_trace.clear();
 
     // 1. Scroll views never adjust their content insets on their own (the host's never do).
@@ -117,25 +118,19 @@ bool AppDelegate::didFinishLaunchingWithOptions(const nlohmann::json& launchOpti
 
     const bool production = VeltraServerConfig::sharedInstance().serverState() == VeltraServerState::Production;
     // 3.
-    if (services.startCrashReporter)
-        services.startCrashReporter(production ? "production" : "develop", production ? 0.25 : 1.0);
+    steps.startCrashReporter(production ? "production" : "develop", production ? 0.25 : 1.0);
     step(std::string("crashReporter:") + (production ? "production" : "develop"));
 
     // 4.
-    if (services.startApm)
-        services.startApm("Veltra-iOS", production ? 2 : 1);
+    steps.startApm("Veltra-iOS", production ? 2 : 1);
     step("apm:" + std::to_string(production ? 2 : 1));
 
     // 5. After a crash, logging starts when the crash log has been sent (whatever came of it).
-    if (services.isCrashed && services.isCrashed() && services.uploadLog) {
+    if (steps.isCrashed()) {
         step("uploadCrashLog");
-        services.uploadLog("crash", 3, [] {
-            if (auto& start = AppStartupServices::current().startLogging)
-                start();
-        });
+        steps.uploadLog("crash", 3, [] { AppSeam<AppStartupSteps>::current().startLogging(); });
     } else {
-        if (services.startLogging)
-            services.startLogging();
+        steps.startLogging();
         step("startLogging");
     }
 
@@ -204,8 +199,7 @@ void AppDelegate::initUsageAnalyticsWithLaunchOptions(const nlohmann::json& laun
                                  {"platform", "ios"},
                                  {"app_channel", DataManager::sharedInstance().getChannelName().value_or("")},
                                  {"user_key", "0"}};
-    if (auto& start = AppStartupServices::current().startAnalytics)
-        start(properties, launchOptions);
+    AppSeam<AppStartupSteps>::current().startAnalytics(properties, launchOptions);
 }
 
 void AppDelegate::getImeiFromDeviceName()
@@ -308,9 +302,8 @@ void AppDelegate::applicationDidEnterBackground()
             self->m_bgTask = 0;
         });
     });
-    if (topScreenIs(kReportScreenClass))
-        if (auto& save = AppStartupServices::current().saveReportScreen)
-            save(*topScreen());
+    if (auto* report = dynamic_cast<TestReportResultViewController*>(topScreen()))
+        report->saveData();
     Application::shared().setIdleTimerDisabled(false);
     if (hasTarvoEntry())
         m_enterBackDate = host::AppEnvironment::current().clock().now();
@@ -319,8 +312,7 @@ void AppDelegate::applicationDidEnterBackground()
 void AppDelegate::applicationWillEnterForeground()
 {
     LOG_INFO("applicationWillEnterForeground");
-    if (auto& stop = AppStartupServices::current().stopProfileServer)
-        stop();
+    AppSeam<AppStartupSteps>::current().stopProfileServer();
     Util::saveForKeyWithBoolValue("GpsConfig_fromEnterForeground", true);
     for (auto name : {std::string_view("shouldShowPasteView"), std::string_view("shouldShowImeiView"),
                       std::string_view("shouldShowTouchIdView"), std::string_view("shouldStartGPSCheck"),
@@ -345,9 +337,8 @@ void AppDelegate::applicationWillEnterForeground()
 void AppDelegate::applicationWillTerminate()
 {
     LOG_INFO("applicationWillTerminate");
-    if (topScreenIs(kReportScreenClass)) {
-        if (auto& save = AppStartupServices::current().saveReportScreen)
-            save(*topScreen());
+    if (auto* report = dynamic_cast<TestReportResultViewController*>(topScreen())) {
+        report->saveData();
     } else if (topScreenIs(kQualityCheckControllerClassName)) {
         Util::saveForKeyWithBoolValue("is_interrupt", true);
         Util::saveForKeyWithIntValue("interrupt_on_type", 1);
@@ -385,8 +376,7 @@ bool AppDelegate::handleOpenURL(const std::optional<std::string>& url)
         Util::enSaveForKeyWithStringValue("IMEI", *serial);
     } else {
         Util::enSaveForKeyWithStringValue("IMEI", *imei);
-        if (auto& track = AppStartupServices::current().trackImei)
-            track(*imei);
+        AppSeam<AppStartupSteps>::current().trackImei(*imei);
     }
     post(kImeiInputOkNotification);
     return true;

@@ -6,6 +6,8 @@
 // The delegate lives for the whole process, on the main thread. The window and its root (a
 // navigation stack whose only screen is the start screen) are made before the start-up sequence and
 // shown after it, as the application's storyboard does.
+// kPingGatewayNotification is the station link's.
+#include "app/station/ZQStationNotifications.h"
 #include "host/foundation/Clock.h"
 #include "host/foundation/NotificationCenter.h"
 #include "host/foundation/Signal.h"
@@ -23,7 +25,6 @@
 inline constexpr std::string_view kApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
 inline constexpr std::string_view kEarEventNotification = "earEvent";
 inline constexpr std::string_view kImeiInputOkNotification = "IMEI_INPUT_OK";
-inline constexpr std::string_view kPingGatewayNotification = "NOTI_Ping_Gateway";
 inline constexpr std::string_view kTestCellularWhenReachableNotification = "TestCellularWhenReachableIsWWANIfNeed";
 inline constexpr std::string_view kTestWifiWhenReachableNotification = "TestWifiWhenReachableIsWiFiIfNeed";
 

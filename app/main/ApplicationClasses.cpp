@@ -4,21 +4,100 @@
 #include "app/apm/ApmStartup.h"
 #include "app/autotests/AutoTestClasses.h"
 #include "app/baselib/BaselibClasses.h"
+#include "app/core/AppSeam.h"
 #include "app/core/CoreClasses.h"
 #include "app/identity/IdentityClasses.h"
-#include "app/main/AppStartupServices.h"
+#include "app/main/AppStartupSteps.h"
 #include "app/manualtests/ManualTestClasses.h"
 #include "app/qualitycheck/QualityCheckClasses.h"
 #include "app/request/RequestClasses.h"
+#include "app/request/VeltraHardwareFacts.h"
+#include "app/request/VeltraLogUploader.h"
+#include "app/request/VeltraRequestFingerprint.h"
+#include "app/request/VeltraRequestOverlays.h"
 #include "app/request/VeltraServerConfig.h"
 #include "app/sharedui/SharedUIClasses.h"
 #include "app/sharedui/ZQBundle.h"
 #include "app/shell/ShellClasses.h"
 #include "app/station/StationClasses.h"
-#include "app/station/ZQStationServices.h"
+#include "app/station/ZQAuthManaging.h"
+#include "app/station/ZQStationReports.h"
 #include "app/telemetry/TelemetryClasses.h"
 #include "app/telemetry/ZQCoreStartup.h"
 #include "app/telemetry/ZQLogManager.h"
+#include "app/telemetry/ZQSensorManager.h"
+#include "host/device/Handset.h"
+#include "host/foundation/Log.h"
+
+#include <stdexcept>
+
+namespace {
+
+// The start-up steps as the application runs them.
+class ApplicationStartupSteps : public AppStartupSteps {
+public:
+    void startCrashReporter(const std::string&, double) override { ZQCoreStartup::startCrashReporter(); }
+    void startApm(const std::string&, int) override
+    {
+        installRequestMonitoring(static_cast<std::uint64_t>(VeltraServerConfig::sharedInstance().serverState()));
+    }
+    bool isCrashed() override { return ZQLogManager::isCrashed(); }
+    void uploadLog(const std::string& hint, int kind, std::function<void()> done) override
+    {
+        ZQLogManager::sharedManager().uploadLog(hint, kind, [done](std::optional<std::string>, std::optional<std::string>) {
+            if (done)
+                done();
+        });
+    }
+    void startLogging() override { ZQLogManager::sharedManager().start(); }
+    void startAnalytics(const nlohmann::json&, const nlohmann::json&) override { ZQCoreStartup::startUsageAnalytics(); }
+    void trackImei(const std::string& imei) override { ZQSensorManager::shareManager().trackImei(imei); }
+    void stopProfileServer() override
+    {
+        LOG_INFO("{}", "the device-identity profile server is not part of this build; nothing to stop");
+    }
+};
+
+// Stands in for the permission helper of the operator-access screens until it is built: the count is
+// read from the phone's permission states, and the prompts say in one line that they are not there.
+class UnbuiltAuthManager : public ZQAuthManaging {
+public:
+    int unauthorizedCount() override
+    {
+        // The platform's answers: 3 authorised for the camera and microphone; 3 always and 4 when in
+        // use for the location.
+        auto& handset = host::device::Handset::current();
+        int count = 0;
+        if (handset.permissionStatus(host::device::PermissionKind::Camera) != 3)
+            ++count;
+        if (handset.permissionStatus(host::device::PermissionKind::Microphone) != 3)
+            ++count;
+        int location = handset.locationAuthorization();
+        if (location != 3 && location != 4)
+            ++count;
+        return count;
+    }
+    void requestAuth() override { unbuilt("requestAuthWithCompletion:"); }
+    void authMic(std::function<void(bool)>) override { unbuilt("authMic:"); }
+    void authVideo(std::function<void(bool)>) override { unbuilt("authVideo:"); }
+    void authLocation(std::function<void(bool)>) override { unbuilt("authLocation:"); }
+    void authLocalNetwork() override { unbuilt("authLocalNetwork"); }
+
+private:
+    static void unbuilt(std::string_view prompt)
+    {
+        LOG_WARN("the permission helper is not part of this build; {} asks nothing", prompt);
+    }
+};
+
+template <class Interface>
+void checkSeam(std::vector<std::string>& missing)
+{
+    if (!AppSeam<Interface>::installed())
+        missing.emplace_back(AppSeam<Interface>::name());
+}
+
+} // namespace
 
 void registerApplicationClasses()
 {
@@ -36,46 +115,37 @@ void registerApplicationClasses()
     registerShellClasses();
 }
 
+std::vector<std::string> missingApplicationSeams()
+{
+    std::vector<std::string> missing;
+    checkSeam<VeltraRequestOverlays>(missing);
+    checkSeam<VeltraRequestFingerprint>(missing);
+    checkSeam<VeltraLogUploader>(missing);
+    checkSeam<VeltraHardwareFacts>(missing);
+    checkSeam<ZQStationReports>(missing);
+    checkSeam<ZQAuthManaging>(missing);
+    checkSeam<AppStartupSteps>(missing);
+    return missing;
+}
+
 void installApplicationServices()
 {
     // The main bundle looks texts up in the language chosen inside the application.
     ZQBundle::installLanguageBundle();
-    // The report bodies and the station's report request for the libraries below the report builder.
-    installIdentityServices();
 
-    // The request layer's log upload.
+    // What the libraries above lend to the ones below them.
+    installSharedUIServices();
+    installRequestFingerprint();
     ZQCoreStartup::installLogServices();
-
+    installIdentityServices();
+    AppSeam<ZQAuthManaging>::install(std::make_shared<UnbuiltAuthManager>());
     // The start-up steps the application delegate runs in its order.
-    auto& startup = AppStartupServices::current();
-    startup.startCrashReporter = [](const std::string&, double) { ZQCoreStartup::startCrashReporter(); };
-    startup.startApm = [](const std::string&, int) {
-        installRequestMonitoring(static_cast<std::uint64_t>(VeltraServerConfig::sharedInstance().serverState()));
-    };
-    startup.isCrashed = [] { return ZQLogManager::isCrashed(); };
-    startup.uploadLog = [](const std::string& hint, int kind, std::function<void()> done) {
-        ZQLogManager::sharedManager().uploadLog(hint, kind, [done](std::optional<std::string>, std::optional<std::string>) {
-            if (done)
-                done();
-        });
-    };
-    startup.startLogging = [] { ZQLogManager::sharedManager().start(); };
-    startup.startAnalytics = [](const nlohmann::json&, const nlohmann::json&) { ZQCoreStartup::startUsageAnalytics(); };
+    AppSeam<AppStartupSteps>::install(std::make_shared<ApplicationStartupSteps>());
 
-    // The station's log uploads go through the log manager.
-    auto& station = ZQStationServices::current();
-    station.uploadWithAiReportId = [](const std::string& reportId, ZQStationServices::UploadDone done) {
-        ZQLogManager::sharedManager().uploadWithAiReportId(reportId, [done](std::optional<std::string> url,
-                                                                            std::optional<std::string> message) {
-            if (done)
-                done(url, message);
-        });
-    };
-    station.uploadWithSerialNo = [](const std::string& serialNo, ZQStationServices::UploadDone done) {
-        ZQLogManager::sharedManager().uploadWithSerialNo(serialNo, [done](std::optional<std::string> url,
-                                                                          std::optional<std::string> message) {
-            if (done)
-                done(url, message);
-        });
-    };
+    if (auto missing = missingApplicationSeams(); !missing.empty()) {
+        std::string names;
+        for (const auto& name : missing)
+            names += (names.empty() ? "" : ", ") + name;
+        throw std::logic_error("the application cannot start: no implementation of " + names);
+    }
 }

@@ -1,9 +1,10 @@
 #include "app/request/VeltraBaseApi.h"
 
+#include "app/core/AppSeam.h"
 #include "app/core/Util.h"
 #include "app/request/ReplyValues.h"
 #include "app/request/VeltraLogMask.h"
-#include "app/request/VeltraRequestServices.h"
+#include "app/request/VeltraRequestFingerprint.h"
 #include "app/request/VeltraServerConfig.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/Bundle.h"
@@ -84,7 +85,7 @@ std::map<std::string, std::string> VeltraBaseApi::requestHeaderFieldValueDiction
     if (auto traceId = Util::deStringValueForKey(kTraceIdKey))
         headers["inspection-trace-id"] = *traceId;
     if (auto userAgent = Util::stringValueForKey(kUserAgentKey)) {
-        auto fields = VeltraRequestServices::current().requestFingerprint(*userAgent, requestUrl());
+        auto fields = AppSeam<VeltraRequestFingerprint>::current().headerFields(*userAgent, requestUrl());
         if (fields.is_object()) {
             for (auto it = fields.begin(); it != fields.end(); ++it)
                 headers[it.key()] = it->is_string() ? it->get<std::string>() : it->dump();

@@ -1,9 +1,11 @@
 #include "app/request/VeltraMainRequest.h"
 
+#include "app/core/AppSeam.h"
 #include "app/core/DataManager.h"
 #include "app/core/Util.h"
 #include "app/request/GetProductIdApi.h"
-#include "app/request/VeltraRequestServices.h"
+#include "app/request/VeltraLogUploader.h"
+#include "app/request/VeltraRequestOverlays.h"
 #include "app/request/VeltraServerConfig.h"
 #include "app/request/ZQChannelMatchApi.h"
 #include "app/request/ZQGetAppcodeApi.h"
@@ -78,8 +80,7 @@ void VeltraMainRequest::initAllData()
         initAllDataAsync();
         return;
     }
-    auto& services = VeltraRequestServices::current();
-    services.showProgress();
+    AppSeam<VeltraRequestOverlays>::current().showProgress();
     auto api = ZQChannelMatchApi::initWithIP(Util::getWIFIIPAddress());
     std::weak_ptr<VeltraMainRequest> weak = self();
     api->start(
@@ -87,17 +88,16 @@ void VeltraMainRequest::initAllData()
             auto self = weak.lock();
             if (!self)
                 return;
-            auto& services = VeltraRequestServices::current();
             Util::saveForKeyWithStringValue(kUserAgentKey, api->sentHeaders().value("User-Agent"));
             Util::saveForKeyWithBoolValue(kFirstLaunchTag, true);
-            services.hideProgress();
+            AppSeam<VeltraRequestOverlays>::current().hideProgress();
             if (api->saveResult()) {
                 std::string channel = textOf(api->responseValue("data.channel"));
                 const auto& appId = api->responseValue("data.appId");
                 if (channel != "kelvo") {
                     Util::enSaveForKeyWithStringValue(kAppIdKey, appId.is_null() ? std::nullopt : std::optional<std::string>(textOf(appId)));
                     LOG_INFO("已经自动转换渠道为QMRB");
-                    services.showSystemAlert("提示", "当前渠道为" + channel, "确定");
+                    AppSeam<VeltraRequestOverlays>::current().showAlert("提示", "当前渠道为" + channel, "确定");
                 }
             }
             self->initAllDataAsync();
@@ -106,7 +106,7 @@ void VeltraMainRequest::initAllData()
             auto self = weak.lock();
             if (!self)
                 return;
-            VeltraRequestServices::current().hideProgress();
+            AppSeam<VeltraRequestOverlays>::current().hideProgress();
             self->takeTransportError(request);
             self->reportCurrentError();
         });
@@ -183,7 +183,7 @@ void VeltraMainRequest::loadVersionInfo()
                 } else if (api->validCheckDes()) {
                     self->m_reqErrorStr = *api->validCheckDes();
                     self->m_reqErrorCode = InitDataErrorCode::kChannelParamsInvalid;
-                    VeltraRequestServices::current().uploadLog(*api->validCheckDes(), 2,
+                    AppSeam<VeltraLogUploader>::current().uploadLog(*api->validCheckDes(), 2,
                         [](std::optional<std::string> url, std::optional<std::string> message) {
                             LOG_INFO("上传配置错误日志{}", url ? *url : message.value_or("(null)"));
                         });
@@ -261,7 +261,7 @@ void VeltraMainRequest::getPrecheckData(std::int64_t productId)
             auto self = weak.lock();
             if (!self)
                 return;
-            VeltraRequestServices::current().hideProgress();
+            AppSeam<VeltraRequestOverlays>::current().hideProgress();
             if (api->saveResult()) {
                 self->m_reqErrorCode = InitDataErrorCode::kNeedsPrecheck;
                 self->m_reqErrorStr.clear();

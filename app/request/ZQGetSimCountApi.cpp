@@ -1,7 +1,8 @@
 #include "app/request/ZQGetSimCountApi.h"
 
+#include "app/core/AppSeam.h"
 #include "app/core/Util.h"
-#include "app/request/VeltraRequestServices.h"
+#include "app/request/VeltraHardwareFacts.h"
 #include "host/foundation/Log.h"
 
 std::string ZQGetSimCountApi::requestUrl() { return getOPTBaseRequestURL() + "product-sim-count/match"; }
@@ -10,7 +11,7 @@ std::optional<nlohmann::json> ZQGetSimCountApi::requestArgument()
 {
     m_body = nlohmann::json{{"productId", Util::deIntValueForKey("product_id")},
                             {"regionCode", Util::deviceRegionCode().value_or("")},
-                            {"regulatoryModel", VeltraRequestServices::current().regulatoryModelNumber()}};
+                            {"regulatoryModel", AppSeam<VeltraHardwareFacts>::current().regulatoryModelNumber()}};
     return m_body;
 }
 

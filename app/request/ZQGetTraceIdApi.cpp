@@ -1,7 +1,8 @@
 #include "app/request/ZQGetTraceIdApi.h"
 
+#include "app/core/AppSeam.h"
 #include "app/core/Util.h"
-#include "app/request/VeltraRequestServices.h"
+#include "app/request/VeltraRequestOverlays.h"
 #include "app/request/VeltraServerConfig.h"
 
 std::string ZQGetTraceIdApi::requestUrl() { return getOPTBaseRequestURL() + "/app/trace/get-trace-id"; }
@@ -17,6 +18,6 @@ bool ZQGetTraceIdApi::saveResult()
         return true;
     }
     const auto& message = responseValue("resultMessage");
-    VeltraRequestServices::current().showErrorStatus(message.is_string() ? message.get<std::string>() : std::string(), 2.0);
+    AppSeam<VeltraRequestOverlays>::current().showError(message.is_string() ? message.get<std::string>() : std::string(), 2.0);
     return false;
 }

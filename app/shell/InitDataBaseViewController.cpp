@@ -1,10 +1,11 @@
 #include "app/shell/InitDataBaseViewController.h"
 
 #include "app/core/LocalizedText.h"
+#include "app/core/Util.h"
+#include "app/qualitycheck/ZQQualityCheckController.h"
 #include "app/sharedui/WindowCategory.h"
 #include "app/shell/ShellNotifications.h"
 #include "app/shell/ZQHomeController.h"
-#include "app/core/Util.h"
 #include "host/foundation/ClassRegistry.h"
 #include "host/foundation/Log.h"
 #include "host/ui/HUD.h"
@@ -128,8 +129,5 @@ std::shared_ptr<ViewController> InitDataBaseViewController::makeMainController()
     auto home = std::make_shared<ZQHomeController>();
     if (home->viewModel()->functionItems().size() != 1)
         return home;
-    auto check = host::ClassRegistry::shared().create<ViewController>(std::string(kQualityCheckControllerClassName));
-    if (!check)
-        LOG_ERROR("{} is not available in this build", kQualityCheckControllerClassName);
-    return check;
+    return std::make_shared<ZQQualityCheckController>();
 }

@@ -21,8 +21,9 @@ inline constexpr std::string_view kLoadInitDataFailedReasonKey = "load_init_data
 inline constexpr std::string_view kVersionWhenDataLastLoadedKey = "ZQVersionWhenDataLastLoadedKey";
 inline constexpr std::string_view kLastReportNumberKey = "LAST_VCUUId";
 
-// Screens made by class name (they live in libraries above or beside this one).
+// The quality-check screen's class name (home tiles name their screens; the delegate looks at the top one).
 inline constexpr std::string_view kQualityCheckControllerClassName = "ZQQualityCheckController";
+// Screens made by class name (not part of this build yet, or in libraries beside this one).
 inline constexpr std::string_view kAuthQrcodeControllerClassName = "ZQAuthQrcodeViewController";
 inline constexpr std::string_view kPrecheckControllerClassName = "ZQPrecheckViewController";
 inline constexpr std::string_view kDeviceInfoControllerClassName = "ZQDeviceInfoViewController";

@@ -1,9 +1,12 @@
 #include "app/shell/ZQHomeController.h"
 
+#include "app/core/AppSeam.h"
 #include "app/core/DataManager.h"
 #include "app/core/LocalizedText.h"
 #include "app/core/SystemSettings.h"
 #include "app/core/Util.h"
+#include "app/identity/TestReportResultViewController.h"
+#include "app/qualitycheck/ZQQualityCheckController.h"
 #include "app/request/GetProductIdApi.h"
 #include "app/request/VeltraServerConfig.h"
 #include "app/sharedui/ColorCategory.h"
@@ -13,9 +16,9 @@
 #include "app/sharedui/PopupMenuCategory.h"
 #include "app/sharedui/ViewCategory.h"
 #include "app/shell/ShellNotifications.h"
-#include "app/shell/ShellServices.h"
 #include "app/shell/SplashViewController.h"
 #include "app/shell/ZQHomeFunctionItemCell.h"
+#include "app/station/ZQAuthManaging.h"
 #include "app/station/ZQQCRobotViewModel.h"
 #include "app/station/ZQRoboticServer.h"
 #include "host/device/Handset.h"
@@ -46,8 +49,6 @@ namespace {
 
 constexpr std::int64_t kTouchScreenTestId = 1;
 constexpr std::int64_t k3DTouchTestId = 512;
-
-std::string lastValue(std::string_view key) { return Util::stringValueForKey(key).value_or(""); }
 
 void presentRestartBluetoothAlert(ViewController& screen)
 {
@@ -300,19 +301,13 @@ void ZQHomeController::configRobot()
 {
     m_robotViewModel = ZQQCRobotViewModel::initWith(nullptr);
     m_robotViewModel->bind();
-    auto& services = ShellServices::current();
-    if (services.authMic)
-        services.authMic([](bool granted) { LOG_INFO("Mic auth {}", granted ? 1 : 0); });
-    if (services.authVideo)
-        services.authVideo([](bool granted) { LOG_INFO("Video auth {}", granted ? 1 : 0); });
+    auto& auth = AppSeam<ZQAuthManaging>::current();
+    auth.authMic([](bool granted) { LOG_INFO("Mic auth {}", granted ? 1 : 0); });
+    auth.authVideo([](bool granted) { LOG_INFO("Video auth {}", granted ? 1 : 0); });
     // The location prompt runs on the main thread: the location manager delivers its answers to the
     // thread that made it, and that must be one with a run loop.
-    if (services.authLocation)
-        services.authLocation([](bool granted) { LOG_INFO("Location auth {}", granted ? 1 : 0); });
-    if (services.authLocalNetwork)
-        services.authLocalNetwork();
-    if (!services.authMic && !services.authLocation)
-        LOG_WARN("{}", "the permission prompts of the station set-up are not available in this build");
+    auth.authLocation([](bool granted) { LOG_INFO("Location auth {}", granted ? 1 : 0); });
+    auth.authLocalNetwork();
     ZQRoboticServer::sharedServer().setup();
 
     // The station works through the phone's Bluetooth: whenever the radio is not usable (now or
@@ -395,13 +390,9 @@ void ZQHomeController::push(std::shared_ptr<ViewController> screen)
 
 std::shared_ptr<ViewController> ZQHomeController::makeQualityCheck(bool tarvoNewFlow)
 {
-    auto screen = host::ClassRegistry::shared().create<ViewController>(std::string(kQualityCheckControllerClassName));
-    if (!screen) {
-        LOG_ERROR("{} is not available in this build", kQualityCheckControllerClassName);
-        return nullptr;
-    }
-    if (auto& configure = ShellServices::current().configureQualityCheck)
-        configure(*screen, m_robotViewModel, tarvoNewFlow);
+    auto screen = std::make_shared<ZQQualityCheckController>();
+    screen->setRobotViewModel(m_robotViewModel);
+    screen->setIsTarvoNewFlow(tarvoNewFlow);
     return screen;
 }
 
@@ -432,16 +423,14 @@ void ZQHomeController::didSelectItem(CollectionView&, IndexPath indexPath)
         checkLumora();
         return;
     }
-    std::shared_ptr<ViewController> screen;
-    if (item->targetClass == kQualityCheckControllerClassName) {
-        screen = makeQualityCheck(false);
-    } else {
-        screen = host::ClassRegistry::shared().create<ViewController>(item->targetClass);
-        if (!screen)
-            LOG_ERROR("{} is not available in this build", item->targetClass);
-    }
-    if (!screen)
+    auto screen = host::ClassRegistry::shared().create<ViewController>(item->targetClass);
+    if (!screen) {
+        LOG_ERROR("{} is not available in this build", item->targetClass);
         return;
+    }
+    // The quality-check tile's screen runs outside the station flow, with the station handler if any.
+    if (auto* check = dynamic_cast<ZQQualityCheckController*>(screen.get()))
+        check->setRobotViewModel(m_robotViewModel);
     setStationTarget(screen);
     push(std::move(screen));
 }
@@ -491,8 +480,7 @@ void ZQHomeController::startTarvoCheck(const ZQHomeFunctionItemModelPtr& item)
             LOG_ERROR("{} is not available in this build", item->targetClass);
             return;
         }
-        if (auto& configure = ShellServices::current().configureScanner)
-            configure(*scanner, true);
+        // The scanner is not part of this build yet; when it is, it gets isTarvoNewFlow YES here.
         push(std::move(scanner));
         return;
     }
@@ -544,14 +532,13 @@ void ZQHomeController::checkLastCheckResult()
         HUD::showErrorWithStatus("暂无检测信息");
         return;
     }
-    auto screen = host::ClassRegistry::shared().create<ViewController>(std::string(kReportResultControllerClassName));
-    if (!screen) {
-        LOG_ERROR("{} is not available in this build", kReportResultControllerClassName);
-        return;
-    }
-    if (auto& configure = ShellServices::current().configureLastReport)
-        configure(*screen, {lastValue("LAST_VCISCONVERTED"), lastValue("LAST_VCERRORSTRING"), lastValue("LAST_VCUUId"),
-                            lastValue("LAST_VCTOUCHVER")});
+    auto screen = std::make_shared<TestReportResultViewController>();
+    screen->setIsLast(true);
+    screen->navigationItem().title.clear();
+    screen->setIsConverted(Util::stringValueForKey(kLastVCIsConvertedKey));
+    screen->setErrorString(Util::stringValueForKey(kLastVCErrorStringKey));
+    screen->setMStringUUID(Util::stringValueForKey(kLastVCUUIdKey));
+    screen->setTouch3DVerification(Util::stringValueForKey(kLastVCTouchVerKey));
     push(std::move(screen));
 }
 
@@ -597,9 +584,8 @@ void ZQHomeController::popupMenuDidSelect(PopupMenu&, int index)
         return;
     case 2:
         if (ZQHomeViewModel::hasTarvoEntry() && available(HomeFunctionType::Station)) {
+            // The pairing screen is not part of this build yet; when it is, it gets pageType 0 here.
             if (auto screen = make(kDeviceIpQrControllerClassName)) {
-                if (auto& configure = ShellServices::current().configurePairing)
-                    configure(*screen, 0);
                 push(screen);
             }
         } else {
@@ -608,9 +594,8 @@ void ZQHomeController::popupMenuDidSelect(PopupMenu&, int index)
         return;
     case 3:
         if (ZQHomeViewModel::hasMirrorEntry() && available(HomeFunctionType::Mirror)) {
+            // ... and pageType 1 here.
             if (auto screen = make(kDeviceIpQrControllerClassName)) {
-                if (auto& configure = ShellServices::current().configurePairing)
-                    configure(*screen, 1);
                 setStationTarget(screen);
                 push(screen);
             }

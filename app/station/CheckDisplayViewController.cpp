@@ -5,7 +5,7 @@
 #include "app/core/Util.h"
 #include "app/sharedui/ColorfulImage.h"
 #include "app/station/ZQStationNotifications.h"
-#include "app/station/ZQStationServices.h"
+#include "app/telemetry/ZQLogManager.h"
 #include "host/device/Handset.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/Value.h"
@@ -195,7 +195,7 @@ void CheckDisplayViewController::handlePZHZOperation(const host::Notification& n
         LOG_INFO("{}---{} // 退出屏幕检测页面", cmd, data->dump());
         std::string serialNo;
         if (const auto* inner = host::value::find(*data, "data"))
-            serialNo = stationSafeName(host::value::stringOr(*inner, "serialNo", ""));
+            serialNo = ZQLogManager::sanitizedName(host::value::stringOr(*inner, "serialNo", ""));
         if (!serialNo.empty())
             uploadLog(serialNo, header);
         else
@@ -223,17 +223,11 @@ void CheckDisplayViewController::handlePZHZOperation(const host::Notification& n
 
 void CheckDisplayViewController::uploadLog(const std::string& serialNo, const std::vector<std::uint8_t>& header)
 {
-    auto& services = ZQStationServices::current();
-    if (!services.uploadWithSerialNo) {
-        LOG_ERROR("上传失败: no log manager for serial {}", serialNo);
-        return;
-    }
-    auto upload = services.uploadWithSerialNo;
     // One leave command makes at most three uploads.
     auto attempt = std::make_shared<std::function<void(int)>>();
-    *attempt = [upload, serialNo, weakAttempt = std::weak_ptr<std::function<void(int)>>(attempt)](int number) {
+    *attempt = [serialNo, weakAttempt = std::weak_ptr<std::function<void(int)>>(attempt)](int number) {
         auto keep = weakAttempt.lock();
-        upload(serialNo, [keep, number](const std::optional<std::string>& url, const std::optional<std::string>&) {
+        ZQLogManager::sharedManager().uploadWithSerialNo(serialNo, [keep, number](std::optional<std::string> url, std::optional<std::string>) {
             if (url) {
                 LOG_INFO("上传Lumara日志成功");
                 return;

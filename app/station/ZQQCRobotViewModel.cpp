@@ -2,6 +2,7 @@
 
 #include "app/core/AppBaseViewController.h"
 #include "app/core/AppCodeResource.h"
+#include "app/core/AppSeam.h"
 #include "app/core/BaseTestService.h"
 #include "app/core/DataManager.h"
 #include "app/core/LocalizedText.h"
@@ -12,9 +13,11 @@
 #include "app/station/AdjustCoordinateViewController.h"
 #include "app/station/CheckDisplayViewController.h"
 #include "app/station/ServerSocketManager.h"
+#include "app/station/ZQAuthManaging.h"
 #include "app/station/ZQRoboticServer.h"
 #include "app/station/ZQStationNotifications.h"
-#include "app/station/ZQStationServices.h"
+#include "app/station/ZQStationReports.h"
+#include "app/telemetry/ZQLogManager.h"
 #include "host/device/Handset.h"
 #include "host/foundation/DispatchQueue.h"
 #include "host/foundation/Log.h"
@@ -551,10 +554,10 @@ void ZQQCRobotViewModel::processNoneTestItem(const TestHeader& header, const std
         return;
     }
     case 2: {
-        auto& services = ZQStationServices::current();
-        int count = services.permissionsNotGranted();
-        if (count != 0 && services.requestAuth)
-            services.requestAuth();
+        auto& auth = AppSeam<ZQAuthManaging>::current();
+        int count = auth.unauthorizedCount();
+        if (count != 0)
+            auth.requestAuth();
         sendResponse(reply, {{"type", type}, {"data", {{"result", 3}, {"itemId", 2}, {"count", count}}}});
         return;
     }
@@ -637,8 +640,8 @@ void ZQQCRobotViewModel::processQuitPCDetectReq(const TestHeader& header, const 
     bool autoUploadLog = host::value::boolOf(data, "autoUploadLog");
     std::string reportId = textOf(data, "inspectionReportId").value_or("(null)");
     std::string machineId = textOf(data, "machineId").value_or("(null)");
-    auto& services = ZQStationServices::current();
-    nlohmann::json body = services.aiReport ? services.aiReport() : nlohmann::json::object();
+    auto& reports = AppSeam<ZQStationReports>::current();
+    nlohmann::json body = reports.aiReport();
     if (!body.is_object())
         body = nlohmann::json::object();
     body["inspectionReportId"] = reportId;
@@ -657,22 +660,17 @@ void ZQQCRobotViewModel::processQuitPCDetectReq(const TestHeader& header, const 
         self->finishQuitPCDetect(succeeded, saved);
         if (!autoUploadLog)
             return;
-        auto& uploads = ZQStationServices::current();
-        std::string safeId = stationSafeName(reportId);
-        if (!uploads.uploadWithAiReportId || safeId.empty()) {
-            LOG_ERROR("ai-save url = (null) error: {}", safeId.empty() ? "no usable report id" : "no log manager");
+        // Station values end up in names and paths: only letters, digits, "_" and "-" are kept.
+        std::string safeId = ZQLogManager::sanitizedName(reportId);
+        if (safeId.empty()) {
+            LOG_ERROR("ai-save url = (null) error: {}", "no usable report id");
             return;
         }
-        uploads.uploadWithAiReportId(safeId, [](const std::optional<std::string>& url, const std::optional<std::string>& error) {
+        ZQLogManager::sharedManager().uploadWithAiReportId(safeId, [](std::optional<std::string> url, std::optional<std::string> error) {
             LOG_INFO("ai-save url = {} error: {}", url.value_or("(null)"), error.value_or("(null)"));
         });
     };
-    if (!services.sendAiReport) {
-        // Without the report request the report cannot be filed: the station hears of a failure.
-        host::DispatchQueue::main().async([done] { done(false, false); });
-        return;
-    }
-    services.sendAiReport(body, std::move(done));
+    reports.sendAiReport(body, std::move(done));
 }
 
 void ZQQCRobotViewModel::finishQuitPCDetect(bool succeeded, bool saved)

@@ -1,7 +1,8 @@
 #include "app/telemetry/ZQCoreStartup.h"
 
+#include "app/core/AppSeam.h"
 #include "app/core/DataManager.h"
-#include "app/request/VeltraRequestServices.h"
+#include "app/request/VeltraLogUploader.h"
 #include "app/request/VeltraServerConfig.h"
 #include "app/telemetry/ZQAnalyticsClient.h"
 #include "app/telemetry/ZQCrashReporter.h"
@@ -9,6 +10,19 @@
 #include "app/telemetry/ZQSensorManager.h"
 #include "app/telemetry/ZQTelemetrySettings.h"
 #include "host/foundation/Log.h"
+
+namespace {
+
+// The request layer's log upload is the log manager's.
+class LogManagerUploader : public VeltraLogUploader {
+public:
+    void uploadLog(const std::string& hint, int kind, Completion completion) override
+    {
+        ZQLogManager::sharedManager().uploadLog(hint, kind, std::move(completion));
+    }
+};
+
+} // namespace
 
 void ZQCoreStartup::startCrashReporter()
 {
@@ -59,12 +73,5 @@ void ZQCoreStartup::startUsageAnalytics()
 
 void ZQCoreStartup::installLogServices()
 {
-    VeltraRequestServices::current().uploadLog = [](const std::string& hint, int kind,
-                                                    VeltraRequestServices::LogUploadCompletion completion) {
-        ZQLogManager::sharedManager().uploadLog(hint, kind, [completion](std::optional<std::string> url,
-                                                                          std::optional<std::string> message) {
-            if (completion)
-                completion(std::move(url), std::move(message));
-        });
-    };
+    AppSeam<VeltraLogUploader>::install(std::make_shared<LogManagerUploader>());
 }

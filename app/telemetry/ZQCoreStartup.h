@@ -7,7 +7,7 @@
 //   (the crash guard: ZQCrashGuard::makeAllEffective, app/telemetry/ZQCrashGuard.h)
 //   ZQCoreStartup::startUsageAnalytics();
 //   installUncaughtExceptionHandler();                    // app/telemetry/ZQUncaughtExceptionHandler.h
-// installLogServices() (any time before the first request) gives the request layer the log upload.
+// installLogServices() (once, before the first request) installs the request layer's log upload.
 #include <functional>
 
 class ZQCoreStartup {
@@ -20,6 +20,6 @@ public:
     // The analytics client (collection URL, no batching, super properties, the install event,
     // automatic tracking) and DataManager's usage-event sender.
     static void startUsageAnalytics();
-    // The log manager's upload in VeltraRequestServices.
+    // Installs the log manager as the request layer's VeltraLogUploader.
     static void installLogServices();
 };

@@ -1,8 +1,9 @@
 #include "app/telemetry/ZQUploadLogApi.h"
 
+#include "app/core/AppSeam.h"
 #include "app/core/DataManager.h"
 #include "app/core/Util.h"
-#include "app/request/VeltraRequestServices.h"
+#include "app/request/VeltraHardwareFacts.h"
 #include "app/request/VeltraServerConfig.h"
 #include "app/telemetry/ZQTelemetrySettings.h"
 #include "host/foundation/AppEnvironment.h"
@@ -114,8 +115,8 @@ std::optional<std::string> ZQUploadLogApi::markdown() const
         common(false);
         auto modelOfA = Util::deStringValueForKey("ModelOfA");
         std::string small = !Util::isEmpty(modelOfA) ? *modelOfA : std::string();
-        if (small.empty() && VeltraRequestServices::current().regulatoryModelNumber)
-            small = VeltraRequestServices::current().regulatoryModelNumber();
+        if (small.empty())
+            small = AppSeam<VeltraHardwareFacts>::current().regulatoryModelNumber();
         lines.push_back(fmt::format("**小型号**：{}", small));
         lines.push_back(fmt::format("**ProductId**：{}", Util::deIntValueForKey("product_id")));
         lines.push_back(fmt::format("**销售区域**：{}", Util::deviceRegionCode().value_or("")));

@@ -53,6 +53,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -234,7 +235,12 @@ int main(int argc, char** argv)
     }
 
     registerApplicationClasses();
-    installApplicationServices();
+    try {
+        installApplicationServices();
+    } catch (const std::logic_error& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
     // This build does not have every test yet: the run goes on past the missing ones, which are
     // listed as such and left out of the report.
     ZQQualityCheckViewModel::setLeavesOutUnbuiltItems(true);

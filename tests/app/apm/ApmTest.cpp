@@ -33,6 +33,7 @@ protected:
             response.setJson(json{{"code", 200}}, 404);
         });
         installRequestMonitoring(3); // development: the test collector
+        installRequestFingerprint();
     }
 
     long fetch(const std::string& url, host::net::HttpRequest request = {})

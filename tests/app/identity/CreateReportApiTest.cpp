@@ -5,6 +5,7 @@
 #include "app/core/Util.h"
 #include "app/identity/ZQCreateReportApi.h"
 #include "app/request/ZQOSSAuthModel.h"
+#include "host/device/Handset.h"
 #include "host/foundation/Log.h"
 
 #include <spdlog/sinks/ostream_sink.h>
@@ -51,18 +52,18 @@ TEST_F(CreateReportApiTest, AcceptsOnlyCode200WithANumber)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        calls->errorOverlays.clear();
-        calls->proximity.clear();
+        fakes->overlays->errors.clear();
+        host::device::Handset::current().setProximityMonitoringEnabled(true);
         setFixture("gateway/create_report", row.reply);
         auto api = ZQCreateReportApi::initWithResourceUrl("snap_1.jpg");
         ASSERT_TRUE(run(api));
         EXPECT_EQ(api->saveResult(), row.accepted);
         EXPECT_EQ(api->reportNo(), row.accepted ? std::optional<std::string>("QR1") : std::nullopt);
         if (row.overlay) {
-            ASSERT_EQ(calls->errorOverlays.size(), 1u);
-            EXPECT_EQ(calls->errorOverlays[0].first, *row.overlay);
+            ASSERT_EQ(fakes->overlays->errors.size(), 1u);
+            EXPECT_EQ(fakes->overlays->errors[0].first, *row.overlay);
         } else {
-            EXPECT_TRUE(calls->errorOverlays.empty());
+            EXPECT_TRUE(fakes->overlays->errors.empty());
         }
         EXPECT_EQ(server->requestLog().last()->path, "/opt-app-service/create-report");
         auto body = lastBody();
@@ -73,7 +74,7 @@ TEST_F(CreateReportApiTest, AcceptsOnlyCode200WithANumber)
         EXPECT_EQ(body["employeeNo"], "E10017788");
         EXPECT_EQ(body["productId"], 10086);
         EXPECT_EQ(api->resourceUrl(), kSnapshotUrl);
-        EXPECT_EQ(calls->proximity, std::vector<bool>{false});
+        EXPECT_FALSE(host::device::Handset::current().proximityMonitoringEnabled());
     }
 }
 

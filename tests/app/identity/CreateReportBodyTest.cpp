@@ -252,7 +252,7 @@ TEST_P(CreateReportBodyTest, BodyTheServersReceiveMatchesThePhone)
                                {"type", "1"}}));
     }
     // Building the body asked for the proximity sensor; the request switches the monitoring off again.
-    EXPECT_EQ(calls->proximity, std::vector<bool>{false});
+    EXPECT_FALSE(host::device::Handset::current().proximityMonitoringEnabled());
     (void)startup;
 }
 

@@ -3,7 +3,10 @@
 
 #include "app/core/Util.h"
 #include "app/main/AppDelegate.h"
-#include "app/main/AppStartupServices.h"
+#include "app/core/AppSeam.h"
+#include "app/identity/TestReportResultViewController.h"
+#include "app/main/AppStartupSteps.h"
+#include "app/qualitycheck/ZQQualityCheckController.h"
 #include "app/main/ApplicationClasses.h"
 #include "app/request/VeltraServerConfig.h"
 #include "app/shell/ShellNotifications.h"
@@ -31,6 +34,38 @@ namespace t = host::ui::testing;
 
 class StandIn : public host::ui::ViewController {};
 
+// Records the steps the delegate hands over; logging and the crash flag are the application's.
+class RecordingSteps : public AppStartupSteps {
+public:
+    RecordingSteps(std::vector<std::string>& calls, std::shared_ptr<AppStartupSteps> real)
+        : m_calls(calls), m_real(std::move(real))
+    {
+    }
+    void startCrashReporter(const std::string& e, double rate) override
+    {
+        m_calls.push_back("crash:" + e + ":" + std::to_string(rate).substr(0, 4));
+    }
+    void startApm(const std::string& name, int state) override { m_calls.push_back("apm:" + name + ":" + std::to_string(state)); }
+    bool isCrashed() override { return m_real->isCrashed(); }
+    void uploadLog(const std::string& hint, int kind, std::function<void()> done) override
+    {
+        m_calls.push_back("upload:" + hint + ":" + std::to_string(kind));
+        host::DispatchQueue::main().async(std::move(done));
+    }
+    void startLogging() override
+    {
+        m_calls.push_back("startLogging");
+        m_real->startLogging();
+    }
+    void startAnalytics(const json& props, const json&) override { m_calls.push_back("analytics:" + props.dump()); }
+    void trackImei(const std::string& imei) override { m_calls.push_back("trackImei:" + imei); }
+    void stopProfileServer() override { m_calls.push_back("stopProfileServer"); }
+
+private:
+    std::vector<std::string>& m_calls;
+    std::shared_ptr<AppStartupSteps> m_real;
+};
+
 using testsupport::LogCapture;
 
 class AppDelegateTest : public ::testing::Test {
@@ -53,21 +88,7 @@ protected:
         ASSERT_TRUE(server->start().ok());
         ASSERT_TRUE(VeltraServerConfig::sharedInstance().setServerURLOverride(server->url()));
 
-        auto& services = AppStartupServices::current();
-        services.startCrashReporter = [this](const std::string& e, double rate) {
-            calls.push_back("crash:" + e + ":" + std::to_string(rate).substr(0, 4));
-        };
-        services.startApm = [this](const std::string& name, int state) { calls.push_back("apm:" + name + ":" + std::to_string(state)); };
-        services.uploadLog = [this](const std::string& hint, int kind, std::function<void()> done) {
-            calls.push_back("upload:" + hint + ":" + std::to_string(kind));
-            host::DispatchQueue::main().async(std::move(done));
-        };
-        auto startLogging = services.startLogging;
-        services.startLogging = [this, startLogging] {
-            calls.push_back("startLogging");
-            startLogging();
-        };
-        services.startAnalytics = [this](const json& props, const json&) { calls.push_back("analytics:" + props.dump()); };
+        AppSeam<AppStartupSteps>::install(std::make_shared<RecordingSteps>(calls, AppSeam<AppStartupSteps>::currentPtr()));
     }
 
     void TearDown() override
@@ -179,8 +200,10 @@ TEST_F(AppDelegateTest, StationChannelStartsTheSocketServerAndRestartsItByTheSix
         ASSERT_TRUE(app->enterBackDate().has_value());
         env.advance(host::Seconds(c.away));
         LogCapture log;
+        calls.clear();
         app->applicationWillEnterForeground();
         env.runUntilIdle();
+        EXPECT_EQ(calls, std::vector<std::string>{"stopProfileServer"});
         EXPECT_EQ(socket.getServerSocketState(), ServerSocketManager::kStateBound);
         EXPECT_EQ(log.count("开启Socket服务"), c.restarted ? 1 : 0);
     }
@@ -216,6 +239,7 @@ TEST_F(AppDelegateTest, IdentityUrlIsStoredOnlyWhenItPassesTheFormatCheck)
         Util::enSaveForKeyWithStringValue("IMEI", std::string_view(""));
         Util::enSaveForKeyWithStringValue("SERIAL", std::string_view(""));
         host::ui::HUD::dismiss();
+        calls.clear();
         int posted = 0;
         auto token = host::NotificationCenter::defaultCenter().addObserver(std::string(kImeiInputOkNotification),
                                                                             [&](const host::Notification&) { ++posted; });
@@ -224,6 +248,8 @@ TEST_F(AppDelegateTest, IdentityUrlIsStoredOnlyWhenItPassesTheFormatCheck)
         EXPECT_EQ(Util::deStringValueForKey("SERIAL").value_or(""), c.serial);
         EXPECT_EQ(Util::deStringValueForKey("IMEI").value_or(""), c.imei);
         EXPECT_EQ(t::hudState().status == "获取失败，请联系技术人员", c.overlay);
+        // An accepted IMEI goes to usage analytics (not on a pad).
+        EXPECT_EQ(calls, c.accepted ? std::vector<std::string>{"trackImei:" + c.imei} : std::vector<std::string>{});
     }
 }
 
@@ -289,6 +315,45 @@ TEST_F(AppDelegateTest, TerminationOnTheQualityCheckScreenRecordsTheInterruption
     EXPECT_EQ(Util::intValueForKey("interrupt_on_type"), 1);
     EXPECT_TRUE(Util::boolValueForKey("is_interrupt_and_return_to_main"));
     host::ClassRegistry::shared().unregisterClass("ZQQualityCheckController");
+}
+
+TEST_F(AppDelegateTest, TheReportScreenLeftForTheBackgroundShowsAgainInTheNextQualityCheck)
+{
+    setStation(false);
+    launchToHome();
+    // A report was created: its screen is on top.
+    auto report = std::make_shared<TestReportResultViewController>();
+    report->setMStringUUID(std::string("QR1702540000009"));
+    report->setIsConverted(std::string("0"));
+    report->setTouch3DVerification(std::string("NO"));
+    t::topNavigationController()->pushViewController(report, false);
+    env.advance(host::Seconds(2));
+    ASSERT_FALSE(Util::stringValueForKey(kVCUUIdKey));
+
+    auto& handset = host::device::Handset::current();
+    handset.enterBackground();
+    env.advance(host::Seconds(1));
+    EXPECT_EQ(Util::stringValueForKey(kVCUUIdKey), "QR1702540000009");
+    EXPECT_EQ(Util::stringValueForKey(kVCIsConvertedKey), "0");
+    EXPECT_EQ(Util::stringValueForKey(kVCTouchVerKey), "NO");
+
+    // Back in front, the operator leaves the report; the next quality check shows it again.
+    handset.enterForeground();
+    env.advance(host::Seconds(1));
+    t::topNavigationController()->popToRootViewController(false);
+    env.advance(host::Seconds(1));
+    ASSERT_EQ(t::navigationStackNames(), std::vector<std::string>{"ZQHomeController"});
+    auto* home = t::topViewController();
+    ASSERT_NE(home, nullptr);
+    t::topNavigationController()->pushViewController(std::make_shared<ZQQualityCheckController>(), false);
+    env.advance(host::Seconds(3));
+    auto* again = dynamic_cast<TestReportResultViewController*>(t::topViewController());
+    ASSERT_NE(again, nullptr) << testing::PrintToString(t::navigationStackNames());
+    EXPECT_NE(again, report.get());
+    EXPECT_EQ(again->mStringUUID(), "QR1702540000009");
+    EXPECT_EQ(again->isConverted(), "0");
+    // Shown again, the restoration keys are spent.
+    EXPECT_FALSE(Util::stringValueForKey(kVCUUIdKey));
 }
 
 } // namespace

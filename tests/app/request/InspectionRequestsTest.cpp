@@ -44,7 +44,7 @@ protected:
     {
         StubTest::SetUp();
         Util::enSaveForKeyWithIntValue("product_id", 10086);
-        VeltraRequestServices::current().regulatoryModelNumber = [] { return std::string("A2172"); };
+        fakes->hardware->modelNumber = "A2172";
     }
 
     void runCases(const std::vector<Case>& cases)
@@ -52,7 +52,7 @@ protected:
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
             server->requestLog().clear();
-            calls->errorOverlays.clear();
+            fakes->overlays->errors.clear();
             setFixture(c.fixture, c.reply);
             auto api = c.make();
             ASSERT_TRUE(run(api));
@@ -183,15 +183,15 @@ TEST_F(InspectionRequestsTest, RegulatoryModelSimCountRecheckAndChannelLists)
          app + "channel/app", std::nullopt, std::nullopt, false,
          [&] {
              EXPECT_EQ(Util::deArrayForKey("ZQ_Channel_List").size(), 1u);
-             ASSERT_EQ(calls->errorOverlays.size(), 1u);
-             EXPECT_EQ(calls->errorOverlays[0].first, "返回内容不全（或缺少渠道中文名称）");
+             ASSERT_EQ(fakes->overlays->errors.size(), 1u);
+             EXPECT_EQ(fakes->overlays->errors[0].first, "返回内容不全（或缺少渠道中文名称）");
          }},
         {"channel list: empty", channels, "gateway/channel_list", {{"code", 200}, {"data", json::array()}}, "GET",
          app + "channel/app", std::nullopt, std::nullopt, false,
          [&] {
-             ASSERT_EQ(calls->errorOverlays.size(), 2u);
-             EXPECT_EQ(calls->errorOverlays[0].first, "获取列表为空");
-             EXPECT_EQ(calls->errorOverlays[1].first, "获取渠道列表失败");
+             ASSERT_EQ(fakes->overlays->errors.size(), 2u);
+             EXPECT_EQ(fakes->overlays->errors[0].first, "获取列表为空");
+             EXPECT_EQ(fakes->overlays->errors[1].first, "获取渠道列表失败");
          }},
         {"channel match: centre and channel", match, "gateway/channel_match",
          {{"code", 200}, {"data", {{"channel", "kelvo"}, {"operationalCentreId", 12}}}}, "POST", app + "channel/match",

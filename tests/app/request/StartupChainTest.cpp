@@ -127,10 +127,10 @@ TEST_F(StartupChainTest, FirstLaunchRunsEveryStepInOrderWithTheExactHeaders)
     ASSERT_TRUE(file);
     EXPECT_EQ(file->size(), 11u);
     // The channel "kelvo" changes nothing.
-    EXPECT_TRUE(calls->alerts.empty());
+    EXPECT_TRUE(fakes->overlays->alerts.empty());
     EXPECT_EQ(VeltraServerConfig::sharedInstance().appID(), "201000");
-    EXPECT_EQ(calls->progressShown, 1);
-    EXPECT_EQ(calls->progressHidden, 1);
+    EXPECT_EQ(fakes->overlays->progressShown, 1);
+    EXPECT_EQ(fakes->overlays->progressHidden, 1);
     // The creation work.
     EXPECT_EQ(Util::stringValueForKey("IntStorageStatus"), "1");
     EXPECT_EQ(Util::stringValueForKey("Model"), Util::platformIdentifierString());
@@ -158,8 +158,8 @@ TEST_F(StartupChainTest, AnotherChannelReplacesTheAppIdAndSaysSo)
     runAll();
     EXPECT_EQ(delegate->events.back(), "finished");
     EXPECT_EQ(VeltraServerConfig::sharedInstance().appID(), "209999");
-    ASSERT_EQ(calls->alerts.size(), 1u);
-    EXPECT_EQ(calls->alerts[0], (std::vector<std::string>{"提示", "当前渠道为qmrb", "确定"}));
+    ASSERT_EQ(fakes->overlays->alerts.size(), 1u);
+    EXPECT_EQ(fakes->overlays->alerts[0], (std::vector<std::string>{"提示", "当前渠道为qmrb", "确定"}));
     // Later requests carry the new app id.
     EXPECT_EQ(server->requestLog().entries(kTraceId).at(0).headers.value("app-id"), "209999");
 }
@@ -172,7 +172,7 @@ TEST_F(StartupChainTest, AFailedChannelMatchStopsTheChainAndIsTriedAgainNextTime
     EXPECT_EQ(delegate->failedReason, "Request failed: bad gateway (502)");
     EXPECT_FALSE(Util::hasKeyInUserDefaults("First_Launch_Tag"));
     EXPECT_EQ(paths(), std::vector<std::string>{"POST " + kChannelMatch});
-    EXPECT_EQ(calls->progressHidden, 1);
+    EXPECT_EQ(fakes->overlays->progressHidden, 1);
 
     runAll();
     EXPECT_EQ(delegate->events.back(), "finished");
@@ -215,7 +215,7 @@ TEST_F(StartupChainTest, EachFailureCodeWithItsReason)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server->faults().clear();
-        calls->errorOverlays.clear();
+        fakes->overlays->errors.clear();
         addFault("*", c.path, c.kind, c.status, c.reply);
         runAll();
         EXPECT_EQ(delegate->events, c.events);
@@ -233,11 +233,11 @@ TEST_F(StartupChainTest, TheTraceIdStepShowsTheServersMessageOnlyForARejectedRep
     Util::saveForKeyWithBoolValue("First_Launch_Tag", true);
     addFault("*", kTraceId, Fault::Kind::Json, 200, {{"code", 200}, {"data", {{"other", 1}}}}, 0, 1);
     runAll();
-    EXPECT_TRUE(calls->errorOverlays.empty());
+    EXPECT_TRUE(fakes->overlays->errors.empty());
     addFault("*", kTraceId, Fault::Kind::Json, 200, {{"code", 401}, {"resultMessage", "签名错误"}}, 0, 1);
     runAll();
-    ASSERT_EQ(calls->errorOverlays.size(), 1u);
-    EXPECT_EQ(calls->errorOverlays[0], (std::pair<std::string, double>{"签名错误", 2.0}));
+    ASSERT_EQ(fakes->overlays->errors.size(), 1u);
+    EXPECT_EQ(fakes->overlays->errors[0], (std::pair<std::string, double>{"签名错误", 2.0}));
 }
 
 TEST_F(StartupChainTest, AuthorisationIsAskedAfterEveryFullLoadAndTheResumptionSkipsIt)
@@ -276,8 +276,8 @@ TEST_F(StartupChainTest, InvalidChannelParametersFailWithTheirTextAndUploadTheLo
     const std::string text = "\n如下渠道参数配置异常：\nisBlockBySIM，iCloud";
     EXPECT_EQ(delegate->failedCode, 1000113);
     EXPECT_EQ(delegate->failedReason, text);
-    ASSERT_EQ(calls->logUploads.size(), 1u);
-    EXPECT_EQ(calls->logUploads[0], (std::pair<std::string, int>{text, 2}));
+    ASSERT_EQ(fakes->logUploader->uploads.size(), 1u);
+    EXPECT_EQ(fakes->logUploader->uploads[0], (std::pair<std::string, int>{text, 2}));
     // The version information stays stored although it failed its check.
     EXPECT_EQ(DataManager::sharedInstance().getChannelName(), "Demo");
 }

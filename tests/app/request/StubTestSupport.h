@@ -1,14 +1,14 @@
 #pragma once
-// A test environment with the server stub on loopback: every business host points at it, and the
-// services of higher libraries (overlays, alerts, log upload, fingerprint) are recorded fakes.
+// A test environment with the server stub on loopback: every business host points at it, and what the
+// higher libraries lend (overlays, alerts, log upload, fingerprint, ...) are recording fakes.
 #include "BusinessRoutes.h"
 #include "StubServer.h"
 
 #include "app/core/Util.h"
 #include "app/request/VeltraBaseApi.h"
-#include "app/request/VeltraRequestServices.h"
 #include "app/request/VeltraServerConfig.h"
 #include "host/foundation/AppEnvironment.h"
+#include "tests/app/SeamFakes.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -21,20 +21,11 @@
 
 namespace testsupport {
 
-struct ServiceCalls {
-    std::vector<std::pair<std::string, double>> errorOverlays;
-    int progressShown = 0;
-    int progressHidden = 0;
-    std::vector<std::vector<std::string>> alerts; // title, message, button
-    std::vector<std::pair<std::string, int>> logUploads;
-    std::vector<bool> proximity;
-};
-
 class StubTest : public ::testing::Test {
 protected:
     host::ScopedAppEnvironment env;
     std::unique_ptr<stub::StubServer> server;
-    std::shared_ptr<ServiceCalls> calls = std::make_shared<ServiceCalls>();
+    std::unique_ptr<SeamFakes> fakes;
 
     void SetUp() override
     {
@@ -45,23 +36,7 @@ protected:
         auto port = server->start();
         ASSERT_TRUE(port.ok()) << port.error().reason;
         ASSERT_TRUE(VeltraServerConfig::sharedInstance().setServerURLOverride(server->url()));
-
-        auto& services = VeltraRequestServices::current();
-        auto record = calls;
-        services.showErrorStatus = [record](const std::string& text, double seconds) {
-            record->errorOverlays.emplace_back(text, seconds);
-        };
-        services.showProgress = [record] { ++record->progressShown; };
-        services.hideProgress = [record] { ++record->progressHidden; };
-        services.showSystemAlert = [record](const std::string& t, const std::string& m, const std::string& b) {
-            record->alerts.push_back({t, m, b});
-        };
-        services.uploadLog = [record](const std::string& hint, int kind, VeltraRequestServices::LogUploadCompletion done) {
-            record->logUploads.emplace_back(hint, kind);
-            if (done)
-                done(std::string("http://logs.example/log.zip"), std::nullopt);
-        };
-        services.setProximityMonitoringEnabled = [record](bool on) { record->proximity.push_back(on); };
+        fakes = std::make_unique<SeamFakes>();
     }
 
     void TearDown() override

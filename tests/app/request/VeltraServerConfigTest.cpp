@@ -1,11 +1,11 @@
 #include "app/core/DataManager.h"
 #include "app/core/Util.h"
 #include "app/request/VeltraBaseApi.h"
-#include "app/request/VeltraRequestServices.h"
 #include "app/request/VeltraServerConfig.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/Bundle.h"
 #include "host/net/HttpClient.h"
+#include "tests/app/SeamFakes.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -210,7 +210,7 @@ protected:
 TEST_F(HeaderTest, CommonHeadersCarryTraceIdAndFingerprintOnlyOnceStored)
 {
     std::vector<std::pair<std::string, std::string>> fingerprintCalls;
-    VeltraRequestServices::current().requestFingerprint = [&](const std::string& ua, const std::string& url) {
+    testsupport::FakeFingerprint::install()->answer = [&](const std::string& ua, const std::string& url) {
         fingerprintCalls.emplace_back(ua, url);
         return json{{"nuvra", "fp-" + ua}};
     };

@@ -2,13 +2,15 @@
 
 #include "app/core/DataManager.h"
 #include "app/core/Util.h"
+#include "app/identity/TestReportResultViewController.h"
+#include "app/qualitycheck/ZQQualityCheckController.h"
 #include "app/shell/ShellNotifications.h"
-#include "app/shell/ShellServices.h"
 #include "app/shell/ZQHomeController.h"
 #include "app/shell/ZQHomeFunctionItemCell.h"
 #include "app/station/ZQQCRobotViewModel.h"
 #include "host/foundation/Bundle.h"
 #include "host/ui/HUD.h"
+#include "tests/support/BarcodeDecode.h"
 
 namespace {
 
@@ -108,17 +110,63 @@ TEST_F(HomeTest, StationTileStatusFollowsTheAvailabilityAnswer)
     }
 }
 
-TEST_F(HomeTest, QualityCheckTilePushesTheQualityCheckScreenByName)
+TEST_F(HomeTest, QualityCheckTileOpensItsScreenOutsideTheStationFlowWithTheStationHandler)
 {
-    std::vector<bool> configured;
-    ShellServices::current().configureQualityCheck = [&](host::ui::ViewController&, const std::shared_ptr<ZQQCRobotViewModel>& robot,
-                                                        bool tarvoFlow) { configured.push_back(tarvoFlow || robot); };
-    auto* home = openHome();
+    host::ClassRegistry::shared().registerClass<ZQQualityCheckController>("ZQQualityCheckController", "screen");
+    for (bool stationChannel : {false, true}) {
+        SCOPED_TRACE(stationChannel);
+        Util::saveForKeyWithBoolValue(kIsInitDataLoadedKey, false);
+        auto* home = openHome({stationChannel ? "1" : "0"});
+        ASSERT_NE(home, nullptr);
+        EXPECT_EQ(home->robotViewModel() != nullptr, stationChannel);
+        ASSERT_TRUE(t::tapItem(*home->functionView(), {0, 0}));
+        settle(5);
+        EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController", "ZQQualityCheckController"}));
+        auto* check = dynamic_cast<ZQQualityCheckController*>(t::topViewController());
+        ASSERT_NE(check, nullptr);
+        EXPECT_FALSE(check->isTarvoNewFlow());
+        EXPECT_EQ(check->robotViewModel(), home->robotViewModel());
+        if (stationChannel) {
+            // Station commands reach the screen, and the handler sees its run.
+            EXPECT_EQ(home->robotViewModel()->target().get(), check);
+            ASSERT_NE(home->robotViewModel()->checkViewModel(), nullptr);
+            EXPECT_FALSE(home->robotViewModel()->checkViewModel()->isTarvoNewFlow());
+        }
+    }
+}
+
+TEST_F(HomeTest, StationTileAndOperatorNumberOpenTheQualityCheckInTheStationFlow)
+{
+    auto* home = openHome({"1"}, {"0"});
     ASSERT_NE(home, nullptr);
-    ASSERT_TRUE(t::tapItem(*home->functionView(), {0, 0}));
-    settle(5);
-    EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController", "ZQQualityCheckController"}));
-    EXPECT_EQ(configured, (std::vector<bool>{false}));
+    ASSERT_NE(home->robotViewModel(), nullptr);
+    // The station set-up asked for the permissions the station's tests need.
+    EXPECT_EQ(fakes->auth->prompts, (std::vector<std::string>{"mic", "video", "location", "localNetwork"}));
+    auto& stationTile = *home->viewModel()->functionItems()[1];
+    ASSERT_EQ(stationTile.type, HomeFunctionType::Station);
+    ASSERT_TRUE(env.runUntil([&] { return stationTile.status == HomeFunctionStatus::Available; }, host::Seconds(30)));
+    Util::enSaveForKeyWithBoolValue("isBackShellNormal", true);
+    Util::enSaveForKeyWithIntValue("ScreenBrokenValue", 1);
+    Util::enSaveForKeyWithStringValue("EmployeeNo", std::string_view("E1001"));
+
+    const char* ways[] = {"station tile", "operator number given"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        nav->popToRootViewController(false);
+        settle(1);
+        if (std::string_view(way) == "station tile")
+            home->didSelectItem(*home->functionView(), {0, 1});
+        else
+            host::NotificationCenter::defaultCenter().post(kEmployeeNoInputOkNotification, nullptr, json{{"object", true}});
+        settle(5);
+        auto* check = dynamic_cast<ZQQualityCheckController*>(t::topViewController());
+        ASSERT_NE(check, nullptr) << testing::PrintToString(stack());
+        EXPECT_TRUE(check->isTarvoNewFlow());
+        EXPECT_EQ(check->robotViewModel(), home->robotViewModel());
+        EXPECT_EQ(home->robotViewModel()->target().get(), check);
+        ASSERT_NE(home->robotViewModel()->checkViewModel(), nullptr);
+        EXPECT_TRUE(home->robotViewModel()->checkViewModel()->isTarvoNewFlow());
+    }
 }
 
 TEST_F(HomeTest, WithoutTheQualityCheckClassTheTapOpensNothing)
@@ -194,6 +242,34 @@ TEST_F(HomeTest, LastReportRowShowsOnlyWithAStoredReport)
     settle(1);
     EXPECT_FALSE(home->lastCheckView()->isHidden());
     shoot("home_last_report");
+}
+
+TEST_F(HomeTest, LastReportRowShowsTheLastReportAgain)
+{
+    auto* home = openHome();
+    ASSERT_NE(home, nullptr);
+    Util::saveForKeyWithStringValue(kLastVCUUIdKey, std::string_view("QR1702540000007"));
+    Util::saveForKeyWithStringValue(kLastVCIsConvertedKey, std::string_view("0"));
+    Util::saveForKeyWithStringValue(kLastVCErrorStringKey, std::string_view(""));
+    Util::saveForKeyWithStringValue(kLastVCTouchVerKey, std::string_view("NO"));
+    home->checkLastCheckResult();
+    settle(2);
+    auto* report = dynamic_cast<TestReportResultViewController*>(t::topViewController());
+    ASSERT_NE(report, nullptr) << testing::PrintToString(stack());
+    EXPECT_TRUE(report->isLast());
+    EXPECT_EQ(report->navigationItem().title, "");
+    EXPECT_EQ(report->mStringUUID(), "QR1702540000007");
+    EXPECT_EQ(report->isConverted(), "0");
+    EXPECT_EQ(report->touch3DVerification(), "NO");
+    // The screen shows that number as a code the site's scanners read.
+    bool read = false;
+    for (const auto& symbol : testsupport::decodeBarcodes(t::screenshot()))
+        read |= symbol.text == "QR1702540000007";
+    EXPECT_TRUE(read);
+    shoot("home_last_report_screen");
+    // Showing the last report again leaves the last report as it was.
+    EXPECT_EQ(Util::stringValueForKey(kLastVCUUIdKey), "QR1702540000007");
+    EXPECT_FALSE(Util::stringValueForKey(kVCUUIdKey));
 }
 
 TEST_F(HomeTest, StationStartCommandPopsBackAndTapsTheQualityCheckTileAfterThePop)

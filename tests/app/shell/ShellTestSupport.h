@@ -1,7 +1,7 @@
 #pragma once
 // The start-up path against the server stub on loopback: the classes registered, the language
-// installed, a window whose navigation stack starts with the start screen, and stand-ins for the
-// screens of the libraries the shell makes by name.
+// installed, a window whose navigation stack starts with the start screen, stand-ins for the screens
+// the shell makes by name, and recording fakes for what the libraries above lend to the ones below.
 #include "BusinessRoutes.h"
 #include "StubServer.h"
 
@@ -22,6 +22,7 @@
 #include "host/ui/NavigationController.h"
 #include "host/ui/Window.h"
 #include "host/ui/testing/Testing.h"
+#include "tests/app/SeamFakes.h"
 #include "tests/support/Screenshots.h"
 
 #include <gtest/gtest.h>
@@ -51,9 +52,11 @@ protected:
     std::unique_ptr<stub::StubServer> server;
     std::shared_ptr<host::ui::Window> window;
     std::shared_ptr<host::ui::NavigationController> nav;
+    std::unique_ptr<testsupport::SeamFakes> fakes;
 
     void SetUp() override
     {
+        fakes = std::make_unique<testsupport::SeamFakes>();
         registerCoreClasses();
         registerSharedUIClasses();
         registerStationClasses();

@@ -1,3 +1,5 @@
+#include "StationTestSupport.h"
+
 #include "app/core/StationNotifications.h"
 #include "app/core/StationReply.h"
 #include "app/core/Util.h"
@@ -8,7 +10,6 @@
 #include "app/station/ZQBrightnessRamp.h"
 #include "app/station/ZQRobotNotiModel.h"
 #include "app/station/ZQStationNotifications.h"
-#include "app/station/ZQStationServices.h"
 #include "host/device/Handset.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/ClassRegistry.h"
@@ -214,10 +215,18 @@ TEST_F(CheckDisplayTest, ColourCommandsPaintRampAndEchoThePayload)
 
 TEST_F(CheckDisplayTest, LeaveCommandsUploadTheLogUpToThreeTimesPerVisit)
 {
-    std::vector<std::string> uploads;
-    ZQStationServices::current().uploadWithSerialNo = [&](const std::string& serial, ZQStationServices::UploadDone done) {
-        uploads.push_back(serial);
-        done(std::nullopt, std::string("Tarvo日志上传失败"));
+    // Object storage refuses every archive (a refusal, not a failure it would try again): each leave
+    // command tries three times.
+    stationtest::BusinessStub business;
+    stub::Fault refuse;
+    refuse.method = "PUT";
+    refuse.kind = stub::Fault::Kind::Status;
+    refuse.status = 403;
+    business.server->faults().add(refuse);
+    auto uploads = [&](std::size_t expected) {
+        env.runUntil([&] { return business.logPuts().size() >= expected; }, Seconds(30));
+        env.advance(Seconds(1)); // and no more
+        return business.logPuts();
     };
     for (int visit = 0; visit < 2; ++visit) {
         SCOPED_TRACE(visit);
@@ -229,7 +238,10 @@ TEST_F(CheckDisplayTest, LeaveCommandsUploadTheLogUpToThreeTimesPerVisit)
         EXPECT_FALSE(replies[0].contains(std::string(kReplyPayloadKey)));
         EXPECT_EQ(WindowCategory::currentViewController(), home.get());
     }
-    EXPECT_EQ(uploads, (std::vector<std::string>(6, "SN-77x")));
+    auto puts = uploads(6);
+    ASSERT_EQ(puts.size(), 6u) << testing::PrintToString(puts);
+    for (const auto& path : puts)
+        EXPECT_NE(path.find("SN-77x"), std::string::npos) << path;
 
     // A pushed page pops and answers at once; without a serial number nothing is uploaded.
     auto pushed = std::make_shared<CheckDisplayViewController>();
@@ -240,7 +252,7 @@ TEST_F(CheckDisplayTest, LeaveCommandsUploadTheLogUpToThreeTimesPerVisit)
     EXPECT_EQ(replies.size(), 1u);
     env.advance(Seconds(1));
     EXPECT_EQ(nav->topViewController(), home.get());
-    EXPECT_EQ(uploads.size(), 6u);
+    EXPECT_EQ(uploads(6).size(), 6u);
 }
 
 TEST(ZQRobotNotiModelTest, EveryPropertyIsOptional)

@@ -1,6 +1,11 @@
 #pragma once
-// Helpers of the station tests: a delegate that records what the socket server hands over, and a
-// started server on an ephemeral loopback port.
+// Helpers of the station tests: a delegate that records what the socket server hands over, a
+// started server on an ephemeral loopback port, and the business's servers (the log manager's
+// uploads) on loopback.
+#include "BusinessRoutes.h"
+#include "StubServer.h"
+
+#include "app/request/VeltraServerConfig.h"
 #include "app/station/ServerSocketManager.h"
 #include "app/station/StationClient.h"
 #include "host/foundation/AppEnvironment.h"
@@ -16,6 +21,30 @@
 #include <vector>
 
 namespace stationtest {
+
+// The server stub with every business host pointed at it; logPuts() are the log archives stored.
+struct BusinessStub {
+    std::unique_ptr<stub::StubServer> server = std::make_unique<stub::StubServer>();
+
+    BusinessStub()
+    {
+        stub::installBusinessRoutes(*server);
+        auto port = server->start();
+        EXPECT_TRUE(port.ok());
+        EXPECT_TRUE(VeltraServerConfig::sharedInstance().setServerURLOverride(server->url()));
+    }
+    ~BusinessStub() { server->stop(); }
+
+    // The paths of the log archives put into object storage, in order.
+    std::vector<std::string> logPuts() const
+    {
+        std::vector<std::string> out;
+        for (const auto& entry : server->requestLog().entries())
+            if (entry.method == "PUT" && entry.path.find(".zip") != std::string::npos)
+                out.push_back(entry.path);
+        return out;
+    }
+};
 
 struct ReceivedCommand {
     TestHeader header;

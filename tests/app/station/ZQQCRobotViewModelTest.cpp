@@ -12,7 +12,6 @@
 #include "app/station/ZQQCRobotViewModel.h"
 #include "app/station/ZQRoboticServer.h"
 #include "app/station/ZQStationNotifications.h"
-#include "app/station/ZQStationServices.h"
 #include "host/device/Handset.h"
 #include "host/foundation/Value.h"
 #include "host/ui/Application.h"
@@ -20,6 +19,8 @@
 #include "host/ui/NavigationController.h"
 #include "host/ui/Window.h"
 #include "host/ui/testing/Testing.h"
+#include "tests/app/SeamFakes.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,7 @@ BaseTestItemPtr item(std::int64_t id, const char* key, const char* clazz)
 class StationHandlerTest : public ::testing::Test {
 protected:
     host::ScopedAppEnvironment env;
+    testsupport::SeamFakes fakes;
     std::shared_ptr<host::ui::Window> window;
     std::shared_ptr<ZQHomeController> home = std::make_shared<ZQHomeController>();
     std::shared_ptr<ZQQualityCheckController> checkScreen = std::make_shared<ZQQualityCheckController>();
@@ -451,18 +453,13 @@ TEST_F(StationHandlerTest, ClearResetsTheNamedItems)
 
 TEST_F(StationHandlerTest, PermissionStepCountsWhatIsMissingAndAsksOnlyThen)
 {
-    auto& handset = host::device::Handset::current();
-    for (auto kind : {host::device::PermissionKind::Camera, host::device::PermissionKind::Microphone})
-        handset.setPermissionStatus(kind, 3);
-    handset.setLocationAuthorization(4);
-    int prompts = 0;
-    ZQStationServices::current().requestAuth = [&] { ++prompts; };
+    fakes.auth->missing = 0;
     EXPECT_EQ(withoutStamps(ask(10006, R"({"type":4,"data":{"itemId":2}})")),
               (json{{"type", 4}, {"data", {{"result", 3}, {"itemId", 2}, {"count", 0}}}}));
-    EXPECT_EQ(prompts, 0);
-    ZQStationServices::current().unauthorizedCount = [] { return 2; };
+    EXPECT_EQ(fakes.auth->requests, 0);
+    fakes.auth->missing = 2;
     EXPECT_EQ(withoutStamps(ask(10006, R"({"type":4,"data":{"itemId":2}})"))["data"]["count"], 2);
-    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(fakes.auth->requests, 1);
 }
 
 TEST_F(StationHandlerTest, BackAndStartCheckingSteps)
@@ -534,25 +531,17 @@ TEST_F(StationHandlerTest, TheEventCounterWrapsAfter65535)
 
 class FinishTest : public StationHandlerTest {
 protected:
-    std::vector<json> reports;
-    std::vector<std::function<void(bool, bool)>> inFlight;
-    std::vector<std::string> uploads;
+    std::unique_ptr<BusinessStub> business;
+    std::vector<json>& reports = fakes.stationReports->sent;
+    std::vector<ZQStationReports::Done>& inFlight = fakes.stationReports->inFlight;
     std::vector<ZQRobotNotiModelPtr> notices;
     host::Disposable noticeSub;
 
     void SetUp() override
     {
         StationHandlerTest::SetUp();
-        auto& services = ZQStationServices::current();
-        services.aiReport = [] { return json{{"productName", "iPhone 11"}}; };
-        services.sendAiReport = [this](const json& body, std::function<void(bool, bool)> done) {
-            reports.push_back(body);
-            inFlight.push_back(std::move(done));
-        };
-        services.uploadWithAiReportId = [this](const std::string& id, ZQStationServices::UploadDone done) {
-            uploads.push_back(id);
-            done(std::string("https://oss/log.zip"), std::nullopt);
-        };
+        business = std::make_unique<BusinessStub>();
+        fakes.stationReports->body = json{{"productName", "iPhone 11"}};
         noticeSub = handler->completeSignal().subscribe([this](const ZQRobotNotiModelPtr& m) { notices.push_back(m); });
         Util::enSaveForKeyWithStringValue("EmployeeNo", std::string_view("E1001"));
     }
@@ -607,7 +596,9 @@ TEST_F(FinishTest, FilesTheReportAndAnswersWhenTheRequestEnds)
     EXPECT_EQ(first->header.mResult, 1);
     EXPECT_EQ(second->header.mResult, 1);
     // The log goes up under the report id, reduced to a name.
-    EXPECT_EQ(uploads, (std::vector<std::string>{"R-2024x"}));
+    ASSERT_TRUE(env.runUntil([&] { return !business->logPuts().empty(); }, Seconds(30)));
+    ASSERT_EQ(business->logPuts().size(), 1u);
+    EXPECT_NE(business->logPuts()[0].find("/R-2024x.zip"), std::string::npos) << business->logPuts()[0];
 
     // A refused report answers 2, and the idle timer follows "stayBright".
     data["stayBright"] = false;
@@ -621,14 +612,20 @@ TEST_F(FinishTest, FilesTheReportAndAnswersWhenTheRequestEnds)
     auto refused = awaitReply(env, *station, 10008, *third);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->header.mResult, 2);
-    EXPECT_EQ(uploads.size(), 1u);
+    env.advance(Seconds(1));
+    EXPECT_EQ(business->logPuts().size(), 1u);
 }
 
-TEST_F(FinishTest, WithoutTheReportRequestTheFinishFails)
+TEST_F(FinishTest, AReportRequestThatFailsAnswersTwo)
 {
-    ZQStationServices::current().sendAiReport = nullptr;
-    auto reply = ask(10008, R"({"type":11,"data":{}})");
-    EXPECT_EQ(reply.header.mResult, 2);
+    auto serial = station->send(10008, R"({"type":11,"data":{}})");
+    ASSERT_TRUE(serial.ok());
+    ASSERT_TRUE(noReplyTo(env, *station, 10008, *serial));
+    ASSERT_EQ(inFlight.size(), 1u);
+    inFlight[0](false, false);
+    auto reply = awaitReply(env, *station, 10008, *serial);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->header.mResult, 2);
     EXPECT_EQ(notices.size(), 1u);
 }
 
@@ -666,13 +663,12 @@ TEST_F(StationHandlerTest, DisplayCommandsOpenDriveAndCloseThePage)
     EXPECT_NEAR(body["data"]["brightness"].get<double>(), 0.3, 1e-9);
 
     // Leaving without a serial number: the page goes, the reply is the header alone, no upload.
-    int uploads = 0;
-    ZQStationServices::current().uploadWithSerialNo = [&](const std::string&, ZQStationServices::UploadDone) { ++uploads; };
+    testsupport::LogCapture log;
     auto closed = askAcross(10102, R"({"type":12,"data":{}})", Seconds(1));
     EXPECT_EQ(closed.header.mResult, 1);
     EXPECT_TRUE(headerOnly(closed));
     EXPECT_EQ(WindowCategory::currentViewController(), checkScreen.get());
-    EXPECT_EQ(uploads, 0);
+    EXPECT_EQ(log.count("serialNo为空"), 1);
     // The page put the brightness back where it found it.
     EXPECT_NEAR(handset.brightness(), 0.5, 0.011);
     // Nobody shows the page now: colour commands go unanswered.

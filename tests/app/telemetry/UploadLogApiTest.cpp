@@ -2,13 +2,13 @@
 
 #include "app/core/DataManager.h"
 #include "app/core/Util.h"
-#include "app/request/VeltraRequestServices.h"
 #include "app/request/VeltraServerConfig.h"
 #include "app/telemetry/ZQTelemetrySettings.h"
 #include "app/telemetry/ZQUploadLogApi.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/Bundle.h"
 #include "host/foundation/DateFormat.h"
+#include "tests/app/SeamFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@ using nlohmann::json;
 class UploadLogApiTest : public ::testing::Test {
 protected:
     host::ScopedAppEnvironment env;
+    std::shared_ptr<testsupport::FakeHardwareFacts> hardware = testsupport::FakeHardwareFacts::install();
     std::string version;
     std::string time;
 
@@ -89,7 +90,7 @@ TEST_F(UploadLogApiTest, MissingIdentityValuesAreEmptyAndTheRegistryFillsTheSmal
 {
     Util::enSaveForKeyWithStringValue("IMEI", "");
     core_test::applyHandset({{"identity", {{"modelIdentifier", ""}}}});
-    VeltraRequestServices::current().regulatoryModelNumber = [] { return std::string("A2111"); };
+    hardware->modelNumber = "A2111";
     ZQUploadLogApi feedback("u", "d", 0);
     auto text = *feedback.markdown();
     EXPECT_NE(text.find("**Model**：\n"), std::string::npos) << text;
