@@ -2,8 +2,14 @@
 // A small reactive subject: subscribers are called synchronously in subscription order; a disposable
 // ends a subscription (also on destruction). A subscriber added during a delivery is first called on
 // the next one; one disposed during a delivery is not called afterwards.
+//
+// A subject ends once, with completion or an error: the subscribers are told, dropped, and later
+// values are ignored; who subscribes after the end is told the end at once.
+#include "host/foundation/ErrorOr.h"
+
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace host {
@@ -53,12 +59,25 @@ template <class T>
 class Subject {
 public:
     using Handler = std::function<void(const T&)>;
+    using CompletedHandler = std::function<void()>;
+    using ErrorHandler = std::function<void(const Error&)>;
 
     Subject() : m_state(std::make_shared<State>()) {}
 
-    [[nodiscard]] Disposable subscribe(Handler handler)
+    [[nodiscard]] Disposable subscribe(Handler handler) { return subscribe(std::move(handler), {}, {}); }
+    [[nodiscard]] Disposable subscribe(Handler handler, CompletedHandler completed, ErrorHandler error = {})
     {
-        auto sub = std::make_shared<Subscription>(Subscription{std::move(handler), true});
+        if (m_state->ended) {
+            if (m_state->error) {
+                if (error)
+                    error(*m_state->error);
+            } else if (completed) {
+                completed();
+            }
+            return Disposable();
+        }
+        auto sub = std::make_shared<Subscription>(
+            Subscription{std::move(handler), std::move(completed), std::move(error), true});
         m_state->subs.push_back(sub);
         std::weak_ptr<State> weakState = m_state;
         std::weak_ptr<Subscription> weakSub = sub;
@@ -74,22 +93,55 @@ public:
 
     void sendNext(const T& value)
     {
+        if (m_state->ended)
+            return;
         auto snapshot = m_state->subs;
         for (const auto& sub : snapshot)
-            if (sub->active)
-                sub->handler(value);
+            if (sub->active && sub->next)
+                sub->next(value);
     }
 
+    void sendCompleted() { end(std::nullopt); }
+    void sendError(Error error) { end(std::move(error)); }
+
+    bool hasEnded() const { return m_state->ended; }
     std::size_t subscriberCount() const { return m_state->subs.size(); }
 
 private:
     struct Subscription {
-        Handler handler;
+        Handler next;
+        CompletedHandler completed;
+        ErrorHandler error;
         bool active;
     };
     struct State {
         std::vector<std::shared_ptr<Subscription>> subs;
+        bool ended = false;
+        std::optional<Error> error;
     };
+
+    void end(std::optional<Error> error)
+    {
+        if (m_state->ended)
+            return;
+        auto state = m_state; // a subscriber may drop the subject
+        state->ended = true;
+        state->error = error;
+        auto snapshot = std::move(state->subs);
+        state->subs.clear();
+        for (const auto& sub : snapshot) {
+            if (!sub->active)
+                continue;
+            sub->active = false;
+            if (error) {
+                if (sub->error)
+                    sub->error(*error);
+            } else if (sub->completed) {
+                sub->completed();
+            }
+        }
+    }
+
     std::shared_ptr<State> m_state;
 };
 

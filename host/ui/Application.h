@@ -14,6 +14,7 @@
 
 namespace host::ui {
 
+class ApplicationDelegate;
 class Responder;
 class ViewController;
 class Window;
@@ -30,6 +31,11 @@ public:
     // The application of the installed environment only if it has been made already (never makes one:
     // for destructors that run while an environment shuts down).
     static Application* existing();
+
+    // --- delegate ---
+    // Installed once at start-up; held weakly.
+    void setDelegate(const std::shared_ptr<ApplicationDelegate>& delegate) { m_delegate = delegate; }
+    std::shared_ptr<ApplicationDelegate> delegate() const { return m_delegate.lock(); }
 
     // --- windows ---
     // Windows that have been shown and are still alive, in the order they were first shown.
@@ -97,6 +103,7 @@ private:
     std::uint64_t nextOrderStamp() { return ++m_orderCounter; }
     void prune() const;
 
+    std::weak_ptr<ApplicationDelegate> m_delegate;
     mutable std::vector<std::weak_ptr<Window>> m_windows;
     std::weak_ptr<Window> m_keyWindow;
     std::uint64_t m_orderCounter = 0;

@@ -1,16 +1,83 @@
 #include "host/ui/NavigationBar.h"
 
+#include "host/graphics/GraphicsContext.h"
+
 #include <algorithm>
 
 namespace host::ui {
 
+namespace {
+
+// An item's image is drawn as a template in the bar's tint colour, as bar items are: its shape and
+// transparency in one colour that follows the tint.
+class TemplateImageButton : public Button {
+public:
+    explicit TemplateImageButton(ImagePtr templateImage) : Button(ButtonType::System), m_template(std::move(templateImage))
+    {
+        refresh();
+    }
+    void tintColorDidChange() override
+    {
+        Button::tintColorDidChange();
+        refresh();
+    }
+    void didMoveToSuperview() override
+    {
+        Button::didMoveToSuperview();
+        refresh();
+    }
+
+private:
+    void refresh()
+    {
+        if (!m_template || m_template->isNull()) {
+            setImage(m_template);
+            return;
+        }
+        const Color tint = tintColor();
+        if (m_tinted && m_tint == tint)
+            return;
+        const Size size{m_template->pointWidth(), m_template->pointHeight()};
+        ImageContext ic(size, m_template->scale() > 0 ? m_template->scale() : 1.0, false);
+        ic.context().drawImage(*m_template, {0, 0, size.width, size.height});
+        ic.context().setBlendMode(BlendMode::SourceIn);
+        ic.context().setFillColor(tint);
+        ic.context().fillRect({0, 0, size.width, size.height});
+        auto image = std::make_shared<Image>(ic.image());
+        image->setName(m_template->name());
+        m_tinted = image;
+        m_tint = tint;
+        setImage(image);
+    }
+
+    ImagePtr m_template;
+    ImagePtr m_tinted;
+    Color m_tint;
+};
+
+} // namespace
+
+namespace {
+constexpr Color kDefaultBarColor(0.97, 0.97, 0.97, 1);
+const Color kDefaultShadowColor(0, 0, 0, 0.3);
+}
+
 NavigationBar::NavigationBar() : View(Rect{0, 0, 375, kHeight})
 {
-    setBackgroundColor(Color(0.97, 0.97, 0.97, 1));
+    m_backgroundView = std::make_shared<View>();
+    m_backgroundView->setBackgroundColor(kDefaultBarColor);
+    m_backgroundView->setUserInteractionEnabled(false);
+    addSubview(m_backgroundView);
+    m_backgroundImageView = std::make_shared<ImageView>();
+    m_backgroundImageView->setContentMode(ContentMode::ScaleToFill);
+    m_backgroundImageView->setHidden(true);
+    m_backgroundView->addSubview(m_backgroundImageView);
+    m_contentView = std::make_shared<View>();
+    addSubview(m_contentView);
     m_titleLabel = std::make_shared<Label>();
     m_titleLabel->setFont(m_titleFont);
     m_titleLabel->setTextAlignment(TextAlignment::Center);
-    addSubview(m_titleLabel);
+    m_contentView->addSubview(m_titleLabel);
     m_backButton = std::make_shared<Button>(ButtonType::System);
     m_backButton->setTitle("‹ 返回");
     m_backButton->titleLabel()->setFont(Font::system(17));
@@ -20,16 +87,41 @@ NavigationBar::NavigationBar() : View(Rect{0, 0, 375, kHeight})
         if (onBack)
             onBack();
     });
-    addSubview(m_backButton);
-    m_hairline = std::make_shared<View>();
-    m_hairline->setBackgroundColor(Color(0, 0, 0, 0.3));
+    m_contentView->addSubview(m_backButton);
+    m_hairline = std::make_shared<ImageView>();
+    m_hairline->setContentMode(ContentMode::ScaleToFill);
+    m_hairline->setBackgroundColor(kDefaultShadowColor);
+    m_hairline->setUserInteractionEnabled(false);
     addSubview(m_hairline);
 }
 
 void NavigationBar::setBarTintColor(std::optional<Color> color)
 {
     m_barTint = color;
-    setBackgroundColor(color ? *color : Color(0.97, 0.97, 0.97, 1));
+    m_backgroundView->setBackgroundColor(color ? *color : kDefaultBarColor);
+}
+
+void NavigationBar::setBackgroundImage(ImagePtr image)
+{
+    m_backgroundImage = std::move(image);
+    bool drawn = m_backgroundImage && !m_backgroundImage->isNull();
+    m_backgroundImageView->setImage(drawn ? m_backgroundImage : nullptr);
+    m_backgroundImageView->setHidden(!drawn);
+}
+
+void NavigationBar::setShadowImage(ImagePtr image)
+{
+    m_shadowImage = std::move(image);
+    if (!m_shadowImage) {
+        m_hairline->setImage(nullptr);
+        m_hairline->setBackgroundColor(kDefaultShadowColor);
+        m_hairline->setHidden(false);
+    } else {
+        m_hairline->setBackgroundColor(std::nullopt);
+        m_hairline->setImage(m_shadowImage->isNull() ? nullptr : m_shadowImage);
+        m_hairline->setHidden(m_shadowImage->isNull());
+    }
+    setNeedsLayout();
 }
 
 void NavigationBar::setTitleFont(const Font& font)
@@ -50,11 +142,13 @@ std::shared_ptr<View> NavigationBar::viewFor(const std::shared_ptr<BarButtonItem
         return nullptr;
     if (item->customView())
         return item->customView();
-    auto button = std::make_shared<Button>(ButtonType::System);
+    std::shared_ptr<Button> button;
     if (item->image())
-        button->setImage(item->image());
-    else
+        button = std::make_shared<TemplateImageButton>(item->image());
+    else {
+        button = std::make_shared<Button>(ButtonType::System);
         button->setTitle(item->title());
+    }
     button->titleLabel()->setFont(Font::system(17));
     if (item->tintColor())
         button->setTintColor(item->tintColor());
@@ -69,21 +163,21 @@ std::shared_ptr<View> NavigationBar::viewFor(const std::shared_ptr<BarButtonItem
 
 void NavigationBar::showItem(const NavigationItem& item, bool canGoBack, std::string backTitle)
 {
-    if (m_leftView && m_leftView->superview() == this)
+    if (m_leftView && m_leftView->superview() == m_contentView.get())
         m_leftView->removeFromSuperview();
-    if (m_rightView && m_rightView->superview() == this)
+    if (m_rightView && m_rightView->superview() == m_contentView.get())
         m_rightView->removeFromSuperview();
-    if (m_titleView && m_titleView->superview() == this)
+    if (m_titleView && m_titleView->superview() == m_contentView.get())
         m_titleView->removeFromSuperview();
     m_leftView = viewFor(item.leftBarButtonItem);
     m_rightView = viewFor(item.rightBarButtonItem);
     m_titleView = item.titleView;
     if (m_leftView)
-        addSubview(m_leftView);
+        m_contentView->addSubview(m_leftView);
     if (m_rightView)
-        addSubview(m_rightView);
+        m_contentView->addSubview(m_rightView);
     if (m_titleView)
-        addSubview(m_titleView);
+        m_contentView->addSubview(m_titleView);
     m_titleLabel->setText(item.title);
     m_titleLabel->setHidden(m_titleView != nullptr);
     bool showBack = canGoBack && !item.hidesBackButton && !m_leftView;
@@ -96,6 +190,9 @@ void NavigationBar::layoutSubviews()
 {
     View::layoutSubviews();
     Rect b = bounds();
+    m_backgroundView->setFrame(b);
+    m_backgroundImageView->setFrame({0, 0, b.width(), b.height()});
+    m_contentView->setFrame(b);
     auto place = [&](View* v, bool left) {
         if (!v)
             return 0.0;
@@ -131,7 +228,8 @@ void NavigationBar::layoutSubviews()
     } else {
         m_titleLabel->setFrame(titleRect);
     }
-    m_hairline->setFrame({0, b.height(), b.width(), 0.5});
+    double lineHeight = m_shadowImage ? m_shadowImage->pointHeight() : 0.5;
+    m_hairline->setFrame({0, b.height(), b.width(), lineHeight});
 }
 
 } // namespace host::ui

@@ -1,8 +1,13 @@
 #pragma once
 // The bar of a navigation stack: the top screen's title (or title view), its left and right items, and
 // a back button when there is a screen to go back to. 44 points high, below the status bar.
+//
+// Two layers, each with an alpha of its own: the background view (the bar colour, or the background
+// image over it) and the content view (title and items). A one-point line under the bar is the
+// default shadow; a shadow image replaces it (an empty image shows no line).
 #include "host/ui/BarButtonItem.h"
 #include "host/ui/Button.h"
+#include "host/ui/ImageView.h"
 #include "host/ui/Label.h"
 #include "host/ui/View.h"
 
@@ -18,6 +23,17 @@ public:
 
     const std::optional<Color>& barTintColor() const { return m_barTint; }
     void setBarTintColor(std::optional<Color> color);
+    // The background image for the default bar metrics: an image with pixels covers the bar colour, an
+    // empty one leaves the colour showing; null removes it.
+    const ImagePtr& backgroundImage() const { return m_backgroundImage; }
+    void setBackgroundImage(ImagePtr image);
+    const ImagePtr& shadowImage() const { return m_shadowImage; }
+    void setShadowImage(ImagePtr image);
+    // The layers whose alphas screens change (the bar's private background and content views).
+    const std::shared_ptr<View>& backgroundView() const { return m_backgroundView; }
+    const std::shared_ptr<View>& contentView() const { return m_contentView; }
+    // The line under the bar as shown (hidden when an empty shadow image replaces it).
+    const std::shared_ptr<ImageView>& shadowView() const { return m_hairline; }
     bool isTranslucent() const { return m_translucent; }
     void setTranslucent(bool translucent) { m_translucent = translucent; }
     const Font& titleFont() const { return m_titleFont; }
@@ -51,7 +67,12 @@ private:
     std::shared_ptr<Button> m_backButton;
     std::shared_ptr<View> m_leftView;
     std::shared_ptr<View> m_rightView;
-    std::shared_ptr<View> m_hairline;
+    std::shared_ptr<View> m_backgroundView;
+    std::shared_ptr<ImageView> m_backgroundImageView;
+    std::shared_ptr<View> m_contentView;
+    ImagePtr m_backgroundImage;
+    ImagePtr m_shadowImage;
+    std::shared_ptr<ImageView> m_hairline;
 };
 
 } // namespace host::ui

@@ -24,7 +24,7 @@ NavigationController::NavigationController()
         if (viewControllers().size() > 1 && (t.x > width * 0.3 || pan.velocity(nullptr).x > 500))
             popViewController(true);
     });
-    m_popGesture->shouldBegin = [this](GestureRecognizer&) { return viewControllers().size() > 1 && !m_transitioning; };
+    m_popGesture->shouldBegin = [this](GestureRecognizer&) { return canBeginInteractivePop(); };
     m_bar->onBack = [this] { popViewController(true); };
 }
 
@@ -56,6 +56,20 @@ ViewController* NavigationController::visibleViewController() const
 NavigationBar& NavigationController::navigationBar() { return *m_bar; }
 
 GestureRecognizer* NavigationController::interactivePopGestureRecognizer() { return m_popGesture.get(); }
+
+bool NavigationController::canBeginInteractivePop() const
+{
+    if (viewControllers().size() <= 1 || m_transitioning)
+        return false;
+    ViewController* top = topViewController();
+    while (top) {
+        if (top->disablesInteractivePop())
+            return false;
+        auto* nested = dynamic_cast<NavigationController*>(top);
+        top = nested ? nested->topViewController() : nullptr;
+    }
+    return true;
+}
 
 void NavigationController::setNavigationBarHidden(bool hidden, bool)
 {

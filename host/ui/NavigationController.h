@@ -26,10 +26,12 @@ public:
     // The top screen, or what it presents.
     ViewController* visibleViewController() const;
 
-    void pushViewController(std::shared_ptr<ViewController> controller, bool animated);
-    std::shared_ptr<ViewController> popViewController(bool animated);
-    std::vector<std::shared_ptr<ViewController>> popToViewController(const ViewController* controller, bool animated);
-    std::vector<std::shared_ptr<ViewController>> popToRootViewController(bool animated);
+    // Virtual so that a container of stacks can take the pushes and pops of the stacks inside it.
+    virtual void pushViewController(std::shared_ptr<ViewController> controller, bool animated);
+    virtual std::shared_ptr<ViewController> popViewController(bool animated);
+    virtual std::vector<std::shared_ptr<ViewController>> popToViewController(const ViewController* controller,
+                                                                             bool animated);
+    virtual std::vector<std::shared_ptr<ViewController>> popToRootViewController(bool animated);
     // Pops to the screen nearest the root that matches (nothing happens when none does).
     std::vector<std::shared_ptr<ViewController>> popToFirstViewController(
         const std::function<bool(const ViewController&)>& matches, bool animated);
@@ -47,6 +49,9 @@ public:
     void setNavigationBarHidden(bool hidden, bool animated = false);
     // The swipe from the left edge that pops; disable it to keep a screen from being swiped away.
     GestureRecognizer* interactivePopGestureRecognizer();
+    // Whether the swipe back may start now: a screen to go back to, no transition under way, and the
+    // screen on top (looked for through nested stacks) has not switched it off.
+    bool canBeginInteractivePop() const;
     bool isTransitioning() const { return m_transitioning; }
 
     // Delegate hooks.

@@ -101,6 +101,15 @@ public:
     bool isBeingPresented() const { return m_beingPresented; }
     bool isBeingDismissed() const { return m_beingDismissed; }
 
+    // --- bars ---
+    // The edges (RectEdge bits: top 1, left 2, bottom 4, right 8) along which the screen's view extends
+    // under the bars; all of them by default (the stacks here always lay the view under the bar).
+    unsigned edgesForExtendedLayout() const { return m_edgesForExtendedLayout; }
+    void setEdgesForExtendedLayout(unsigned edges) { m_edgesForExtendedLayout = edges; }
+    // Switches off the container navigation's swipe back while this screen is on top.
+    bool disablesInteractivePop() const { return m_disablesInteractivePop; }
+    void setDisablesInteractivePop(bool disables) { m_disablesInteractivePop = disables; }
+
     // --- status bar ---
     virtual bool prefersStatusBarHidden() const { return false; }
     virtual StatusBarStyle preferredStatusBarStyle() const { return StatusBarStyle::Default; }
@@ -144,6 +153,8 @@ private:
     bool m_beingDismissed = false;
     bool m_hidesBottomBar = false;
     bool m_presenterHidden = false;
+    unsigned m_edgesForExtendedLayout = 0xF;
+    bool m_disablesInteractivePop = false;
 };
 
 using ViewControllerPtr = std::shared_ptr<ViewController>;

@@ -4,6 +4,7 @@
 #include "host/ui/Application.h"
 #include "host/ui/Button.h"
 #include "host/ui/Label.h"
+#include "host/ui/ProgressHUD.h"
 #include "host/ui/Renderer.h"
 #include "host/ui/TabBarController.h"
 #include "host/ui/Window.h"
@@ -492,6 +493,19 @@ HUDState hudState()
     s.progress = h.progress();
     s.mask = h.maskType();
     return s;
+}
+
+std::vector<ProgressHUDState> visibleProgressHUDs()
+{
+    std::vector<ProgressHUDState> found;
+    for (auto& window : Application::shared().visibleWindowsInZOrder())
+        for (View* v : allViews(window.get())) {
+            auto* hud = dynamic_cast<ProgressHUD*>(v);
+            if (!hud || !hud->isShown())
+                continue;
+            found.push_back({hud, hud->mode(), hud->label()->text(), hud->detailsLabel()->text()});
+        }
+    return found;
 }
 
 void settle(double seconds) { passTime(seconds); }

@@ -13,6 +13,7 @@
 #include "host/ui/IndexPath.h"
 #include "host/ui/NavigationController.h"
 #include "host/ui/PopupMenu.h"
+#include "host/ui/ProgressHUD.h"
 #include "host/ui/SwipeGestureRecognizer.h"
 #include "host/ui/TableView.h"
 #include "host/ui/TextField.h"
@@ -112,6 +113,14 @@ struct HUDState {
     HUDMaskType mask = HUDMaskType::None;
 };
 HUDState hudState();
+// The progress overlays of views (ProgressHUD) shown now in any visible window, with their texts.
+struct ProgressHUDState {
+    ProgressHUD* hud = nullptr;
+    ProgressHUDMode mode = ProgressHUDMode::Indeterminate;
+    std::string label;
+    std::string details;
+};
+std::vector<ProgressHUDState> visibleProgressHUDs();
 std::shared_ptr<PopupMenu> visibleMenu();
 std::string screenName(const ViewController& controller);
 
