@@ -61,6 +61,14 @@ std::optional<Operator> Operator::fromArgument(const std::string& argument, std:
     op.m_script = std::move(script);
     if (op.m_script.contains("imei") && op.m_script["imei"].is_string())
         op.m_imei = op.m_script["imei"].get<std::string>();
+    if (op.m_script.contains("otherScreens")) {
+        const auto& others = op.m_script["otherScreens"];
+        if (others != "auto" && others != "none") {
+            error = "\"otherScreens\" is \"auto\" or \"none\": " + argument;
+            return std::nullopt;
+        }
+        op.m_othersUntouched = others == "none";
+    }
     return op;
 }
 
@@ -98,7 +106,7 @@ std::string Operator::act(double now)
     std::string done;
     if (m_mode == Mode::Script && m_script.contains("screens") && m_script["screens"].contains(name))
         done = actScript(top, name);
-    else
+    else if (!m_othersUntouched)
         done = actAuto(top, name);
     if (!done.empty()) {
         m_lastActionAt = now;

@@ -7,7 +7,9 @@
 //
 // Script file (JSON):
 //   {"imei": "356...", "screens": {"ScreenClass": [{"tap": "text"}, {"type": "text"}, {"alert": "title"},
-//    {"wait": 1.5}, {"back": true}]}}
+//    {"wait": 1.5}, {"back": true}]}, "otherScreens": "auto"}
+// Screens the script does not name get the "auto" person's actions, or none with "otherScreens": "none"
+// (a person who only picks the station flow and leaves the rest to the station).
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -64,6 +66,7 @@ private:
     std::size_t m_settingsVisits = 0;
     double m_inSettingsSince = -1;
     bool m_startedInspection = false;
+    bool m_othersUntouched = false;
 };
 
 } // namespace inspection

@@ -1,0 +1,279 @@
+// A station drives a running application over its socket, as at the recycling site: the application
+// runs with nobody at the phone (or an operator who only picks the station flow), station-sim is the
+// station.
+#include "E2ESupport.h"
+
+#include "app/core/Util.h"
+#include "host/foundation/AppEnvironment.h"
+#include "host/foundation/UserDefaults.h"
+#include "host/graphics/ImageCodec.h"
+#include "tests/support/BarcodeDecode.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <regex>
+#include <set>
+
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// One run of station-sim: its exit status and the frames it printed.
+struct StationRun {
+    int status = -1;
+    std::vector<json> frames;
+    std::string output;
+
+    // The replies (and events) the phone sent, in order.
+    std::vector<json> received() const
+    {
+        std::vector<json> out;
+        for (const auto& frame : frames)
+            if (frame.value("direction", "") == "<<" || frame.value("direction", "") == "event")
+                out.push_back(frame);
+        return out;
+    }
+};
+
+class StationInspectionTest : public ::testing::Test {
+protected:
+    e2e::TempDir dir;
+    std::unique_ptr<e2e::Stub> stub;
+    std::filesystem::path home;
+    std::filesystem::path profile;
+    std::unique_ptr<e2e::Process> app;
+    std::string port;
+
+    void SetUp() override
+    {
+        for (const char* name : {"inspection-app", "server-stub", "station-sim"})
+            if (!std::filesystem::exists(e2e::program(name)))
+                GTEST_SKIP() << name << " is not built";
+        home = dir.path() / "home";
+        stub = std::make_unique<e2e::Stub>(dir.path() / "stub.log");
+        ASSERT_TRUE(stub->ok());
+        // The default phone with its SIM card taken out, as the operator does before a station
+        // inspection (a SIM card left in stops the report on channels that block it).
+        std::ifstream in(std::filesystem::path(INSPECTION_PROFILES_DIR) / "iphone.json");
+        json phone = json::parse(in);
+        phone["cellular"]["slots"] = json::object();
+        phone["cellular"]["subscriberCarrier"] = nullptr;
+        profile = dir.path() / "iphone-without-sim.json";
+        std::ofstream(profile) << phone.dump(2);
+    }
+
+    void TearDown() override
+    {
+        if (app)
+            app->kill(SIGTERM);
+    }
+
+    std::vector<std::string> appArgs(const std::string& until, const std::string& clock, const std::string& person)
+    {
+        return {"--home", home.string(), "--server", stub->url(), "--profile", profile.string(), "--clock", clock,
+                "--operator", person, "--until", until, "--timeout", "240", "--ephemeral-station-ports"};
+    }
+
+    // The first launch on the home: the start-up chain, after which the channel's station switch is known.
+    void firstLaunch()
+    {
+        e2e::Process first(e2e::program("inspection-app"), appArgs("home", "fast", "auto"));
+        ASSERT_EQ(first.wait(120s), 0) << first.output();
+    }
+
+    // The application left running for the station; port is its station socket.
+    void startForTheStation(const std::string& clock, const std::string& person)
+    {
+        app = std::make_unique<e2e::Process>(e2e::program("inspection-app"), appArgs("forever", clock, person));
+        ASSERT_TRUE(app->waitForOutput("screen: ZQHomeController", 120s)) << app->output();
+        std::smatch match;
+        const std::string started = app->output();
+        ASSERT_TRUE(std::regex_search(started, match, std::regex("station socket server: port (\\d+)"))) << started;
+        port = match[1].str();
+    }
+
+    StationRun station(std::vector<std::string> commands, const std::string& timeout = "10")
+    {
+        std::vector<std::string> args{"--port", port, "--timeout", timeout, "--json"};
+        args.insert(args.end(), commands.begin(), commands.end());
+        e2e::Process sim(e2e::program("station-sim"), args);
+        StationRun run;
+        run.status = sim.wait(120s);
+        run.output = sim.output();
+        std::istringstream lines(run.output);
+        for (std::string line; std::getline(lines, line);) {
+            auto frame = json::parse(line, nullptr, false);
+            if (frame.is_object())
+                run.frames.push_back(frame);
+        }
+        return run;
+    }
+
+    // The items the phone lists for the station (10002 type 4), by their ids.
+    std::vector<int> listedItems()
+    {
+        auto run = station({"items"});
+        EXPECT_EQ(run.status, 0) << run.output;
+        std::vector<int> ids;
+        for (const auto& frame : run.received())
+            if (frame.value("commandId", 0) == 10002)
+                for (const auto& item : frame["body"]["data"]["items"])
+                    ids.push_back(item.value("itemId", 0));
+        return ids;
+    }
+
+    // Starts every item (10004). An automatic test answers with its verdict (type 5) under the
+    // command; a test screen announces that it is ready (result 3) and waits for the station's
+    // verdict (10003 type 5), after which the quality check is in front again; an item whose test
+    // this build lacks stays silent, and the station gives its verdict too. The ids the phone itself
+    // decided.
+    std::set<int> startEveryItem(const std::vector<int>& items)
+    {
+        std::set<int> tested;
+        for (int id : items) {
+            SCOPED_TRACE(id);
+            const auto shownBefore = count(app->output(), "screen: ZQQualityCheckController");
+            auto run = station({"start", std::to_string(id)}, "5");
+            std::optional<int> phoneResult;
+            for (const auto& frame : run.received()) {
+                if (frame.value("commandId", 0) != 10004)
+                    continue;
+                // Never "not in the run" (101) nor "quality check not in front" (102, 103).
+                EXPECT_EQ(frame.value("result", 0), 1) << run.output;
+                const auto& body = frame.value("body", json::object());
+                if (body.value("type", 0) == 5 && body["data"].value("itemId", 0) == id && body["data"]["result"].is_number())
+                    phoneResult = body["data"]["result"].get<int>();
+            }
+            if (phoneResult && *phoneResult != 3) {
+                tested.insert(id);
+                continue;
+            }
+            if (!phoneResult)
+                EXPECT_NE(run.status, 0) << "an unanswered start must show as such: " << run.output;
+            auto verdict = station({"result", std::to_string(id), "1"});
+            EXPECT_EQ(verdict.status, 0) << verdict.output;
+            for (const auto& frame : verdict.received())
+                if (frame.value("commandId", 0) == 10003)
+                    EXPECT_EQ(frame.value("result", 0), 1) << frame.dump();
+            if (phoneResult) {
+                // The screen takes the verdict and goes; the quality check is in front again.
+                const auto deadline = std::chrono::steady_clock::now() + 30s;
+                while (count(app->output(), "screen: ZQQualityCheckController") <= shownBefore &&
+                       std::chrono::steady_clock::now() < deadline)
+                    app->pump();
+                EXPECT_GT(count(app->output(), "screen: ZQQualityCheckController"), shownBefore) << app->output();
+            }
+        }
+        return tested;
+    }
+
+    static std::size_t count(const std::string& text, const std::string& part)
+    {
+        std::size_t n = 0;
+        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+            ++n;
+        return n;
+    }
+
+    std::string logText() const
+    {
+        std::string text;
+        for (const auto& entry : std::filesystem::directory_iterator(home / "Library" / "Caches" / "Logs")) {
+            std::ifstream in(entry.path());
+            text += std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return text;
+    }
+};
+
+TEST_F(StationInspectionTest, TheStationStartsTheCheckFromTheHomeScreenAndEveryItemItListed)
+{
+    firstLaunch();
+    startForTheStation("fast", "none");
+    auto items = listedItems();
+    ASSERT_FALSE(items.empty());
+    ASSERT_NE(std::find(items.begin(), items.end(), 8192), items.end()) << "the Wi-Fi item";
+
+    // Start checking: nobody's run is loaded, so the home screen opens its quality-check tile, with
+    // the station handler and outside the station flow (the station tile chooses that flow).
+    auto step = station({"step", "8"});
+    ASSERT_EQ(step.status, 0) << step.output;
+    ASSERT_TRUE(app->waitForOutput("screen: ZQQualityCheckController", 30s)) << app->output();
+
+    auto tested = startEveryItem(items);
+    // The Wi-Fi item, which the phone itself listed, is found and tested.
+    EXPECT_TRUE(tested.count(8192)) << app->output();
+    const std::string log = logText();
+    EXPECT_EQ(log.find("Can not find test item"), std::string::npos);
+    EXPECT_NE(log.find("Tarvo新流程：0"), std::string::npos);
+}
+
+TEST_F(StationInspectionTest, AStationFlowEndsInAReportWhoseNumberTheStationReads)
+{
+    firstLaunch();
+    // The operator's number was scanned and the damage questions answered at an earlier inspection
+    // on this phone (the scanner is not part of this build): the station tile goes straight to the
+    // quality check in the station flow.
+    {
+        host::AppEnvironment env({home, nullptr, {}, {}});
+        auto* previous = host::AppEnvironment::install(&env);
+        Util::enSaveForKeyWithStringValue("EmployeeNo", std::string_view("E10017788"));
+        Util::enSaveForKeyWithBoolValue("isBackShellNormal", true);
+        Util::enSaveForKeyWithIntValue("ScreenBrokenValue", 1);
+        host::UserDefaults::standard().synchronize();
+        host::AppEnvironment::install(previous);
+    }
+    // The operator picks the station flow on the home screen and hands the phone to the station.
+    const auto script = dir.path() / "operator.json";
+    std::ofstream(script) << json{{"screens", {{"ZQHomeController", {{{"wait", 2}}, {{"tap", "Tarvo质检"}}}}}},
+                                  {"otherScreens", "none"}}
+                                     .dump();
+    startForTheStation("real", script.string());
+    ASSERT_TRUE(app->waitForOutput("screen: ZQQualityCheckController", 60s)) << app->output();
+
+    // The station gives the IMEI it read, tests every item and finishes.
+    auto imei = station({"imei-set", "356789104512345"});
+    ASSERT_EQ(imei.status, 0) << imei.output;
+    auto items = listedItems();
+    ASSERT_FALSE(items.empty());
+    auto tested = startEveryItem(items);
+    EXPECT_TRUE(tested.count(8192)) << app->output();
+
+    auto finish = station({"finish", R"({"inspectionReportId":"AI-2024-0007","machineId":"M-3","stayBright":true})"}, "60");
+    ASSERT_EQ(finish.status, 0) << finish.output;
+    bool accepted = false;
+    for (const auto& frame : finish.received())
+        accepted |= frame.value("commandId", 0) == 10008 && frame.value("result", 0) == 1;
+    EXPECT_TRUE(accepted) << finish.output;
+
+    // The phone creates the report and shows its number as a code for the station's camera.
+    ASSERT_TRUE(app->waitForOutput("report screen: ", 120s)) << app->output();
+    const std::string output = app->output();
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(output, match, std::regex("report: (\\S+)"))) << output;
+    const std::string number = match[1];
+    const auto creates = [&] {
+        std::size_t n = 0;
+        for (const auto& path : stub->paths())
+            n += path == "POST /opt-app-service/create-report";
+        return n;
+    }();
+    EXPECT_EQ(creates, 1u) << output;
+    auto picture = host::ui::imageFromFile(home / "report.png");
+    ASSERT_NE(picture, nullptr);
+    bool read = false;
+    for (const auto& code : testsupport::decodeBarcodes(*picture))
+        read |= code.text == number;
+    EXPECT_TRUE(read) << "the station cannot read " << number << " off the screen";
+    const std::string log = logText();
+    EXPECT_NE(log.find("Tarvo新流程：1"), std::string::npos);
+    EXPECT_EQ(log.find("Can not find test item"), std::string::npos);
+}
+
+} // namespace
