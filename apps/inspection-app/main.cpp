@@ -272,9 +272,10 @@ int main(int argc, char** argv)
     app.reset();
     if (localStub)
         localStub->stop();
-    host::AppEnvironment::install(nullptr);
     // The environment's singletons log their last lines as it goes, with no file left to take them.
     if (!options.verbose)
         host::Logger::current().removeConsoleSink();
+    // The environment goes when main returns, still installed: until its singletons have stopped,
+    // their threads reach it (a reply to the file server's self-check still on its way, say).
     return status;
 }
