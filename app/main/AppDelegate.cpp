@@ -74,6 +74,8 @@ void AppDelegate::launch(const nlohmann::json& launchOptions)
 {
     if (!m_window)
         makeWindow();
+    // The view layer's delegate: views shown over the whole application go into its window.
+    host::ui::Application::shared().setDelegate(std::static_pointer_cast<AppDelegate>(shared_from_this()));
     didFinishLaunchingWithOptions(launchOptions);
     m_window->makeKeyAndVisible();
     post(kApplicationDidFinishLaunchingNotification);

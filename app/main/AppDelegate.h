@@ -11,6 +11,7 @@
 #include "host/foundation/Clock.h"
 #include "host/foundation/NotificationCenter.h"
 #include "host/foundation/Signal.h"
+#include "host/ui/ApplicationDelegate.h"
 #include "host/ui/Responder.h"
 #include "host/ui/Window.h"
 
@@ -28,14 +29,14 @@ inline constexpr std::string_view kImeiInputOkNotification = "IMEI_INPUT_OK";
 inline constexpr std::string_view kTestCellularWhenReachableNotification = "TestCellularWhenReachableIsWWANIfNeed";
 inline constexpr std::string_view kTestWifiWhenReachableNotification = "TestWifiWhenReachableIsWiFiIfNeed";
 
-class AppDelegate : public host::ui::Responder {
+class AppDelegate : public host::ui::Responder, public host::ui::ApplicationDelegate {
 public:
     AppDelegate();
     ~AppDelegate() override;
 
     // Makes the window with the start screen at the root of its navigation stack (not shown yet).
     void makeWindow();
-    const std::shared_ptr<host::ui::Window>& window() const { return m_window; }
+    const std::shared_ptr<host::ui::Window>& window() const override { return m_window; }
 
     // application:didFinishLaunchingWithOptions:. Answers YES.
     bool didFinishLaunchingWithOptions(const nlohmann::json& launchOptions = nullptr);
