@@ -1,6 +1,7 @@
 #include "app/baselib/BaselibClasses.h"
 
 #include "app/baselib/KelvoActionReducer.h"
+#include "app/baselib/KelvoBaseTableViewController.h"
 #include "app/baselib/KelvoDispatchAction.h"
 #include "app/baselib/KelvoDispatchDataAction.h"
 #include "app/baselib/KelvoDispatchRouteAction.h"
@@ -20,4 +21,11 @@ void registerBaselibClasses()
     registry.registerClass<KelvoDispatchDataAction>("KelvoDispatchDataAction", "model");
     registry.registerClass<KelvoResponderAction>("KelvoResponderAction", "model");
     registry.registerClass<KelvoActionReducer>("KelvoActionReducer", "reducer");
+    // The list kit names its view models and views by class.
+    registry.registerClass<KelvoListCellViewModel>("KelvoListCellViewModel", "model");
+    registry.registerClass<KelvoListHeaderViewModel>("KelvoListHeaderViewModel", "model");
+    registry.registerClass<KelvoListFooterViewModel>("KelvoListFooterViewModel", "model");
+    registry.registerClass<KelvoListSectionViewModel>("KelvoListSectionViewModel", "model");
+    registry.registerClass<KelvoTableViewCell>("KelvoTableViewCell", "view");
+    registry.registerClass<KelvoTableDecorateView>("KelvoTableDecorateView", "view");
 }
