@@ -217,4 +217,13 @@ TempDir::~TempDir()
     std::filesystem::remove_all(m_path, ignored);
 }
 
+std::vector<std::string> appArguments(const std::filesystem::path& home, const std::string& serverURL,
+                                      const std::string& until, std::vector<std::string> more)
+{
+    std::vector<std::string> args{"--home", home.string(), "--server", serverURL, "--clock", "fast", "--operator", "auto",
+                                  "--until", until, "--timeout", "240", "--ephemeral-station-ports"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
 } // namespace e2e

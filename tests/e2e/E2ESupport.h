@@ -62,6 +62,12 @@ private:
     int m_port = 0;
 };
 
+// The arguments of a run of inspection-app on a home against a stub: the fast clock, the automatic
+// operator, a time-out of 240 s, station ports the system chooses, until the goal; arguments in
+// more come last and win over these.
+std::vector<std::string> appArguments(const std::filesystem::path& home, const std::string& serverURL,
+                                      const std::string& until, std::vector<std::string> more = {});
+
 // A fresh temporary directory, removed with the object.
 class TempDir {
 public:

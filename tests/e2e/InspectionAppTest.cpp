@@ -42,10 +42,7 @@ protected:
 
     std::vector<std::string> appArgs(const std::string& until, std::vector<std::string> more = {})
     {
-        std::vector<std::string> args{"--home", home.string(), "--server", stub->url(), "--clock", "fast", "--operator", "auto",
-                                      "--until", until, "--timeout", "240", "--ephemeral-station-ports"};
-        args.insert(args.end(), more.begin(), more.end());
-        return args;
+        return e2e::appArguments(home, stub->url(), until, std::move(more));
     }
 
     // Runs the application to the end; its exit status.

@@ -143,10 +143,7 @@ protected:
 
     std::vector<std::string> appArgs(const std::string& until, std::vector<std::string> more = {})
     {
-        std::vector<std::string> args{"--home", home.string(), "--server", stub->url(), "--clock", "fast", "--operator", "auto",
-                                      "--until", until, "--timeout", "240", "--ephemeral-station-ports"};
-        args.insert(args.end(), more.begin(), more.end());
-        return args;
+        return e2e::appArguments(home, stub->url(), until, std::move(more));
     }
 
     // Nothing left loopback; and the guard was there: it saw the calls to the stub. The HTTP client

@@ -23,6 +23,7 @@
 #include "host/ui/HUD.h"
 #include "host/ui/testing/Testing.h"
 #include "tests/support/LogCapture.h"
+#include "tests/app/station/StationTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -79,10 +80,7 @@ protected:
     {
         registerApplicationClasses();
         installApplicationServices();
-        ServerSocketManager::sharedInstance().setListenAddress("127.0.0.1");
-        ServerSocketManager::sharedInstance().setUsesEphemeralPort(true);
-        ZQRoboticServer::sharedServer().setListenAddress("127.0.0.1");
-        ZQRoboticServer::sharedServer().setUsesEphemeralPort(true);
+        stationtest::listenOnEphemeralLoopbackPorts();
         server = std::make_unique<stub::StubServer>();
         stub::installBusinessRoutes(*server);
         ASSERT_TRUE(server->start().ok());

@@ -9,7 +9,6 @@
 #include "app/main/ApplicationClasses.h"
 #include "app/request/VeltraServerConfig.h"
 #include "app/station/ServerSocketManager.h"
-#include "app/station/ZQRoboticServer.h"
 #include "app/telemetry/ZQCrashReporter.h"
 #include "app/telemetry/ZQLogManager.h"
 #include "host/foundation/AppEnvironment.h"
@@ -17,6 +16,7 @@
 #include "host/foundation/RollingFileSink.h"
 #include "host/foundation/Uuid.h"
 #include "tests/app/telemetry/LogTestSupport.h"
+#include "tests/app/station/StationTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -40,10 +40,7 @@ std::shared_ptr<AppDelegate> startApplication(const std::string& serverURL)
     VeltraServerConfig::sharedInstance().setServerState(VeltraServerState::Uat);
     registerApplicationClasses();
     installApplicationServices();
-    ServerSocketManager::sharedInstance().setListenAddress("127.0.0.1");
-    ServerSocketManager::sharedInstance().setUsesEphemeralPort(true);
-    ZQRoboticServer::sharedServer().setListenAddress("127.0.0.1");
-    ZQRoboticServer::sharedServer().setUsesEphemeralPort(true);
+    stationtest::listenOnEphemeralLoopbackPorts();
     EXPECT_TRUE(VeltraServerConfig::sharedInstance().setServerURLOverride(serverURL));
     auto app = std::make_shared<AppDelegate>();
     app->launch();

@@ -24,6 +24,7 @@
 #include "host/ui/testing/Testing.h"
 #include "tests/app/SeamFakes.h"
 #include "tests/support/Screenshots.h"
+#include "tests/app/station/StationTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -68,10 +69,7 @@ protected:
         ZQLanguageConfig::setUserLanguage("zh-Hans");
         Util::createSettingsStoreIfAbsent();
         // Station servers of the home screen on ports of their own.
-        ServerSocketManager::sharedInstance().setListenAddress("127.0.0.1");
-        ServerSocketManager::sharedInstance().setUsesEphemeralPort(true);
-        ZQRoboticServer::sharedServer().setListenAddress("127.0.0.1");
-        ZQRoboticServer::sharedServer().setUsesEphemeralPort(true);
+        stationtest::listenOnEphemeralLoopbackPorts();
 
         server = std::make_unique<stub::StubServer>();
         stub::installBusinessRoutes(*server);

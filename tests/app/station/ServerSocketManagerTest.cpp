@@ -374,18 +374,7 @@ TEST_F(ServerSocketManagerTest, PeersComeFromLoopbackOrTheWifiSubnet)
     EXPECT_TRUE(ServerSocketManager::acceptsPeerAddress("192.168.2.5"));
 }
 
-class CheckDelegate : public StationCheckSocketDelegate {
-public:
-    void socketDidConnectToHost(StationCheckSocket&, const std::string& host, std::uint16_t port) override
-    {
-        events.push_back("connect " + host + ":" + std::to_string(port));
-    }
-    void socketDidDisconnect(StationCheckSocket&, const std::optional<host::Error>& error) override
-    {
-        events.push_back(error ? "failed" : "closed");
-    }
-    std::vector<std::string> events;
-};
+using stationtest::CheckDelegate;
 
 TEST_F(ServerSocketManagerTest, LoopbackSelfCheckIsKeptApartFromStations)
 {

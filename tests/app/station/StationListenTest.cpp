@@ -19,18 +19,7 @@ namespace {
 // The interface the tests pretend to listen on: 127.0.0.6/30 holds 127.0.0.4 to 127.0.0.7.
 const std::string kInterfaceAddress = "127.0.0.6";
 
-class CheckDelegate : public StationCheckSocketDelegate {
-public:
-    void socketDidConnectToHost(StationCheckSocket&, const std::string& host, std::uint16_t port) override
-    {
-        events.push_back("connect " + host + ":" + std::to_string(port));
-    }
-    void socketDidDisconnect(StationCheckSocket&, const std::optional<host::Error>& error) override
-    {
-        events.push_back(error ? "failed" : "closed");
-    }
-    std::vector<std::string> events;
-};
+using stationtest::CheckDelegate;
 
 class StationListenTest : public ::testing::Test {
 protected:

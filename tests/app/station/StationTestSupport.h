@@ -1,13 +1,15 @@
 #pragma once
 // Helpers of the station tests: a delegate that records what the socket server hands over, a
-// started server on an ephemeral loopback port, and the business's servers (the log manager's
-// uploads) on loopback.
+// started server on an ephemeral loopback port, the pairing self-check's recorder, and the
+// business's servers (the log manager's uploads) on loopback.
 #include "BusinessRoutes.h"
 #include "StubServer.h"
 
 #include "app/request/VeltraServerConfig.h"
 #include "app/station/ServerSocketManager.h"
+#include "app/station/StationCheckSocket.h"
 #include "app/station/StationClient.h"
+#include "app/station/ZQRoboticServer.h"
 #include "host/foundation/AppEnvironment.h"
 
 #include <nlohmann/json.hpp>
@@ -21,6 +23,30 @@
 #include <vector>
 
 namespace stationtest {
+
+// Both station servers on 127.0.0.1 with ports the system chooses, so that tests running side by
+// side never meet.
+inline void listenOnEphemeralLoopbackPorts()
+{
+    ServerSocketManager::sharedInstance().setListenAddress("127.0.0.1");
+    ServerSocketManager::sharedInstance().setUsesEphemeralPort(true);
+    ZQRoboticServer::sharedServer().setListenAddress("127.0.0.1");
+    ZQRoboticServer::sharedServer().setUsesEphemeralPort(true);
+}
+
+// Records what the pairing self-check reports.
+class CheckDelegate : public StationCheckSocketDelegate {
+public:
+    void socketDidConnectToHost(StationCheckSocket&, const std::string& host, std::uint16_t port) override
+    {
+        events.push_back("connect " + host + ":" + std::to_string(port));
+    }
+    void socketDidDisconnect(StationCheckSocket&, const std::optional<host::Error>& error) override
+    {
+        events.push_back(error ? "failed" : "closed");
+    }
+    std::vector<std::string> events;
+};
 
 // The server stub with every business host pointed at it; logPuts() are the log archives stored.
 struct BusinessStub {
