@@ -6,6 +6,7 @@
 #include "app/autotests/SimTestService.h"
 #include "app/autotests/TouchIdTestService.h"
 #include "app/autotests/WifiTestService.h"
+#include "app/autotests/audio/MicTestService.h"
 #include "host/foundation/ClassRegistry.h"
 
 void registerAutoTestClasses()
@@ -14,6 +15,7 @@ void registerAutoTestClasses()
     BaseTestService::registerServiceClass<BlueToothTestService>("BlueToothTestService");
     BaseTestService::registerServiceClass<SimTestService>("SimTestService");
     BaseTestService::registerServiceClass<JailBrokenTestService>("JailBrokenTestService");
+    BaseTestService::registerServiceClass<MicTestService>("MicTestService");
     auto& registry = host::ClassRegistry::shared();
     registry.registerClass<ChargerTestService>("ChargerTestService", "detector");
     registry.registerClass<TouchIdTestService>("TouchIdTestService", "detector");

@@ -163,6 +163,16 @@ public:
     // Whether the audio session refuses to take a category or to become active (the profile's
     // "audio.sessionFails").
     bool audioSessionFails() const { return m_audio->sessionFails(); }
+    // Headphones plugged or unplugged: the audio route changes (observers hear of it on the main queue).
+    void plugHeadphones(bool plugged) { m_audio->setHeadphonesPlugged(plugged); }
+    // The operator's voice in the room: every working, permitted microphone hears it.
+    void speakIntoRoom(std::vector<float> samples, double sampleRate)
+    {
+        m_audio->putVoiceIntoRoom(std::move(samples), sampleRate);
+    }
+    // The loudest level (RMS of one render cycle) each output played since the last reset.
+    std::map<std::string, double> playedAudioLevels() const { return m_audio->playedLevels(); }
+    void resetPlayedAudioLevels() { m_audio->resetPlayedLevels(); }
 
     // ---- Screen ----
     Screen screen() const { return m_display->screen(); }

@@ -3,6 +3,7 @@
 #include "host/device/HandsetFacility.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace host::device {
 
@@ -13,7 +14,79 @@ bool HandsetAudio::inputAvailable() const
 
 std::vector<std::string> HandsetAudio::outputPorts() const
 {
-    return m_state.with([](const State& s) { return s.audio.outputs; });
+    return m_state.with([](const State& s) {
+        return s.audio.headphonesPlugged ? std::vector<std::string>{kAudioPortHeadphones} : s.audio.outputs;
+    });
+}
+
+Audio HandsetAudio::acousticPath() const
+{
+    return m_state.with([](const State& s) { return s.audio; });
+}
+
+bool HandsetAudio::headphonesPlugged() const
+{
+    return m_state.with([](const State& s) { return s.audio.headphonesPlugged; });
+}
+
+void HandsetAudio::setHeadphonesPlugged(bool plugged)
+{
+    bool changed =
+        m_state.with([plugged](State& s) { return std::exchange(s.audio.headphonesPlugged, plugged) != plugged; });
+    if (changed)
+        postMain(weak_from_this(), [plugged](HandsetAudio& self) { self.m_headphoneChanges.sendNext(plugged); });
+}
+
+std::int32_t HandsetAudio::failingStatus(std::string_view call) const
+{
+    return m_state.with([call](const State& s) {
+        auto it = s.audio.failingCalls.find(call);
+        return it == s.audio.failingCalls.end() ? 0 : it->second;
+    });
+}
+
+void HandsetAudio::putVoiceIntoRoom(std::vector<float> samples, double sampleRate)
+{
+    if (!(sampleRate > 0))
+        return;
+    m_state.with([&](State& s) { s.voice = Voice{std::move(samples), sampleRate, 0}; });
+}
+
+void HandsetAudio::takeVoice(float* into, std::size_t frames, double sampleRate)
+{
+    m_state.with([&](State& s) {
+        Voice& v = s.voice;
+        const double step = v.sampleRate > 0 ? v.sampleRate / sampleRate : 0;
+        for (std::size_t i = 0; i < frames; ++i) {
+            auto at = static_cast<std::size_t>(v.position);
+            if (at >= v.samples.size()) {
+                into[i] = 0;
+                continue;
+            }
+            into[i] = v.samples[at];
+            v.position += step;
+        }
+        if (static_cast<std::size_t>(v.position) >= v.samples.size() && !v.samples.empty())
+            v = Voice{};
+    });
+}
+
+void HandsetAudio::notePlayedLevel(const std::string& output, double rms)
+{
+    m_state.with([&](State& s) {
+        double& level = s.levels[output];
+        level = std::max(level, rms);
+    });
+}
+
+std::map<std::string, double> HandsetAudio::playedLevels() const
+{
+    return m_state.with([](const State& s) { return s.levels; });
+}
+
+void HandsetAudio::resetPlayedLevels()
+{
+    m_state.with([](State& s) { s.levels.clear(); });
 }
 
 bool HandsetAudio::sessionFails() const

@@ -3,6 +3,7 @@
 // session refuses to work, and the system sounds (the vibrate sound runs the motor).
 #include "host/device/HandsetProfile.h"
 #include "host/foundation/Guarded.h"
+#include "host/foundation/Signal.h"
 
 #include <functional>
 #include <map>
@@ -18,7 +19,7 @@ inline constexpr double kSystemSoundDuration = 0.4;
 
 class HandsetAudio : public std::enable_shared_from_this<HandsetAudio> {
 public:
-    explicit HandsetAudio(const HandsetProfile& profile) : m_state(State{profile.audio, {}}) {}
+    explicit HandsetAudio(const HandsetProfile& profile) : m_state(State{profile.audio, {}, {}, {}}) {}
 
     bool inputAvailable() const;
     std::vector<std::string> outputPorts() const;
@@ -35,15 +36,41 @@ public:
     // Plays of the vibrate sound.
     int vibrationCount() const;
 
+    // ---- The acoustic path (the audio engine reads it every render cycle, on the audio thread) ----
+    Audio acousticPath() const;
+    // Headphones are plugged and unplugged as events; observers hear of a change on the main queue.
+    bool headphonesPlugged() const;
+    void setHeadphonesPlugged(bool plugged);
+    Subject<bool>& headphoneChanges() { return m_headphoneChanges; }
+    // The status an audio-unit call returns: 0 unless the profile names the call in "failingCalls".
+    std::int32_t failingStatus(std::string_view call) const;
+    // A voice in the room (the operator speaking): every microphone hears it from now on, sample by
+    // sample at its own rate, once.
+    void putVoiceIntoRoom(std::vector<float> samples, double sampleRate);
+    // The audio engine takes the next frames of the voice at its rate (silence after its end).
+    void takeVoice(float* into, std::size_t frames, double sampleRate);
+    // The loudest level (RMS of one render cycle) each output played since the last reset.
+    void notePlayedLevel(const std::string& output, double rms);
+    std::map<std::string, double> playedLevels() const;
+    void resetPlayedLevels();
+
     void store(HandsetProfile& into) const;
     ErrorOr<void> overlay(const nlohmann::json& patch);
 
 private:
+    struct Voice {
+        std::vector<float> samples;
+        double sampleRate = 0;
+        double position = 0;
+    };
     struct State {
         Audio audio;
         std::vector<unsigned> played;
+        Voice voice;
+        std::map<std::string, double> levels;
     };
     Guarded<State> m_state;
+    Subject<bool> m_headphoneChanges; // main thread
     std::map<unsigned, std::function<void()>> m_soundCompletions; // main thread
 };
 

@@ -808,12 +808,79 @@ std::vector<Camera> readCameras(const OJson& v, const std::string& path)
     return cameras;
 }
 
+void readTransducers(std::map<std::string, AudioTransducer, std::less<>>& into, const OJson& v,
+                     const std::string& path, bool microphones)
+{
+    if (!v.is_object())
+        wrongType(v, path, "an object");
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        const std::string p = join(path, it.key());
+        if (it.value().is_null()) {
+            into.erase(it.key());
+            continue;
+        }
+        if (microphones)
+            expectObject(it.value(), p, {"gain", "delay", "noise", "broken", "dataSource"});
+        else
+            expectObject(it.value(), p, {"gain", "delay", "noise", "broken"});
+        auto& t = into[it.key()];
+        if (microphones && t.dataSource.empty())
+            t.dataSource = it.key();
+        field(it.value(), p, "gain", [&](auto& x, auto& q) { t.gain = readNumber(x, q, 0, 100); });
+        field(it.value(), p, "delay", [&](auto& x, auto& q) { t.delay = readNumber(x, q, 0, 1); });
+        field(it.value(), p, "noise", [&](auto& x, auto& q) { t.noise = readNumber(x, q, 0, 1); });
+        field(it.value(), p, "broken", [&](auto& x, auto& q) { t.broken = readBool(x, q); });
+        field(it.value(), p, "dataSource", [&](auto& x, auto& q) { t.dataSource = readString(x, q); });
+    }
+}
+
 void readAudio(Audio& a, const OJson& v, const std::string& path)
 {
-    expectObject(v, path, {"inputAvailable", "outputs", "sessionFails"});
+    expectObject(v, path, {"inputAvailable", "outputs", "sessionFails", "sampleRate", "supportedSampleRates",
+                           "inputChannels", "maximumFramesPerSlice", "speakers", "microphones", "coupling",
+                           "headphonesPlugged", "failingCalls", "noiseSeed"});
     field(v, path, "inputAvailable", [&](auto& x, auto& p) { a.inputAvailable = readBool(x, p); });
     field(v, path, "outputs", [&](auto& x, auto& p) { a.outputs = readStrings(x, p); });
     field(v, path, "sessionFails", [&](auto& x, auto& p) { a.sessionFails = readBool(x, p); });
+    field(v, path, "sampleRate", [&](auto& x, auto& p) { a.sampleRate = readNumber(x, p, 8000, 192000); });
+    field(v, path, "supportedSampleRates", [&](auto& x, auto& p) {
+        if (!x.is_array())
+            wrongType(x, p, "an array of rates");
+        a.supportedSampleRates.clear();
+        for (std::size_t i = 0; i < x.size(); ++i)
+            a.supportedSampleRates.push_back(readNumber(x[i], p + "[" + std::to_string(i) + "]", 8000, 192000));
+    });
+    field(v, path, "inputChannels", [&](auto& x, auto& p) { a.inputChannels = static_cast<int>(readInt(x, p, 1, 2)); });
+    field(v, path, "maximumFramesPerSlice",
+          [&](auto& x, auto& p) { a.maximumFramesPerSlice = static_cast<int>(readInt(x, p, 64, 16384)); });
+    field(v, path, "speakers", [&](auto& x, auto& p) { readTransducers(a.speakers, x, p, false); });
+    field(v, path, "microphones", [&](auto& x, auto& p) { readTransducers(a.microphones, x, p, true); });
+    field(v, path, "coupling", [&](auto& x, auto& p) {
+        if (!x.is_object())
+            wrongType(x, p, "an object of outputs");
+        for (auto o = x.begin(); o != x.end(); ++o) {
+            const std::string op = join(p, o.key());
+            if (!o.value().is_object())
+                wrongType(o.value(), op, "an object of microphones");
+            for (auto m = o.value().begin(); m != o.value().end(); ++m)
+                a.coupling[o.key()][m.key()] = readNumber(m.value(), join(op, m.key()), 0, 10);
+        }
+    });
+    field(v, path, "headphonesPlugged", [&](auto& x, auto& p) { a.headphonesPlugged = readBool(x, p); });
+    field(v, path, "failingCalls", [&](auto& x, auto& p) {
+        if (!x.is_object())
+            wrongType(x, p, "an object of call names and statuses");
+        for (auto c = x.begin(); c != x.end(); ++c) {
+            if (c.value().is_null())
+                a.failingCalls.erase(c.key());
+            else
+                a.failingCalls[c.key()] = static_cast<std::int32_t>(
+                    readInt(c.value(), join(p, c.key()), std::numeric_limits<std::int32_t>::min(),
+                            std::numeric_limits<std::int32_t>::max()));
+        }
+    });
+    field(v, path, "noiseSeed",
+          [&](auto& x, auto& p) { a.noiseSeed = static_cast<std::uint32_t>(readInt(x, p, 0, 0xFFFFFFFFLL)); });
 }
 
 void readJailbreak(Jailbreak& j, const OJson& v, const std::string& path)

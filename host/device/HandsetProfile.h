@@ -279,10 +279,48 @@ struct Camera {
     bool operator==(const Camera&) const = default;
 };
 
+// One output of the acoustic path (loudspeaker, receiver, headphones) or one microphone: what it does
+// to the sound that passes it.
+struct AudioTransducer {
+    double gain = 1.0;          // linear
+    double delay = 0.0;         // seconds
+    double noise = 0.0;         // amplitude of the white noise it adds (uniform, full scale 1)
+    bool broken = false;        // passes nothing
+    std::string dataSource;     // microphones: the data source's orientation ("Bottom", "Front", "Back")
+};
+
+// The output port types of the route and the microphone names of the acoustic path.
+inline constexpr const char* kAudioPortSpeaker = "Speaker";
+inline constexpr const char* kAudioPortReceiver = "Receiver";
+inline constexpr const char* kAudioPortHeadphones = "Headphones";
+
 struct Audio {
     bool inputAvailable = true;
     std::vector<std::string> outputs{"Speaker"}; // port types of the current route's outputs
     bool sessionFails = false;                // the audio session refuses a category and activation
+    // The hardware: its rate, the rates a preferred rate may choose from, the input's channels and the
+    // largest render cycle.
+    double sampleRate = 44100.0;
+    std::vector<double> supportedSampleRates{44100.0, 48000.0};
+    int inputChannels = 1;
+    int maximumFramesPerSlice = 4096;
+    // The acoustic path: outputs by port type, microphones by name, and how much of each output's sound
+    // reaches each microphone (output -> microphone -> linear factor).
+    std::map<std::string, AudioTransducer, std::less<>> speakers{
+        {kAudioPortSpeaker, {1.0, 0.001, 0.0, false, {}}},
+        {kAudioPortReceiver, {1.0, 0.0005, 0.0, false, {}}},
+        {kAudioPortHeadphones, {1.0, 0.0, 0.0, false, {}}}};
+    std::map<std::string, AudioTransducer, std::less<>> microphones{
+        {"Bottom", {1.0, 0.0, 0.002, false, "Bottom"}},
+        {"Front", {1.0, 0.0, 0.002, false, "Front"}},
+        {"Back", {1.0, 0.0, 0.002, false, "Back"}}};
+    std::map<std::string, std::map<std::string, double, std::less<>>, std::less<>> coupling{
+        {kAudioPortSpeaker, {{"Bottom", 0.3}, {"Front", 0.2}, {"Back", 0.25}}},
+        {kAudioPortReceiver, {{"Bottom", 0.1}, {"Front", 0.3}, {"Back", 0.1}}}};
+    bool headphonesPlugged = false;
+    // Audio-unit calls that fail, by name, with the status they return (e.g. "AUGraphStart": -50).
+    std::map<std::string, std::int32_t, std::less<>> failingCalls;
+    std::uint32_t noiseSeed = 1;
 };
 
 // Signs of a jailbreak, all of them inside the container's simulated root.

@@ -2,6 +2,11 @@
 
 #include "host/device/Handset.h"
 #include "host/foundation/AppEnvironment.h"
+#include "host/foundation/DispatchQueue.h"
+#include "host/foundation/NotificationCenter.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <array>
 
@@ -24,6 +29,131 @@ bool knownCategory(std::string_view category)
 
 AudioSession& AudioSession::sharedInstance() { return AppEnvironment::current().singleton<AudioSession>(); }
 
+AudioSession::AudioSession() : m_routeQueue(DispatchQueue::createSerial("com.apple.audio.route"))
+{
+    // Plugging or unplugging headphones moves the route whatever the category.
+    m_headphones = device::Handset::current().audio().headphoneChanges().subscribe([this](const bool& plugged) {
+        postRouteChange(plugged ? kRouteChangeReasonNewDeviceAvailable : kRouteChangeReasonOldDeviceUnavailable);
+    });
+}
+
+AudioSession::~AudioSession() { m_headphones.dispose(); }
+
+void AudioSession::routeMayHaveChanged(const std::string& before, int reason)
+{
+    if (currentOutputPort() != before)
+        postRouteChange(reason);
+}
+
+void AudioSession::postRouteChange(int reason)
+{
+    m_routeQueue->async([reason] {
+        NotificationCenter::defaultCenter().post(kAudioSessionRouteChangeNotification, nullptr,
+                                                 {{std::string(kAudioSessionRouteChangeReasonKey), reason}});
+    });
+}
+
+std::string AudioSession::mode() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_mode;
+}
+
+ErrorOr<void> AudioSession::setMode(std::string_view mode)
+{
+    if (mode != kAudioSessionModeDefault && mode != kAudioSessionModeMeasurement && !mode.starts_with("AVAudioSessionMode"))
+        return Error{kAudioSessionErrorBadParam, "unknown audio session mode \"" + std::string(mode) + "\""};
+    if (device::Handset::current().audioSessionFails())
+        return Error{kAudioSessionErrorUnspecified, "the audio session refused the mode " + std::string(mode)};
+    std::lock_guard lock(m_mutex);
+    m_mode = mode;
+    return {};
+}
+
+double AudioSession::preferredSampleRate() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_preferredRate;
+}
+
+ErrorOr<void> AudioSession::setPreferredSampleRate(double rate)
+{
+    if (!(rate >= 0) || !std::isfinite(rate))
+        return Error{kAudioSessionErrorBadParam, "bad preferred sample rate"};
+    std::lock_guard lock(m_mutex);
+    m_preferredRate = rate;
+    return {};
+}
+
+double AudioSession::sampleRate() const
+{
+    const auto path = device::Handset::current().audio().acousticPath();
+    const double preferred = preferredSampleRate();
+    if (preferred > 0 && std::find(path.supportedSampleRates.begin(), path.supportedSampleRates.end(), preferred) !=
+                             path.supportedSampleRates.end())
+        return preferred;
+    return path.sampleRate;
+}
+
+double AudioSession::preferredIOBufferDuration() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_preferredDuration;
+}
+
+ErrorOr<void> AudioSession::setPreferredIOBufferDuration(double seconds)
+{
+    if (!(seconds >= 0) || !std::isfinite(seconds))
+        return Error{kAudioSessionErrorBadParam, "bad preferred buffer duration"};
+    std::lock_guard lock(m_mutex);
+    m_preferredDuration = seconds;
+    return {};
+}
+
+int AudioSession::framesPerCycle() const
+{
+    const int maxFrames = device::Handset::current().audio().acousticPath().maximumFramesPerSlice;
+    const double duration = preferredIOBufferDuration();
+    const int wanted = duration > 0 ? static_cast<int>(std::lround(duration * sampleRate())) : 1024;
+    return std::clamp(wanted, 64, std::max(64, maxFrames));
+}
+
+ErrorOr<void> AudioSession::overrideOutputAudioPort(AudioPortOverride port)
+{
+    const std::string before = currentOutputPort();
+    {
+        std::lock_guard lock(m_mutex);
+        if (port == AudioPortOverride::Speaker && m_category != kAudioSessionCategoryPlayAndRecord)
+            return Error{kAudioSessionErrorBadParam, "the loudspeaker override needs the play-and-record category"};
+        m_override = port;
+    }
+    routeMayHaveChanged(before, kRouteChangeReasonOverride);
+    return {};
+}
+
+AudioPortOverride AudioSession::outputOverride() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_override;
+}
+
+std::string AudioSession::currentOutputPort() const
+{
+    if (device::Handset::current().audio().headphonesPlugged())
+        return device::kAudioPortHeadphones;
+    std::lock_guard lock(m_mutex);
+    if (m_category == kAudioSessionCategoryPlayAndRecord && m_override == AudioPortOverride::None)
+        return device::kAudioPortReceiver;
+    return device::kAudioPortSpeaker;
+}
+
+std::vector<std::string> AudioSession::currentRouteOutputs() const { return {currentOutputPort()}; }
+
+int AudioSession::inputNumberOfChannels() const
+{
+    return device::Handset::current().audio().acousticPath().inputChannels;
+}
+
 std::string AudioSession::category() const
 {
     std::lock_guard lock(m_mutex);
@@ -42,8 +172,15 @@ ErrorOr<void> AudioSession::setCategory(std::string_view category)
         return Error{kAudioSessionErrorBadParam, "unknown audio session category \"" + std::string(category) + "\""};
     if (device::Handset::current().audioSessionFails())
         return Error{kAudioSessionErrorUnspecified, "the audio session refused the category " + std::string(category)};
-    std::lock_guard lock(m_mutex);
-    m_category = category;
+    const std::string before = currentOutputPort();
+    {
+        std::lock_guard lock(m_mutex);
+        m_category = category;
+        // A new category drops the loudspeaker override, as the platform does.
+        if (category != kAudioSessionCategoryPlayAndRecord)
+            m_override = AudioPortOverride::None;
+    }
+    routeMayHaveChanged(before, kRouteChangeReasonCategoryChange);
     return {};
 }
 

@@ -6,10 +6,17 @@
 //
 // Any thread (the state is locked).
 #include "host/foundation/ErrorOr.h"
+#include "host/foundation/Signal.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace host {
+class DispatchQueue;
+}
 
 namespace host::media {
 
@@ -21,6 +28,21 @@ inline constexpr std::string_view kAudioSessionCategoryRecord = "AVAudioSessionC
 inline constexpr std::string_view kAudioSessionCategoryPlayAndRecord = "AVAudioSessionCategoryPlayAndRecord";
 inline constexpr std::string_view kAudioSessionCategoryMultiRoute = "AVAudioSessionCategoryMultiRoute";
 
+// Modes the application sets.
+inline constexpr std::string_view kAudioSessionModeDefault = "AVAudioSessionModeDefault";
+inline constexpr std::string_view kAudioSessionModeMeasurement = "AVAudioSessionModeMeasurement";
+
+// The route change, posted on the session's route thread (never the main thread), with the reason
+// under kAudioSessionRouteChangeReasonKey.
+inline constexpr std::string_view kAudioSessionRouteChangeNotification = "AVAudioSessionRouteChangeNotification";
+inline constexpr std::string_view kAudioSessionRouteChangeReasonKey = "AVAudioSessionRouteChangeReasonKey";
+inline constexpr int kRouteChangeReasonNewDeviceAvailable = 1;
+inline constexpr int kRouteChangeReasonOldDeviceUnavailable = 2;
+inline constexpr int kRouteChangeReasonCategoryChange = 3;
+inline constexpr int kRouteChangeReasonOverride = 4;
+
+enum class AudioPortOverride { None, Speaker };
+
 // Error codes as the platform reports them (four-character codes, and the general parameter error).
 inline constexpr long long kAudioSessionErrorBadParam = -50;
 inline constexpr long long kAudioSessionErrorCannotInterruptOthers = 560557684; // '!int'
@@ -31,7 +53,8 @@ public:
     // The current environment's session; it starts inactive in the solo-ambient category, as a
     // newly launched application's does.
     static AudioSession& sharedInstance();
-    AudioSession() = default;
+    AudioSession();
+    ~AudioSession();
     AudioSession(const AudioSession&) = delete;
     AudioSession& operator=(const AudioSession&) = delete;
 
@@ -43,10 +66,46 @@ public:
     // Activation may be refused by the handset; deactivation always succeeds.
     ErrorOr<void> setActive(bool active);
 
+    std::string mode() const;
+    ErrorOr<void> setMode(std::string_view mode);
+
+    // The rate asked for; the hardware grants it only when it supports it (see sampleRate()).
+    double preferredSampleRate() const;
+    ErrorOr<void> setPreferredSampleRate(double rate);
+    // The rate the hardware runs at: the preferred rate when it is one of the supported rates, else
+    // the hardware's own.
+    double sampleRate() const;
+    double preferredIOBufferDuration() const;
+    ErrorOr<void> setPreferredIOBufferDuration(double seconds);
+    // The render cycle's length: the preferred duration (default 1024 frames), capped by the
+    // hardware's largest render cycle; at least 64 frames.
+    int framesPerCycle() const;
+
+    // Speaker sends a play-and-record session's sound to the loudspeaker instead of the receiver.
+    ErrorOr<void> overrideOutputAudioPort(AudioPortOverride port);
+    AudioPortOverride outputOverride() const;
+    // The port type of the route's output: headphones when plugged; else a play-and-record session
+    // without the override ends in the receiver; else the loudspeaker.
+    std::string currentOutputPort() const;
+    // Port types of the current route's outputs (empty when the route has none).
+    std::vector<std::string> currentRouteOutputs() const;
+    // The route's input channels (the hardware's).
+    int inputNumberOfChannels() const;
+
 private:
+    // Posts the route change on the route thread when the output port moved.
+    void routeMayHaveChanged(const std::string& before, int reason);
+    void postRouteChange(int reason);
+
     mutable std::mutex m_mutex;
     std::string m_category{kAudioSessionCategorySoloAmbient};
+    std::string m_mode{kAudioSessionModeDefault};
     bool m_active = false;
+    double m_preferredRate = 0;
+    double m_preferredDuration = 0;
+    AudioPortOverride m_override = AudioPortOverride::None;
+    std::shared_ptr<host::DispatchQueue> m_routeQueue;
+    Disposable m_headphones;
 };
 
 } // namespace host::media
