@@ -7,6 +7,7 @@
 #include "app/autotests/TouchIdTestService.h"
 #include "app/autotests/WifiTestService.h"
 #include "app/autotests/audio/MicTestService.h"
+#include "app/autotests/audio/ZQMicService.h"
 #include "host/foundation/ClassRegistry.h"
 
 void registerAutoTestClasses()
@@ -16,6 +17,8 @@ void registerAutoTestClasses()
     BaseTestService::registerServiceClass<SimTestService>("SimTestService");
     BaseTestService::registerServiceClass<JailBrokenTestService>("JailBrokenTestService");
     BaseTestService::registerServiceClass<MicTestService>("MicTestService");
+    BaseTestService::registerServiceClass<ZQMicFrontService>("ZQMicFrontService");
+    BaseTestService::registerServiceClass<ZQMicBackService>("ZQMicBackService");
     auto& registry = host::ClassRegistry::shared();
     registry.registerClass<ChargerTestService>("ChargerTestService", "detector");
     registry.registerClass<TouchIdTestService>("TouchIdTestService", "detector");
