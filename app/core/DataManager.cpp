@@ -1,9 +1,11 @@
 #include "app/core/DataManager.h"
 
+#include "app/core/AppSeam.h"
 #include "app/core/AppleCoverageModel.h"
 #include "app/core/SorvinModel.h"
 #include "app/core/TestManager.h"
 #include "app/core/Util.h"
+#include "app/core/ZQUsageEvents.h"
 #include "host/device/Handset.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/Bundle.h"
@@ -642,12 +644,7 @@ void DataManager::calculateNumberOfUsers()
     if (Util::boolValueForKey(kSentKey))
         return;
     auto& data = sharedInstance();
-    if (!data.m_usageEventSender) {
-        // Nothing to send it with yet: keep the event for a later call rather than mark it sent.
-        LOG_WARN("calculateNumberOfUsers: no analytics sender installed");
-        return;
-    }
-    data.m_usageEventSender(0, json{{"channel", data.getChannelName().value_or("unknown")}});
+    AppSeam<ZQUsageEvents>::current().track(0, json{{"channel", data.getChannelName().value_or("unknown")}});
     Util::saveForKeyWithBoolValue(kSentKey, true);
 }
 

@@ -38,9 +38,6 @@ inline constexpr std::string_view kAiRobotDoneResultsKey = "aiRobotDoneResultsKe
 
 class DataManager : public host::Object {
 public:
-    // How the first-use analytics event leaves the application: (event kind, extra properties).
-    using UsageEventSender = std::function<void(int kind, const nlohmann::json& properties)>;
-
     DataManager();
 
     static DataManager& sharedInstance();
@@ -160,9 +157,8 @@ public:
     static std::optional<nlohmann::json> jsonToObject(std::string_view text);
     // The height, rounded up, of the text in the font within the width.
     static double getTextSizeHeight(std::string_view text, const host::ui::Font& font, double width);
-    // Once per installation: the first-use analytics event with the channel.
+    // Once per installation: the first-use analytics event with the channel (through ZQUsageEvents).
     static void calculateNumberOfUsers();
-    void setUsageEventSender(UsageEventSender sender) { m_usageEventSender = std::move(sender); }
     // True when the encrypted integer under the key is not 0.
     static bool needHandle(std::string_view key);
     bool boolValueForKey(std::string_view key) const;
@@ -180,5 +176,4 @@ private:
     std::optional<nlohmann::json> m_aiAuto;
     std::optional<nlohmann::json> m_aiRobotDone;
     bool m_robotics = false;
-    UsageEventSender m_usageEventSender;
 };

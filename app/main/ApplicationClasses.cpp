@@ -6,6 +6,7 @@
 #include "app/baselib/BaselibClasses.h"
 #include "app/core/AppSeam.h"
 #include "app/core/CoreClasses.h"
+#include "app/core/ZQUsageEvents.h"
 #include "app/identity/IdentityClasses.h"
 #include "app/main/AppStartupSteps.h"
 #include "app/manualtests/ManualTestClasses.h"
@@ -118,6 +119,7 @@ void registerApplicationClasses()
 std::vector<std::string> missingApplicationSeams()
 {
     std::vector<std::string> missing;
+    checkSeam<ZQUsageEvents>(missing);
     checkSeam<VeltraRequestOverlays>(missing);
     checkSeam<VeltraRequestFingerprint>(missing);
     checkSeam<VeltraLogUploader>(missing);

@@ -2,6 +2,7 @@
 
 #include "app/core/AppSeam.h"
 #include "app/core/DataManager.h"
+#include "app/core/ZQUsageEvents.h"
 #include "app/request/VeltraLogUploader.h"
 #include "app/request/VeltraServerConfig.h"
 #include "app/telemetry/ZQAnalyticsClient.h"
@@ -20,6 +21,12 @@ public:
     {
         ZQLogManager::sharedManager().uploadLog(hint, kind, std::move(completion));
     }
+};
+
+// The inspection record's usage events go through the analytics wrapper.
+class SensorManagerUsageEvents : public ZQUsageEvents {
+public:
+    void track(int kind, const nlohmann::json& properties) override { ZQSensorManager::shareManager().track(kind, properties); }
 };
 
 } // namespace
@@ -66,12 +73,10 @@ void ZQCoreStartup::startUsageAnalytics()
     client.enableAutoTrack(ZQAnalyticsClient::kAutoTrackAppStart | ZQAnalyticsClient::kAutoTrackAppEnd
                            | ZQAnalyticsClient::kAutoTrackAppClick | ZQAnalyticsClient::kAutoTrackAppViewScreen);
     client.enableLog(false);
-    DataManager::sharedInstance().setUsageEventSender([](int kind, const nlohmann::json& properties) {
-        ZQSensorManager::shareManager().track(kind, properties);
-    });
 }
 
 void ZQCoreStartup::installLogServices()
 {
     AppSeam<VeltraLogUploader>::install(std::make_shared<LogManagerUploader>());
+    AppSeam<ZQUsageEvents>::install(std::make_shared<SensorManagerUsageEvents>());
 }

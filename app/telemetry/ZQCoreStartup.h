@@ -7,7 +7,8 @@
 //   (the crash guard: ZQCrashGuard::makeAllEffective, app/telemetry/ZQCrashGuard.h)
 //   ZQCoreStartup::startUsageAnalytics();
 //   installUncaughtExceptionHandler();                    // app/telemetry/ZQUncaughtExceptionHandler.h
-// installLogServices() (once, before the first request) installs the request layer's log upload.
+// installLogServices() (once, before the first request) installs the request layer's log upload and
+// the inspection record's usage events.
 #include <functional>
 
 class ZQCoreStartup {
@@ -18,8 +19,9 @@ public:
     // completion, whatever it says; otherwise start() at once. started runs after start().
     static void startLogging(std::function<void()> started = {});
     // The analytics client (collection URL, no batching, super properties, the install event,
-    // automatic tracking) and DataManager's usage-event sender.
+    // automatic tracking).
     static void startUsageAnalytics();
-    // Installs the log manager as the request layer's VeltraLogUploader.
+    // Installs the log manager as the request layer's VeltraLogUploader and the analytics wrapper as
+    // the inspection record's ZQUsageEvents.
     static void installLogServices();
 };

@@ -3,6 +3,7 @@
 // a library that runs without the application around it. Each install() puts a fresh fake into the
 // current environment and returns it for the test to read and steer.
 #include "app/core/AppSeam.h"
+#include "app/core/ZQUsageEvents.h"
 #include "app/request/VeltraHardwareFacts.h"
 #include "app/request/VeltraLogUploader.h"
 #include "app/request/VeltraRequestFingerprint.h"
@@ -28,6 +29,12 @@ std::shared_ptr<Fake> installFake()
     AppSeam<Interface>::install(fake);
     return fake;
 }
+
+struct FakeUsageEvents : ZQUsageEvents {
+    std::vector<std::pair<int, nlohmann::json>> events;
+    void track(int kind, const nlohmann::json& properties) override { events.emplace_back(kind, properties); }
+    static std::shared_ptr<FakeUsageEvents> install() { return installFake<FakeUsageEvents, ZQUsageEvents>(); }
+};
 
 struct FakeRequestOverlays : VeltraRequestOverlays {
     std::vector<std::pair<std::string, double>> errors;
@@ -100,6 +107,7 @@ struct FakeAuthManager : ZQAuthManaging {
 
 // Every seam of the libraries below the shell, with its fake.
 struct SeamFakes {
+    std::shared_ptr<FakeUsageEvents> usageEvents = FakeUsageEvents::install();
     std::shared_ptr<FakeRequestOverlays> overlays = FakeRequestOverlays::install();
     std::shared_ptr<FakeFingerprint> fingerprint = FakeFingerprint::install();
     std::shared_ptr<FakeLogUploader> logUploader = FakeLogUploader::install();

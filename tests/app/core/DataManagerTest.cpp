@@ -5,6 +5,7 @@
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/Bundle.h"
 #include "host/foundation/UserDefaults.h"
+#include "tests/app/SeamFakes.h"
 #include "tests/app/core/CoreTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -386,19 +387,13 @@ TEST_F(DataManagerTest, Addresses)
 
 TEST_F(DataManagerTest, FirstUseEventIsSentOnce)
 {
-    int sent = 0;
-    json properties;
-    DataManager::calculateNumberOfUsers();
-    EXPECT_FALSE(Util::boolValueForKey("ZQCalculateNumberOfUsers_key")) << "kept until it can be sent";
-    data().setUsageEventSender([&](int kind, const json& p) {
-        EXPECT_EQ(kind, 0);
-        properties = p;
-        ++sent;
-    });
+    auto analytics = testsupport::FakeUsageEvents::install();
     DataManager::calculateNumberOfUsers();
     DataManager::calculateNumberOfUsers();
-    EXPECT_EQ(sent, 1);
-    EXPECT_EQ(properties, (json{{"channel", "unknown"}}));
+    ASSERT_EQ(analytics->events.size(), 1u);
+    EXPECT_EQ(analytics->events[0].first, 0);
+    EXPECT_EQ(analytics->events[0].second, (json{{"channel", "unknown"}}));
+    EXPECT_TRUE(Util::boolValueForKey("ZQCalculateNumberOfUsers_key"));
 }
 
 TEST_F(DataManagerTest, JsonHelpers)

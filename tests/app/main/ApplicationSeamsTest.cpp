@@ -1,5 +1,6 @@
 #include "app/core/AppSeam.h"
 #include "app/core/Util.h"
+#include "app/core/ZQUsageEvents.h"
 #include "app/main/AppStartupSteps.h"
 #include "app/main/ApplicationClasses.h"
 #include "app/request/VeltraHardwareFacts.h"
@@ -23,7 +24,7 @@ namespace {
 
 using nlohmann::json;
 
-const std::vector<std::string> kSeams = {"VeltraRequestOverlays", "VeltraRequestFingerprint", "VeltraLogUploader",
+const std::vector<std::string> kSeams = {"ZQUsageEvents", "VeltraRequestOverlays", "VeltraRequestFingerprint", "VeltraLogUploader",
                                          "VeltraHardwareFacts", "ZQStationReports", "ZQAuthManaging", "AppStartupSteps"};
 
 class ApplicationSeamsTest : public ::testing::Test {
@@ -59,6 +60,7 @@ TEST_F(ApplicationSeamsTest, TheApplicationInstallsEverySeamAndAMissingOneIsName
         std::function<void()> remove;
     };
     const std::vector<Case> cases = {
+        {"ZQUsageEvents", [] { AppSeam<ZQUsageEvents>::install(nullptr); }},
         {"VeltraRequestOverlays", [] { AppSeam<VeltraRequestOverlays>::install(nullptr); }},
         {"VeltraRequestFingerprint", [] { AppSeam<VeltraRequestFingerprint>::install(nullptr); }},
         {"VeltraLogUploader", [] { AppSeam<VeltraLogUploader>::install(nullptr); }},

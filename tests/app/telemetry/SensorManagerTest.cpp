@@ -56,7 +56,7 @@ protected:
     ZQSensorManager& sensors() { return ZQSensorManager::shareManager(); }
 };
 
-TEST_F(SensorManagerTest, StartupRegistersTheClientAndTheUsageSender)
+TEST_F(SensorManagerTest, StartupRegistersTheClientAndTheUsageEvents)
 {
     auto all = [&] {
         env.runUntil([&] { return received(true).size() >= 2; }, host::Seconds(30));
@@ -69,7 +69,9 @@ TEST_F(SensorManagerTest, StartupRegistersTheClientAndTheUsageSender)
     EXPECT_EQ(ZQAnalyticsClient::sharedInstance().autoTrackMask(), 15u);
     EXPECT_EQ(ZQAnalyticsClient::sharedInstance().options().serverURL, server->url() + "/trace/log/");
 
-    // DataManager's once-per-install count goes through the wrapper as event number 0.
+    // DataManager's once-per-install count goes through the wrapper as event number 0, once the
+    // telemetry is installed as the inspection record's usage events.
+    ZQCoreStartup::installLogServices();
     DataManager::calculateNumberOfUsers();
     auto events = waitForEvents(1);
     ASSERT_EQ(events.size(), 1u);
