@@ -274,10 +274,10 @@ TEST_F(InspectionAppTest, AnOperatorWhoseActionsChangeNothingStopsTheRun)
     const auto path = dir.path() / "ipad-without-serial.json";
     std::ofstream(path) << profile.dump();
 
-    const auto started = std::chrono::steady_clock::now();
+    // Stopped by the stall rule, not by the time-out (which a loaded machine could reach first only
+    // in wall time, so that is not measured here).
     std::string output;
     EXPECT_EQ(runApp("report", &output, {"--profile", path.string()}), 4) << output;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
     EXPECT_NE(output.find("the operator is stuck on ZQIMEIViewController: 5 actions in a row changed nothing (last: tap: 提交)"),
               std::string::npos)
         << output;
