@@ -8,6 +8,7 @@
 #include "app/autotests/WifiTestService.h"
 #include "app/autotests/audio/MicTestService.h"
 #include "app/autotests/audio/ZQMicService.h"
+#include "app/autotests/audio/ZQRecorderAutoService.h"
 #include "host/foundation/ClassRegistry.h"
 
 void registerAutoTestClasses()
@@ -19,6 +20,8 @@ void registerAutoTestClasses()
     BaseTestService::registerServiceClass<MicTestService>("MicTestService");
     BaseTestService::registerServiceClass<ZQMicFrontService>("ZQMicFrontService");
     BaseTestService::registerServiceClass<ZQMicBackService>("ZQMicBackService");
+    // No test item names it; it is made by name like the others.
+    BaseTestService::registerServiceClass<ZQRecorderAutoService>("ZQRecorderAutoService");
     auto& registry = host::ClassRegistry::shared();
     registry.registerClass<ChargerTestService>("ChargerTestService", "detector");
     registry.registerClass<TouchIdTestService>("TouchIdTestService", "detector");
