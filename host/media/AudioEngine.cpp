@@ -248,7 +248,7 @@ void AudioEngine::renderCycle(const CycleContext& c)
         duplex = m_duplex;
     }
     if (!m_seeded || m_seed != c.noiseSeed) {
-        m_noise.seed(c.noiseSeed);
+        m_rng = c.noiseSeed ? c.noiseSeed : 0x9e3779b9u;
         m_seed = c.noiseSeed;
         m_seeded = true;
     }
@@ -256,7 +256,13 @@ void AudioEngine::renderCycle(const CycleContext& c)
         m_history.assign(c.outputs.size(), std::vector<float>(kHistory, 0.0f));
         m_historyRate = c.rate;
     }
-    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    // A small fast generator: the same seed gives the same noise on every run.
+    auto uniform = [this] {
+        m_rng ^= m_rng << 13;
+        m_rng ^= m_rng >> 17;
+        m_rng ^= m_rng << 5;
+        return static_cast<float>(static_cast<std::int32_t>(m_rng)) * (1.0f / 2147483648.0f);
+    };
 
     // What the players play, at the system volume.
     m_mix.assign(frames, 0.0f);
@@ -271,18 +277,40 @@ void AudioEngine::renderCycle(const CycleContext& c)
         auto& h = m_history[o];
         const auto& out = c.outputs[o];
         const bool playing = o == c.routeOutput && !out.silent;
-        for (std::size_t i = 0; i < frames; ++i) {
-            float s = 0;
-            if (playing) {
-                s = static_cast<float>(m_mix[i] * out.gain);
+        const auto gain = static_cast<float>(out.gain);
+        for (std::size_t i = 0; i < frames;) {
+            const std::size_t at = (m_sampleTime + i) & mask;
+            const std::size_t run = std::min(frames - i, kHistory - at);
+            float* dst = h.data() + at;
+            if (!playing) {
+                std::fill(dst, dst + run, 0.0f);
+            } else {
+                for (std::size_t k = 0; k < run; ++k)
+                    dst[k] = m_mix[i + k] * gain;
                 if (out.noise > 0)
-                    s += out.noise * uniform(m_noise);
+                    for (std::size_t k = 0; k < run; ++k)
+                        dst[k] += out.noise * uniform();
             }
-            h[(m_sampleTime + i) & mask] = s;
+            i += run;
         }
     }
 
-    // Into every microphone.
+    // Into the microphones someone listens to.
+    std::vector<bool> needed(c.microphones.size(), false);
+    if (duplex && !c.microphones.empty()) {
+        needed[c.inputMicrophone] = true;
+        if (c.inputChannels > 1)
+            needed[c.secondMicrophone] = true;
+    }
+    for (const auto& listener : listeners) {
+        const std::string source = listener->dataSource();
+        std::size_t m = c.inputMicrophone;
+        for (std::size_t k = 0; k < c.microphones.size(); ++k)
+            if (!source.empty() && c.microphones[k].name == source)
+                m = k;
+        if (m < needed.size())
+            needed[m] = true;
+    }
     m_voice.assign(frames, 0.0f);
     if (c.audio)
         c.audio->takeVoice(m_voice.data(), frames, c.rate);
@@ -291,7 +319,7 @@ void AudioEngine::renderCycle(const CycleContext& c)
         auto& sig = m_micSignals[m];
         sig.assign(frames, 0.0f);
         const auto& mic = c.microphones[m];
-        if (mic.silent)
+        if (mic.silent || !needed[m])
             continue;
         for (std::size_t o = 0; o < c.outputs.size(); ++o) {
             const auto factor = static_cast<float>(c.coupling[o][m] * mic.gain);
@@ -299,19 +327,24 @@ void AudioEngine::renderCycle(const CycleContext& c)
                 continue;
             const std::size_t delay = std::min(c.outputs[o].delay + mic.delay, kHistory - frames - 1);
             const auto& h = m_history[o];
-            for (std::size_t i = 0; i < frames; ++i) {
-                const std::uint64_t t = m_sampleTime + i;
-                if (t < delay)
-                    continue;
-                sig[i] += factor * h[(t - delay) & mask];
+            // In contiguous runs of the ring.
+            std::size_t i = m_sampleTime < delay ? std::min<std::size_t>(frames, delay - m_sampleTime) : 0;
+            while (i < frames) {
+                const std::size_t at = (m_sampleTime + i - delay) & mask;
+                const std::size_t run = std::min(frames - i, kHistory - at);
+                const float* src = h.data() + at;
+                float* dst = sig.data() + i;
+                for (std::size_t k = 0; k < run; ++k)
+                    dst[k] += factor * src[k];
+                i += run;
             }
         }
         const auto voiceGain = static_cast<float>(mic.gain);
-        for (std::size_t i = 0; i < frames; ++i) {
+        for (std::size_t i = 0; i < frames; ++i)
             sig[i] += voiceGain * m_voice[i];
-            if (mic.noise > 0)
-                sig[i] += mic.noise * uniform(m_noise);
-        }
+        if (mic.noise > 0)
+            for (std::size_t i = 0; i < frames; ++i)
+                sig[i] += mic.noise * uniform();
     }
 
     // The duplex unit hears the session's input and plays through the route's output.

@@ -136,7 +136,7 @@ private:
     double m_historyRate = 0;
     std::uint32_t m_seed = 0;
     bool m_seeded = false;
-    std::mt19937 m_noise;
+    std::uint32_t m_rng = 1;
     std::vector<std::vector<float>> m_history; // per output, a ring of kHistory samples
     std::vector<float> m_mix, m_voice, m_playThrough;
     std::vector<std::vector<float>> m_micSignals;

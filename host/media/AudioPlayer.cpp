@@ -160,6 +160,7 @@ struct AudioPlayer::Source final : AudioEngine::Source {
             if (at >= atRate.size()) {
                 if (loopsLeft == 0) {
                     playing = false;
+                    at = 0;
                     position = 0;
                     if (!finishPosted) {
                         finishPosted = true;
@@ -176,8 +177,8 @@ struct AudioPlayer::Source final : AudioEngine::Source {
                 at = 0;
             }
             out[i] += volume * atRate[at++];
-            position = static_cast<double>(at) / rate;
         }
+        position = static_cast<double>(at) / rate;
     }
 };
 

@@ -64,6 +64,39 @@ const float* fftPowerSpectrumWindowed(FftContext& context, const float* input, c
     return powerOf(context);
 }
 
+int analyseWindow(FftContext& c, const float* input, const float* window)
+{
+    const std::uint32_t n = c.n;
+    float* in = c.input;
+    for (std::uint32_t i = 0; i < n; ++i)
+        in[i] = input[i] * window[i];
+    fftwf_execute(static_cast<fftwf_plan>(c.setup));
+    const auto* x = static_cast<const float*>(c.spectrum); // re, im pairs
+    const std::uint32_t half = n / 2;
+    const float scale2 = 1.0f / (static_cast<float>(n) * static_cast<float>(n));
+    float* power = c.power.data();
+    // Power in a loop the compiler vectorises, then the greatest value, then its first bin. Bin 0 (DC
+    // and Nyquist) is cleared, so it wins only when every bin is zero.
+    power[0] = 0;
+    for (std::uint32_t k = 1; k < half; ++k) {
+        const float re = x[2 * k], im = x[2 * k + 1];
+        power[k] = (re * re + im * im) * scale2;
+    }
+    float lanes[8] = {};
+    for (std::uint32_t k = 0; k < half; k += 8)
+        for (std::uint32_t j = 0; j < 8; ++j)
+            lanes[j] = power[k + j] > lanes[j] ? power[k + j] : lanes[j];
+    float best = 0;
+    for (float v : lanes)
+        best = std::max(best, v);
+    std::uint32_t index = 0;
+    if (best > 0)
+        while (power[index] != best)
+            ++index;
+    const float frequency = static_cast<float>(index) * (1.0f / 4096.0f) * 22050.0f;
+    return static_cast<int>(frequency);
+}
+
 ATFftAnalysis& ATFftAnalysis::shared() { return host::AppEnvironment::current().singleton<ATFftAnalysis>(); }
 
 std::shared_ptr<ATFftAnalysis> ATFftAnalysis::sharedPtr()
@@ -106,8 +139,7 @@ void ATFftAnalysis::analyse(Analysis& a)
             m_window[i] = static_cast<float>(0.42 - 0.5 * std::cos(2 * std::numbers::pi * i / n) +
                                              0.08 * std::cos(4 * std::numbers::pi * i / n));
     }
-    auto* power = const_cast<float*>(fftPowerSpectrumWindowed(*a.context, a.accumulator.data(), m_window.data(), kFftPoints));
-    const int hz = frequencyOf(power);
+    const int hz = analyseWindow(*a.context, a.accumulator.data(), m_window.data());
     std::weak_ptr<ATFftAnalysis> weak = weak_from_this();
     host::DispatchQueue::main().async([weak, hz] {
         auto self = weak.lock();

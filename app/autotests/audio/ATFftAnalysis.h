@@ -37,6 +37,10 @@ const float* fftPowerSpectrum(FftContext& context, const float* input, std::uint
 // The same after multiplying the input by window sample by sample.
 const float* fftPowerSpectrumWindowed(FftContext& context, const float* input, const float* window, std::uint32_t n);
 
+// One 8192-point window's analysis: multiply by the window, transform, power into the context, and
+// the frequency of the strongest bin as frequencyOf reports it (in one pass over the bins).
+int analyseWindow(FftContext& context, const float* input, const float* window);
+
 // Who hears the detected frequencies (the test service), on the main thread.
 class ATToneListener {
 public:
