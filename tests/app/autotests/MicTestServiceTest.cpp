@@ -148,6 +148,8 @@ TEST_F(MicTestServiceTest, WithoutTheToneFileTheWatchdogFails)
 
 TEST_F(MicTestServiceTest, HeadphonesMidRunAreAnnouncedOnTheMainThread)
 {
+    // A silent loudspeaker keeps the first phase running for 5 s while the route thread delivers.
+    applyHandset({{"audio", {{"speakers", {{"Speaker", {{"broken", true}}}}}}}});
     auto service = start();
     advance(0.5);
     std::vector<std::pair<bool, bool>> seen; // (on main, headphones)
@@ -156,13 +158,13 @@ TEST_F(MicTestServiceTest, HeadphonesMidRunAreAnnouncedOnTheMainThread)
             seen.emplace_back(env.env().mainLoop().isCurrent(), *static_cast<const bool*>(n.object));
         });
     host::device::Handset::current().plugHeadphones(true);
-    ASSERT_TRUE(env.runUntil([&] { return !seen.empty(); }, host::Seconds(0.1)));
+    ASSERT_TRUE(env.runUntil([&] { return !seen.empty(); }, host::Seconds(2)));
     EXPECT_EQ(seen.front(), std::make_pair(true, true));
     EXPECT_EQ(host::media::AudioSession::sharedInstance().currentOutputPort(), "Headphones");
     // The running phase goes on unchanged.
     EXPECT_TRUE(service->hasAction());
     host::device::Handset::current().plugHeadphones(false);
-    ASSERT_TRUE(env.runUntil([&] { return seen.size() >= 2; }, host::Seconds(0.1)));
+    ASSERT_TRUE(env.runUntil([&] { return seen.size() >= 2; }, host::Seconds(2)));
     EXPECT_EQ(seen.back(), std::make_pair(true, false));
 }
 

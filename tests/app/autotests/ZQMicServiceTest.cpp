@@ -52,6 +52,8 @@ TEST_F(ZQMicServiceTest, VerdictsOfEachSide)
             SCOPED_TRACE(std::string(side.className) + ": " + c.name);
             host::ScopedAppEnvironment local;
             Util::createSettingsStoreIfAbsent();
+            // Permission already given, so its answer comes on the main queue without another thread.
+            ASSERT_TRUE(host::device::Handset::current().apply({{"permissions", {{"microphone", {{"status", 3}}}}}}).ok());
             auto applied = host::device::Handset::current().apply(c.patch(side));
             ASSERT_TRUE(applied.ok()) << applied.error().reason;
             LogCapture log;
@@ -84,7 +86,8 @@ TEST_F(ZQMicServiceTest, VerdictsOfEachSide)
 
 TEST_F(ZQMicServiceTest, TheTimeOutFailsAtFiveSecondsNotBefore)
 {
-    applyHandset({{"audio", {{"failingCalls", {{"AVAudioPlayer.play", -1}}}}}});
+    applyHandset({{"permissions", {{"microphone", {{"status", 3}}}}},
+                  {"audio", {{"failingCalls", {{"AVAudioPlayer.play", -1}}}}}});
     auto service = make<ZQMicService>("ZQMicFrontService", "FrontMic", 0x20000);
     service->startTest();
     ASSERT_TRUE(env.runUntil([&] { return service->microphone() != nullptr; }, host::Seconds(0.5)));

@@ -21,6 +21,7 @@ TEST_F(ZQRecorderAutoServiceTest, RecordsAThreeTenthsSecondWavAndPassesWhenBothP
     // A file of an earlier run is replaced, not appended to.
     std::filesystem::create_directories(recording().parent_path());
     std::ofstream(recording()) << "an earlier recording";
+    applyHandset({{"permissions", {{"microphone", {{"status", 3}}}}}});
     auto service = make<ZQRecorderAutoService>("ZQRecorderAutoService", "RecorderAuto", 0);
     service->startTest();
     ASSERT_TRUE(env.runUntil([&] { return !delegate->codes.empty(); }, host::Seconds(1)));
@@ -50,6 +51,7 @@ TEST_F(ZQRecorderAutoServiceTest, FailsWhenItCannotRecordOrIsNotPermitted)
         SCOPED_TRACE(c.name);
         host::ScopedAppEnvironment local;
         Util::createSettingsStoreIfAbsent();
+        ASSERT_TRUE(host::device::Handset::current().apply({{"permissions", {{"microphone", {{"status", 3}}}}}}).ok());
         ASSERT_TRUE(host::device::Handset::current().apply(c.patch).ok());
         auto recorder = std::make_shared<RecordingDelegate>();
         auto service = host::ClassRegistry::shared().create<ZQRecorderAutoService>("ZQRecorderAutoService");
