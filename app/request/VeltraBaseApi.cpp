@@ -20,41 +20,6 @@ namespace {
 
 const nlohmann::json kNull;
 
-std::string statusText(long status)
-{
-    switch (status) {
-    case 400: return "bad request";
-    case 401: return "unauthorized";
-    case 403: return "forbidden";
-    case 404: return "not found";
-    case 405: return "method not allowed";
-    case 408: return "request timed out";
-    case 413: return "request too large";
-    case 429: return "too many requests";
-    case 500: return "internal server error";
-    case 501: return "unimplemented";
-    case 502: return "bad gateway";
-    case 503: return "service unavailable";
-    case 504: return "gateway timed out";
-    default: break;
-    }
-    if (status >= 300 && status < 400)
-        return "redirected";
-    if (status >= 400 && status < 500)
-        return "client error";
-    return "server error";
-}
-
-host::net::QueryItems queryItemsOf(const nlohmann::json& arguments)
-{
-    host::net::QueryItems items;
-    if (!arguments.is_object())
-        return items;
-    for (auto it = arguments.begin(); it != arguments.end(); ++it)
-        items.emplace_back(it.key(), it->is_string() ? it->get<std::string>() : it->dump());
-    return items;
-}
-
 std::string formatWholeSeconds(double seconds)
 {
     char text[64];
@@ -97,7 +62,7 @@ std::map<std::string, std::string> VeltraBaseApi::requestHeaderFieldValueDiction
 void VeltraBaseApi::requestCompleteFilter()
 {
     double replyDate = 0;
-    if (auto date = m_response.headers.get("Date")) {
+    if (auto date = responseHeaders().get("Date")) {
         if (auto parsed = host::DateFormat::parseTime(*date, "EEE, dd MMM yyyy HH:mm:ss zzz", "GMT"))
             replyDate = std::chrono::duration<double>(parsed->time_since_epoch()).count();
     }
@@ -106,105 +71,36 @@ void VeltraBaseApi::requestCompleteFilter()
 
 void VeltraBaseApi::start(Callback success, Callback failure)
 {
-    if (m_executing)
-        stop();
-    m_success = std::move(success);
-    m_failure = std::move(failure);
-    m_error.reset();
-    m_response = {};
-    m_responseJson = nullptr;
-
-    host::net::HttpRequest request;
-    request.url = requestUrl();
-    request.method = requestMethod() == VeltraRequestMethod::POST ? "POST" : "GET";
-    request.timeout = requestTimeoutInterval();
-    auto arguments = requestArgument();
-    if (request.method == "GET") {
-        if (arguments && arguments->is_object() && !arguments->empty()) {
-            auto query = host::net::buildQuery(queryItemsOf(*arguments));
-            request.url += (request.url.find('?') == std::string::npos ? "?" : "&") + query;
-        }
-    } else if (requestSerializerType() == VeltraRequestSerializerType::JSON) {
-        if (arguments)
-            request.setJsonBody(*arguments);
-        else
-            request.headers.set("Content-Type", "application/json");
-    } else if (arguments) {
-        request.setFormBody(queryItemsOf(*arguments));
-    }
-    for (auto& [name, value] : requestHeaderFieldValueDictionary())
-        request.headers.set(name, value);
-    m_sentUrl = request.url;
-
-    m_executing = true;
-    auto self = std::static_pointer_cast<VeltraBaseApi>(shared_from_this());
-    m_taskId = host::net::HttpClient::shared().send(std::move(request), [self](const host::net::HttpResponse& response) {
-        self->finish(response);
-    });
-}
-
-void VeltraBaseApi::stop()
-{
-    if (!m_executing)
-        return;
-    host::net::HttpClient::shared().cancel(m_taskId);
-    m_executing = false;
-    m_success = nullptr;
-    m_failure = nullptr;
-}
-
-void VeltraBaseApi::finish(const host::net::HttpResponse& response)
-{
-    if (!m_executing)
-        return;
-    m_executing = false;
-    m_response = response;
-    if (response.error) {
-        m_error = response.error->toError();
-    } else if (response.statusCode < 200 || response.statusCode > 299) {
-        m_error = host::Error{kVeltraErrorBadServerResponse,
-                              "Request failed: " + statusText(response.statusCode) + " (" + std::to_string(response.statusCode) + ")"};
-    } else {
-        auto parsed = nlohmann::json::parse(response.body, nullptr, false);
-        if (parsed.is_discarded())
-            m_error = host::Error{kVeltraErrorNotJson, "The data couldn't be read because it isn't in the correct format."};
-        else
-            m_responseJson = std::move(parsed);
-    }
-
-    // The callbacks go before they run: they usually hold the request, which holds them.
-    auto success = std::move(m_success);
-    auto failure = std::move(m_failure);
-    m_success = nullptr;
-    m_failure = nullptr;
-    if (!m_error) {
-        requestCompleteFilter();
-        if (success)
-            success(*this);
-    } else {
-        LOG_DEBUG("request {} failed: {}", maskedUrl(), m_error->reason);
-        if (failure)
-            failure(*this);
-    }
+    startWithCallbacks(
+        [success = std::move(success)](BaseRequest& request) {
+            if (success)
+                success(static_cast<VeltraBaseApi&>(request));
+        },
+        [failure = std::move(failure)](BaseRequest& request) {
+            if (failure)
+                failure(static_cast<VeltraBaseApi&>(request));
+        });
 }
 
 std::int64_t VeltraBaseApi::responseCode() const
 {
-    if (!m_responseJson.is_object())
+    const auto& reply = responseJSONObject();
+    if (!reply.is_object())
         return 0;
-    auto it = m_responseJson.find("code");
-    if (it == m_responseJson.end())
+    auto it = reply.find("code");
+    if (it == reply.end())
         return 0;
     return veltra::integerValue(*it).value_or(0);
 }
 
 std::optional<std::string> VeltraBaseApi::errorReason() const
 {
-    if (!m_responseJson.is_object())
+    const auto& reply = responseJSONObject();
+    if (!reply.is_object())
         return std::nullopt;
     for (const char* key : {"reason", "resultMessage"}) {
-        auto it = m_responseJson.find(key);
-        if (it != m_responseJson.end() && !it->is_null())
+        auto it = reply.find(key);
+        if (it != reply.end() && !it->is_null())
             return it->is_string() ? it->get<std::string>() : it->dump();
     }
     return std::nullopt;
@@ -212,7 +108,7 @@ std::optional<std::string> VeltraBaseApi::errorReason() const
 
 const nlohmann::json& VeltraBaseApi::responseValue(std::string_view keyPath) const
 {
-    return valueAtKeyPath(m_responseJson, keyPath);
+    return valueAtKeyPath(responseJSONObject(), keyPath);
 }
 
 const nlohmann::json& VeltraBaseApi::valueAtKeyPath(const nlohmann::json& root, std::string_view keyPath)
@@ -333,10 +229,10 @@ void VeltraBaseApi::saveForKeyWithBoolValue(std::string_view key, bool value)
 
 std::string VeltraBaseApi::maskedUrl() const
 {
-    return VeltraLogMask::maskUrl(m_sentUrl);
+    return VeltraLogMask::maskUrl(sentUrl());
 }
 
 std::string VeltraBaseApi::maskedResponse() const
 {
-    return VeltraLogMask::maskBody(m_response.body);
+    return VeltraLogMask::maskBody(responseString());
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The base of every request to the business's servers, and the small request framework under it.
+// The base of every request to the business's servers, on the request framework (BaseRequest): the
+// business's base URLs, common headers, clock correction and reply envelope.
 //
 // A request class overrides the hooks (URL, method, serializer, arguments, time-out) and saveResult,
 // which checks the reply, stores what it carries and answers whether the call succeeded. Callers
@@ -13,11 +14,7 @@
 //
 // Replies use one envelope: {"code": 200 for success or a business error code, "data": the payload,
 // "reason" or "resultMessage": the error text}. A null "data" counts as absent.
-#include "host/foundation/Clock.h"
-#include "host/foundation/ErrorOr.h"
-#include "host/foundation/Object.h"
-#include "host/net/HttpHeaders.h"
-#include "host/net/HttpResponse.h"
+#include "app/request/BaseRequest.h"
 
 #include <nlohmann/json.hpp>
 
@@ -29,14 +26,14 @@
 #include <string>
 #include <string_view>
 
-enum class VeltraRequestMethod { GET = 0, POST = 1 };
-enum class VeltraRequestSerializerType { HTTP = 0, JSON = 1 };
+using VeltraRequestMethod = RequestMethod;
+using VeltraRequestSerializerType = RequestSerializerType;
 
 // Error codes the framework gives to replies that arrived but cannot be used.
-inline constexpr long long kVeltraErrorBadServerResponse = -1011; // HTTP status outside 200 to 299
-inline constexpr long long kVeltraErrorNotJson = 3840;            // a body that is not JSON
+inline constexpr long long kVeltraErrorBadServerResponse = kRequestErrorBadServerResponse;
+inline constexpr long long kVeltraErrorNotJson = kRequestErrorNotJson;
 
-class VeltraBaseApi : public host::Object {
+class VeltraBaseApi : public BaseRequest {
 public:
     using Callback = std::function<void(VeltraBaseApi& request)>;
 
@@ -47,18 +44,12 @@ public:
 
     // ---- Hooks ----
 
-    // The full URL.
-    virtual std::string requestUrl();
-    virtual VeltraRequestMethod requestMethod() const { return VeltraRequestMethod::GET; }
-    virtual VeltraRequestSerializerType requestSerializerType() const { return VeltraRequestSerializerType::HTTP; }
-    // The arguments: a JSON body (JSON serializer, POST), a form body (plain serializer, POST) or the
-    // query (GET); nothing sends none.
-    virtual std::optional<nlohmann::json> requestArgument() { return std::nullopt; }
+    // The full URL: the gateway's base by default.
+    std::string requestUrl() override;
     // The common headers, built afresh for every request.
-    virtual std::map<std::string, std::string> requestHeaderFieldValueDictionary();
-    virtual host::Seconds requestTimeoutInterval() const { return host::Seconds(60); }
+    std::map<std::string, std::string> requestHeaderFieldValueDictionary() override;
     // Before the success callback: the clock difference to the reply's "Date".
-    virtual void requestCompleteFilter();
+    void requestCompleteFilter() override;
     // Checks the reply and stores what it carries; the base answers NO.
     virtual bool saveResult() { return false; }
 
@@ -66,27 +57,6 @@ public:
 
     // Sends the request; exactly one callback runs later on the main thread (none after stop()).
     void start(Callback success, Callback failure);
-    // Cancels a running request; its callbacks are not called.
-    void stop();
-    bool isExecuting() const { return m_executing; }
-
-    // ---- After completion ----
-
-    // The reply parsed as JSON; null when there is none.
-    const nlohmann::json& responseJSONObject() const { return m_responseJson; }
-    const std::string& responseString() const { return m_response.body; }
-    const host::net::HttpHeaders& responseHeaders() const { return m_response.headers; }
-    // 0 when no reply came.
-    long responseStatusCode() const { return m_response.statusCode; }
-    // Transport failures keep the network layer's code; unusable replies get the codes above.
-    const std::optional<host::Error>& error() const { return m_error; }
-    // The error's description for people; empty without an error.
-    std::string errorDescription() const { return m_error ? m_error->reason : std::string(); }
-    // The header fields as they went on the wire.
-    const host::net::HttpHeaders& sentHeaders() const { return m_response.sentHeaders; }
-    const host::net::HttpResponse& response() const { return m_response; }
-    // The URL of the last start (empty before one).
-    const std::string& sentUrl() const { return m_sentUrl; }
 
     // ---- Envelope ----
 
@@ -126,19 +96,10 @@ protected:
     // For the log: the URL and the reply with IMEI, serial and employee numbers masked.
     std::string maskedUrl() const;
     std::string maskedResponse() const;
+    std::string urlForLog() const override { return maskedUrl(); }
 
 private:
-    void finish(const host::net::HttpResponse& response);
-
     double m_diffTime = 0;
-    bool m_executing = false;
-    std::uint64_t m_taskId = 0;
-    std::string m_sentUrl;
-    host::net::HttpResponse m_response;
-    nlohmann::json m_responseJson;
-    std::optional<host::Error> m_error;
-    Callback m_success;
-    Callback m_failure;
 };
 
 using VeltraBaseApiPtr = std::shared_ptr<VeltraBaseApi>;

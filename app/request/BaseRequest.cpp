@@ -1,0 +1,130 @@
+#include "app/request/BaseRequest.h"
+
+#include "host/foundation/Log.h"
+#include "host/net/HttpClient.h"
+
+namespace {
+
+std::string statusText(long status)
+{
+    switch (status) {
+    case 400: return "bad request";
+    case 401: return "unauthorized";
+    case 403: return "forbidden";
+    case 404: return "not found";
+    case 405: return "method not allowed";
+    case 408: return "request timed out";
+    case 413: return "request too large";
+    case 429: return "too many requests";
+    case 500: return "internal server error";
+    case 501: return "unimplemented";
+    case 502: return "bad gateway";
+    case 503: return "service unavailable";
+    case 504: return "gateway timed out";
+    default: break;
+    }
+    if (status >= 300 && status < 400)
+        return "redirected";
+    if (status >= 400 && status < 500)
+        return "client error";
+    return "server error";
+}
+
+host::net::QueryItems queryItemsOf(const nlohmann::json& arguments)
+{
+    host::net::QueryItems items;
+    if (!arguments.is_object())
+        return items;
+    for (auto it = arguments.begin(); it != arguments.end(); ++it)
+        items.emplace_back(it.key(), it->is_string() ? it->get<std::string>() : it->dump());
+    return items;
+}
+
+} // namespace
+
+BaseRequest::BaseRequest() = default;
+BaseRequest::~BaseRequest() = default;
+
+void BaseRequest::startWithCallbacks(RequestCallback success, RequestCallback failure)
+{
+    if (m_executing)
+        stop();
+    m_success = std::move(success);
+    m_failure = std::move(failure);
+    m_error.reset();
+    m_response = {};
+    m_responseJson = nullptr;
+
+    host::net::HttpRequest request;
+    request.url = requestUrl();
+    request.method = requestMethod() == RequestMethod::POST ? "POST" : "GET";
+    request.timeout = requestTimeoutInterval();
+    auto arguments = requestArgument();
+    if (request.method == "GET") {
+        if (arguments && arguments->is_object() && !arguments->empty()) {
+            auto query = host::net::buildQuery(queryItemsOf(*arguments));
+            request.url += (request.url.find('?') == std::string::npos ? "?" : "&") + query;
+        }
+    } else if (requestSerializerType() == RequestSerializerType::JSON) {
+        if (arguments)
+            request.setJsonBody(*arguments);
+        else
+            request.headers.set("Content-Type", "application/json");
+    } else if (arguments) {
+        request.setFormBody(queryItemsOf(*arguments));
+    }
+    for (auto& [name, value] : requestHeaderFieldValueDictionary())
+        request.headers.set(name, value);
+    m_sentUrl = request.url;
+
+    m_executing = true;
+    auto self = std::static_pointer_cast<BaseRequest>(shared_from_this());
+    m_taskId = host::net::HttpClient::shared().send(std::move(request), [self](const host::net::HttpResponse& response) {
+        self->finish(response);
+    });
+}
+
+void BaseRequest::stop()
+{
+    if (!m_executing)
+        return;
+    host::net::HttpClient::shared().cancel(m_taskId);
+    m_executing = false;
+    m_success = nullptr;
+    m_failure = nullptr;
+}
+
+void BaseRequest::finish(const host::net::HttpResponse& response)
+{
+    if (!m_executing)
+        return;
+    m_executing = false;
+    m_response = response;
+    if (response.error) {
+        m_error = response.error->toError();
+    } else if (response.statusCode < 200 || response.statusCode > 299) {
+        m_error = host::Error{kRequestErrorBadServerResponse,
+                              "Request failed: " + statusText(response.statusCode) + " (" + std::to_string(response.statusCode) + ")"};
+    } else {
+        auto parsed = nlohmann::json::parse(response.body, nullptr, false);
+        if (parsed.is_discarded())
+            m_error = host::Error{kRequestErrorNotJson, "The data couldn't be read because it isn't in the correct format."};
+        else
+            m_responseJson = std::move(parsed);
+    }
+
+    // The callbacks go before they run: they usually hold the request, which holds them.
+    auto success = std::move(m_success);
+    auto failure = std::move(m_failure);
+    m_success = nullptr;
+    m_failure = nullptr;
+    if (!m_error) {
+        requestCompleteFilter();
+        if (success)
+            success(*this);
+    } else {
+        LOG_DEBUG("request {} failed: {}", urlForLog(), m_error->reason);
+        if (failure)
+            failure(*this);
+    }
+}
