@@ -1,7 +1,6 @@
 #pragma once
 // A test environment for the base library's screens: a 375 x 667 phone at scale 2, a window, and a
-// place for the pictures a person looks at (KELVO_RENDER_DIR keeps them, e.g. KELVO_RENDER_DIR=/tmp/kelvo;
-// without it they go to the test's container).
+// place for the pictures a person looks at (tests/support/Screenshots.h: INSPECTION_SHOTS_DIR keeps them).
 #include "host/foundation/AppEnvironment.h"
 #include "host/graphics/ImageCodec.h"
 #include "host/ui/Application.h"
@@ -9,10 +8,10 @@
 #include "host/ui/Screen.h"
 #include "host/ui/ViewController.h"
 #include "host/ui/Window.h"
+#include "tests/support/Screenshots.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -49,10 +48,7 @@ protected:
 
     std::filesystem::path renderDir()
     {
-        const char* kept = std::getenv("KELVO_RENDER_DIR");
-        auto dir = kept && *kept ? std::filesystem::path(kept) : env.container().tmp() / "kelvo";
-        std::filesystem::create_directories(dir);
-        return dir;
+        return testsupport::shotsDirectory("baselib");
     }
 
     // The window as it looks now, written to <name>.png.
