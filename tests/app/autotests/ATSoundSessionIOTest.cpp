@@ -1,0 +1,128 @@
+#include "app/autotests/audio/ATSoundSessionIO.h"
+#include "host/device/Handset.h"
+#include "host/foundation/AppEnvironment.h"
+#include "host/media/AudioEngine.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+
+namespace {
+
+using nlohmann::json;
+
+class ATSoundSessionIOPathTest : public ::testing::Test {
+protected:
+    void apply(const json& patch) { ASSERT_TRUE(host::device::Handset::current().apply(patch).ok()); }
+    // Counts the blocks and remembers whether they had a right channel.
+    struct Blocks {
+        std::atomic<int> count{0};
+        std::atomic<int> withRight{0};
+    };
+    void listen(ATSoundSessionIO& io, const std::shared_ptr<Blocks>& blocks)
+    {
+        io.setInBlock([blocks](const float*, const float* right, std::uint32_t) -> host::media::OSStatus {
+            blocks->count++;
+            if (right)
+                blocks->withRight++;
+            return 0;
+        });
+    }
+    host::ScopedAppEnvironment env;
+};
+
+TEST_F(ATSoundSessionIOPathTest, OneInputChannelGivesNoRightBufferAndTwoGiveOne)
+{
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        apply({{"audio", {{"inputChannels", channels}}}});
+        ATSoundSessionIO io;
+        ASSERT_TRUE(io.prepareSoundProcessingGraph(nullptr));
+        ASSERT_TRUE(io.startSoundProcessing(nullptr));
+        auto blocks = std::make_shared<Blocks>();
+        listen(io, blocks);
+        env.advance(host::Seconds(0.5));
+        EXPECT_GT(blocks->count.load(), 3);
+        EXPECT_EQ(blocks->withRight.load(), channels == 2 ? blocks->count.load() : 0);
+        ASSERT_TRUE(io.stopSoundProcessing(nullptr));
+        io.disposeSoundProcessingGraph(nullptr);
+    }
+}
+
+TEST_F(ATSoundSessionIOPathTest, APreferredRateTheHardwareDoesNotGrantEndsAtTheHardwareRate)
+{
+    apply({{"audio", {{"sampleRate", 48000}, {"supportedSampleRates", {48000}}}}});
+    ATSoundSessionIO io;
+    ASSERT_TRUE(io.prepareSoundProcessingGraph(nullptr));
+    EXPECT_EQ(io.graphSampleRate(), 48000);
+    EXPECT_EQ(io.inputStreamFormat().mSampleRate, 48000);
+    EXPECT_EQ(io.processStreamFormat().mSampleRate, 48000);
+    EXPECT_EQ(io.inputStreamFormat().mFormatFlags, 0x29u);
+}
+
+TEST_F(ATSoundSessionIOPathTest, AFailedStopKeepsTheBuffersTheGraphStillRendersInto)
+{
+    ATSoundSessionIO io;
+    ASSERT_TRUE(io.prepareSoundProcessingGraph(nullptr));
+    ASSERT_TRUE(io.startSoundProcessing(nullptr));
+    auto blocks = std::make_shared<Blocks>();
+    listen(io, blocks);
+    env.advance(host::Seconds(0.2));
+    apply({{"audio", {{"failingCalls", {{"AUGraphStop", -50}}}}}});
+    std::optional<ATAudioError> error;
+    EXPECT_FALSE(io.stopSoundProcessing(&error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain, "-50");
+    EXPECT_TRUE(io.isProcessingSound());
+    // The graph renders on, into the buffers it was given.
+    const int before = blocks->count.load();
+    env.advance(host::Seconds(0.5));
+    EXPECT_GT(blocks->count.load(), before);
+    apply({{"audio", {{"failingCalls", {{"AUGraphStop", nullptr}}}}}});
+    EXPECT_TRUE(io.stopSoundProcessing(nullptr));
+    EXPECT_FALSE(io.isProcessingSound());
+    const int stopped = blocks->count.load();
+    env.advance(host::Seconds(0.5));
+    EXPECT_EQ(blocks->count.load(), stopped);
+    // Starting after a stop reuses the graph with new buffers.
+    EXPECT_TRUE(io.startSoundProcessing(nullptr));
+    env.advance(host::Seconds(0.3));
+    EXPECT_GT(blocks->count.load(), stopped);
+}
+
+TEST_F(ATSoundSessionIOPathTest, ASecondPreparationDisposesTheGraphItReplaces)
+{
+    ATSoundSessionIO io;
+    ASSERT_TRUE(io.prepareSoundProcessingGraph(nullptr));
+    ASSERT_TRUE(io.startSoundProcessing(nullptr));
+    auto blocks = std::make_shared<Blocks>();
+    listen(io, blocks);
+    ASSERT_TRUE(io.prepareSoundProcessingGraph(nullptr));
+    EXPECT_NE(io.processingGraph(), nullptr);
+    EXPECT_FALSE(io.isProcessingSound());
+    ASSERT_TRUE(io.startSoundProcessing(nullptr));
+    // One block per cycle: the replaced graph renders no more.
+    const auto cycles = host::media::AudioEngine::shared().cycleCount();
+    env.advance(host::Seconds(1));
+    EXPECT_EQ(static_cast<std::uint64_t>(blocks->count.load()), host::media::AudioEngine::shared().cycleCount() - cycles);
+}
+
+TEST_F(ATSoundSessionIOPathTest, EachFailingGraphStepFailsThePreparationWithItsStatus)
+{
+    for (const char* call : {"NewAUGraph", "AUGraphAddNode", "AUGraphOpen", "AUGraphNodeInfo", "AudioUnitSetProperty",
+                             "AUGraphInitialize"}) {
+        SCOPED_TRACE(call);
+        host::ScopedAppEnvironment local;
+        ASSERT_TRUE(host::device::Handset::current().apply({{"audio", {{"failingCalls", {{call, 0x666d743f}}}}}}).ok());
+        ATSoundSessionIO io;
+        std::optional<ATAudioError> error;
+        EXPECT_FALSE(io.prepareSoundProcessingGraph(&error));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->domain, "'fmt?'");
+        EXPECT_EQ(io.processingGraph(), nullptr);
+        EXPECT_EQ(io.ioUnit(), nullptr);
+    }
+}
+
+} // namespace
