@@ -264,6 +264,35 @@ TEST_F(InspectionAppTest, AnOperatorSentToTheSettingsComesBackAndTheRunGoesOn)
     EXPECT_NE(output.find("\nreport: "), std::string::npos) << output;
 }
 
+TEST_F(InspectionAppTest, TheAudioTestsPassOnTheDefaultPhoneAndABrokenReceiverFailsOnlyItsTest)
+{
+    struct Case {
+        const char* name;
+        json speakers;
+        const char* micAndSpeaker;
+    } cases[] = {
+        {"the default phone", json::object(), "正常 \\(1\\)"},
+        {"a broken receiver", {{"Receiver", {{"broken", true}}}}, "异常 \\(2\\)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(home); // a fresh phone: no stored results of the case before
+        std::ifstream in(shippedProfile("iphone.json"));
+        json profile = json::parse(in);
+        profile["audio"]["speakers"] = c.speakers;
+        const auto path = dir.path() / "iphone-audio.json";
+        std::ofstream(path) << profile.dump();
+        std::string output;
+        ASSERT_EQ(runApp("report", &output, {"--profile", path.string()}), 0) << output;
+        EXPECT_TRUE(std::regex_search(output, std::regex(std::string(R"(\] MicAndSpeaker +麦克风和喇叭  )") + c.micAndSpeaker)))
+            << output;
+        // Without the receiver the front and back tests still pass: the noise alone spreads their peaks.
+        EXPECT_TRUE(std::regex_search(output, std::regex(R"(\] FrontMic +前置麦克风  正常 \(1\))"))) << output;
+        EXPECT_TRUE(std::regex_search(output, std::regex(R"(\] BackMic +后置麦克风  正常 \(1\))"))) << output;
+        EXPECT_NE(output.find("\nreport: "), std::string::npos) << output;
+    }
+}
+
 TEST_F(InspectionAppTest, AnOperatorWhoseActionsChangeNothingStopsTheRun)
 {
     // An iPad whose serial number the operator cannot read off it: the entry screen's submit button
