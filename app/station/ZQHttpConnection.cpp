@@ -3,7 +3,9 @@
 #include "app/station/ZQFileManager.h"
 #include "host/foundation/Log.h"
 
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 ZQHttpConnection::ZQHttpConnection(std::filesystem::path documentsDirectory) : m_documents(std::move(documentsDirectory)) {}
@@ -72,6 +74,66 @@ std::string ZQHttpConnection::contentTypeForPath(const std::filesystem::path& pa
     return "application/octet-stream";
 }
 
+int ZQHttpConnection::openServedFile(const std::filesystem::path& realPath) const
+{
+    std::error_code ec;
+    auto root = std::filesystem::canonical(m_documents / std::string(ZQFileManager::kFolderName), ec);
+    if (ec) {
+        errno = ENOENT;
+        return -1;
+    }
+    struct stat checked {};
+    if (::stat(realPath.c_str(), &checked) != 0)
+        return -1;
+    if (!S_ISREG(checked.st_mode)) {
+        errno = ESTALE;
+        return -1;
+    }
+    auto relative = realPath.lexically_relative(root);
+    int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
+        return -1;
+    std::vector<std::string> parts;
+    for (const auto& part : relative)
+        parts.push_back(part.string());
+    int fd = -1;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        bool last = i + 1 == parts.size();
+        if (parts[i].empty() || parts[i] == "." || parts[i] == "..") {
+            errno = ESTALE;
+            break;
+        }
+        // O_NONBLOCK: a pipe put in the file's place must not hold the server's thread.
+        int flags = last ? (O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)
+                         : (O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int next = ::openat(dir, parts[i].c_str(), flags);
+        int err = errno;
+        ::close(dir);
+        dir = -1;
+        errno = err;
+        if (next < 0)
+            break;
+        if (last)
+            fd = next;
+        else
+            dir = next;
+    }
+    if (dir >= 0)
+        ::close(dir);
+    if (fd < 0)
+        return -1;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != checked.st_dev ||
+        opened.st_ino != checked.st_ino) {
+        ::close(fd);
+        errno = ESTALE;
+        return -1;
+    }
+    // Reads from a regular file do not block; the flag only guarded the open.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 std::optional<host::net::HttpServerResponse> ZQHttpConnection::httpResponseForMethod(std::string_view method,
                                                                                      std::string_view path) const
 {
@@ -82,14 +144,16 @@ std::optional<host::net::HttpServerResponse> ZQHttpConnection::httpResponseForMe
     LOG_INFO("filePath = {}", file->string());
     host::net::HttpServerResponse response;
     response.status = 200;
-    // Sent piece by piece from the file: a video is never read into memory whole.
-    int fd = ::open(file->c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = openServedFile(*file);
     if (fd < 0) {
+        // Swapped for a link or another file since the check: not the file that was asked for.
+        if (errno == ELOOP || errno == ESTALE || errno == ENOENT || errno == ENOTDIR)
+            return std::nullopt;
         LOG_ERROR("Failed to fetch file");
         response.setContent({}, contentTypeForPath(*file));
         return response;
     }
-    ::close(fd);
-    response.setFile(*file, contentTypeForPath(*file));
+    // Sent from this descriptor, piece by piece: a video is never read into memory whole.
+    response.setOpenFile(fd, contentTypeForPath(*file));
     return response;
 }

@@ -13,10 +13,16 @@ host::ErrorOr<void> ZQLocalFileServer::start()
         return host::Error{-1, "the file server is already running"};
     host::net::HttpServer::Options options;
     options.name = "file-server";
-    options.threads = 8;
-    auto server = std::make_unique<host::net::HttpServer>(options);
+    // Event loops, not a thread per connection: four carry many stations' downloads at once.
+    options.threads = 4;
+    // A burst of stations connecting at once waits in the queue rather than being refused.
+    options.listenBacklog = 1024;
+    options.maxConnections = 512;
+    options.idleTimeoutSeconds = 30;
+    options.requestDeadlineSeconds = 10.0;
+    auto server = std::make_unique<host::net::HttpServer>(host::net::HttpServerEngine::FileServing, options);
     const ZQHttpConnection* connection = &m_connection;
-    server->route("*", ".*", [connection](const host::net::HttpServerRequest& request, host::net::HttpServerResponse& response) {
+    server->route("GET", ".*", [connection](const host::net::HttpServerRequest& request, host::net::HttpServerResponse& response) {
         if (auto answer = connection->httpResponseForMethod(request.method, request.path)) {
             response = std::move(*answer);
             return;

@@ -51,7 +51,7 @@ std::filesystem::path StubServer::defaultFixturesDir() { return SERVER_STUB_FIXT
 StubServer::StubServer() : StubServer(Options{}) {}
 
 StubServer::StubServer(Options options)
-    : m_options(std::move(options)), m_server(serverOptions()), m_fixtures(m_options.fixturesDir)
+    : m_options(std::move(options)), m_server(host::net::HttpServerEngine::General, serverOptions()), m_fixtures(m_options.fixturesDir)
 {
     installControlRoutes();
     m_server.setFallbackHandler([this](const HttpServerRequest& request, HttpServerResponse& response) {

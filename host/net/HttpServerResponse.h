@@ -5,9 +5,25 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace host::net {
+
+// A file opened by a handler and sent as a response body; closed when the last response that holds
+// it is gone. Sending from the descriptor that was checked leaves no window in which the name could
+// be pointed elsewhere.
+class OpenFile {
+public:
+    explicit OpenFile(int fd) : m_fd(fd) {}
+    ~OpenFile();
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
 
 struct HttpServerResponse {
     int status = 200;
@@ -17,11 +33,15 @@ struct HttpServerResponse {
     // it (large files are never held in memory whole); body is then ignored. A file that cannot be
     // opened when the response is sent answers 500.
     std::filesystem::path file;
+    // When set, the body is this open file's contents from its start (file and body are ignored).
+    std::shared_ptr<const OpenFile> openFile;
     // Close the connection without sending anything (a server that vanished mid-request).
     bool dropConnection = false;
 
     void setContent(std::string content, std::string contentType);
     void setFile(std::filesystem::path path, std::string contentType);
+    // Takes ownership of fd.
+    void setOpenFile(int fd, std::string contentType);
     void setJson(const nlohmann::json& value, int statusCode = 200);
 };
 

@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <fcntl.h>
 #include <fstream>
+#include <thread>
 
 using host::Seconds;
 
@@ -92,22 +96,26 @@ TEST_F(RoboticFileServerTest, SaveFileCreatesTheFolderAndNamesFilesByTheMillisec
     EXPECT_NE(ZQFileManager::stationFileURL(*first).find(":10125/" + *first), std::string::npos);
 }
 
-TEST_F(RoboticFileServerTest, ServesStationFilesToAnyMethodAndNothingElse)
+TEST_F(RoboticFileServerTest, ServesStationFilesToGetAndHeadAndRefusesOtherMethods)
 {
     startedServer();
     auto saved = ZQFileManager::saveFile(std::string("\xFF\xD8jpeg\0data", 11), "jpg");
     ASSERT_TRUE(saved);
-    for (const char* method : {"GET", "POST"}) {
-        SCOPED_TRACE(method);
-        auto reply = rawRequest(port(), method, "/" + *saved);
-        EXPECT_EQ(reply.status, 200);
-        EXPECT_EQ(reply.body, std::string("\xFF\xD8jpeg\0data", 11));
-        EXPECT_NE(reply.headers.find("image/jpeg"), std::string::npos);
-    }
+    auto reply = rawRequest(port(), "GET", "/" + *saved);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, std::string("\xFF\xD8jpeg\0data", 11));
+    EXPECT_NE(reply.headers.find("image/jpeg"), std::string::npos);
     auto head = rawRequest(port(), "HEAD", "/" + *saved);
     EXPECT_EQ(head.status, 200);
     EXPECT_TRUE(head.body.empty());
     EXPECT_NE(head.headers.find("Content-Length: 11"), std::string::npos);
+    // A station only downloads: anything else is refused before its body is read.
+    for (const char* method : {"POST", "PUT", "DELETE"}) {
+        SCOPED_TRACE(method);
+        auto refused = rawRequest(port(), method, "/" + *saved);
+        EXPECT_EQ(refused.status, 405);
+        EXPECT_EQ(refused.body.find("jpeg"), std::string::npos);
+    }
     // Percent-encoded names are decoded once.
     writeFile(env.container().documents() / "RoboticFile" / "a b.wav", "wav");
     EXPECT_EQ(rawRequest(port(), "GET", "/RoboticFile/a%20b.wav").body, "wav");
@@ -148,6 +156,15 @@ TEST_F(RoboticFileServerTest, MissesAndEscapesAreNotFound)
         {"/", 404},
         {"/etc/passwd", 404},
         {"/RoboticFile/..\\secret.txt", 404},
+        {"/RoboticFile/%2E%2E/%2e%2e/secret.txt", 404},
+        {"/RoboticFile/inside.jpg%00.png", 404},
+        {"/RoboticFile/%00", 404},
+        {"/RoboticFile/inside.jpg/..", 404},
+        {"/RoboticFile/%2Fsecret.txt", 404},
+        {"/RoboticFile/%zz", 400},
+        {"/RoboticFile/inside.jpg?x=../../secret.txt", 200},
+        {"//RoboticFile/inside.jpg", 200},
+        {"/%52oboticFile/inside.jpg", 200},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
@@ -227,6 +244,94 @@ TEST_F(RoboticFileServerTest, TheSelfCheckRestartsAServerThatStoppedListening)
     auto next = checks.take();
     ASSERT_TRUE(next);
     EXPECT_FALSE(next->has_value());
+}
+
+// Names under the folder are swapped for links that lead out of it, and back, while requests run:
+// whatever moment a request meets, it gets the file inside or not found, never the file outside.
+TEST_F(RoboticFileServerTest, ALinkSwappedInDuringRequestsIsNeverFollowed)
+{
+    startedServer();
+    auto docs = env.container().documents();
+    auto folder = docs / "RoboticFile";
+    writeFile(docs / "Outside" / "x.jpg", "secret outside");
+    writeFile(folder / "swap.jpg", "inside file");
+    std::filesystem::create_symlink(docs / "Outside" / "x.jpg", folder / "swap.alt");
+    writeFile(folder / "dir" / "x.jpg", "inside dir");
+    std::filesystem::create_symlink(docs / "Outside", folder / "dir.alt");
+
+    std::atomic<bool> done{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        while (!done) {
+            // Atomic exchanges: the names always exist, as a file or folder or as a link.
+            ::renameat2(AT_FDCWD, (folder / "swap.jpg").c_str(), AT_FDCWD, (folder / "swap.alt").c_str(), RENAME_EXCHANGE);
+            ::renameat2(AT_FDCWD, (folder / "dir").c_str(), AT_FDCWD, (folder / "dir.alt").c_str(), RENAME_EXCHANGE);
+            ++swaps;
+        }
+    });
+    int served = 0;
+    int refused = 0;
+    for (int i = 0; i < 300; ++i) {
+        for (const char* target : {"/RoboticFile/swap.jpg", "/RoboticFile/dir/x.jpg"}) {
+            auto reply = rawRequest(port(), "GET", target);
+            EXPECT_EQ(reply.body.find("secret"), std::string::npos) << target;
+            if (reply.status == 200) {
+                EXPECT_EQ(reply.body.rfind("inside", 0), 0u) << target;
+                ++served;
+            } else {
+                EXPECT_EQ(reply.status, 404) << target;
+                ++refused;
+            }
+        }
+    }
+    done = true;
+    swapper.join();
+    EXPECT_GT(swaps, 0);
+    EXPECT_EQ(served + refused, 600);
+}
+
+// Peers that connect and say nothing, and peers that ask for a large file and never read it, hold
+// no thread of the server: another station's download goes through meanwhile.
+TEST_F(RoboticFileServerTest, SlowAndSilentPeersDoNotHoldUpADownload)
+{
+    startedServer();
+    std::string data(24 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 131 % 251);
+    auto saved = ZQFileManager::saveFile(data, "mp4");
+    ASSERT_TRUE(saved);
+
+    std::vector<std::unique_ptr<host::net::TcpClient>> peers;
+    for (int i = 0; i < 16; ++i) {
+        auto peer = std::make_unique<host::net::TcpClient>();
+        ASSERT_TRUE(peer->connect("127.0.0.1", port()).ok());
+        if (i % 2 == 0)
+            ASSERT_TRUE(peer->write("GET /" + *saved + " HTTP/1.1\r\nHost: a\r\n\r\n").ok());
+        else
+            ASSERT_TRUE(peer->write("GET /RoboticFile/").ok());
+        peers.push_back(std::move(peer));
+    }
+
+    auto began = std::chrono::steady_clock::now();
+    host::net::TcpClient station;
+    ASSERT_TRUE(station.connect("127.0.0.1", port()).ok());
+    ASSERT_TRUE(station.write("GET /" + *saved + " HTTP/1.1\r\nHost: a\r\n\r\n").ok());
+    std::string all;
+    std::size_t headerEnd = std::string::npos;
+    while (headerEnd == std::string::npos || all.size() < headerEnd + 4 + data.size()) {
+        auto piece = station.readSome(Seconds(10));
+        ASSERT_TRUE(piece.ok()) << all.size() << " bytes so far";
+        all += *piece;
+        if (headerEnd == std::string::npos)
+            headerEnd = all.find("\r\n\r\n");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+    EXPECT_EQ(all.rfind("HTTP/1.1 200", 0), 0u);
+    EXPECT_TRUE(all.compare(headerEnd + 4, std::string::npos, data) == 0);
+    // The server stops at once, slow peers or not.
+    auto stopping = std::chrono::steady_clock::now();
+    ZQRoboticServer::sharedServer().httpServer()->stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(1));
 }
 
 // On the real file-server port (run alone, never beside another test).

@@ -20,7 +20,7 @@ class HttpClientDestinationTest : public ::testing::Test {
 protected:
     host::ScopedAppEnvironment env;
     testsupport::LogCapture log;
-    HttpServer server;
+    HttpServer server{HttpServerEngine::General};
     std::atomic<int> served{0};
 
     void SetUp() override

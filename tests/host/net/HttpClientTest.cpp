@@ -67,7 +67,7 @@ public:
     }
     std::string url(const std::string& path) const { return server.url() + path; }
 
-    HttpServer server;
+    HttpServer server{HttpServerEngine::General};
     nettest::Gate gate;
     nettest::Gate slowEntered;
     std::atomic<int> slowStarted{0};
@@ -442,7 +442,7 @@ TEST_F(HttpClientTest, TlsPolicyRefusesUntrustedCertificatesByDefault)
         HttpServer::Options options;
         options.tlsCertificateFile = c.served->certificateFile;
         options.tlsPrivateKeyFile = c.served->privateKeyFile;
-        HttpServer tlsServer(options);
+        HttpServer tlsServer(HttpServerEngine::General, options);
         tlsServer.route("GET", "/hello", [](const HttpServerRequest&, HttpServerResponse& res) { res.setContent("hi", "text/plain"); });
         ASSERT_TRUE(tlsServer.start("127.0.0.1", 0).ok());
         EXPECT_EQ(tlsServer.url().rfind("https://127.0.0.1:", 0), 0u);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
 
 using namespace host::net;
@@ -11,8 +12,11 @@ using host::Seconds;
 
 namespace {
 
-// A file body is streamed from the file: whole, in order, with its length, also past one piece.
-TEST(HttpServerFileTest, ServesFileBodiesWholeAndAnswers500WhenTheFileIsGone)
+// A file body is streamed from the file: whole, in order, with its length, also past one piece; by
+// either engine, from a path or from a descriptor the handler opened.
+class HttpServerFileTest : public ::testing::TestWithParam<HttpServerEngine> {};
+
+TEST_P(HttpServerFileTest, ServesFileBodiesWholeAndAnswers500WhenTheFileIsGone)
 {
     host::ScopedAppEnvironment env;
     auto dir = env.container().tmp();
@@ -22,7 +26,15 @@ TEST(HttpServerFileTest, ServesFileBodiesWholeAndAnswers500WhenTheFileIsGone)
     std::ofstream(dir / "large.bin", std::ios::binary) << large;
     std::ofstream(dir / "empty.bin", std::ios::binary).flush();
 
-    HttpServer server;
+    HttpServer server(GetParam());
+    server.route("GET", "/open/(.+)", [dir](const HttpServerRequest& req, HttpServerResponse& res) {
+        int fd = ::open((dir / req.matches[1]).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            res.status = 404;
+            return;
+        }
+        res.setOpenFile(fd, "application/octet-stream");
+    });
     server.route("GET", "/(.+)", [dir](const HttpServerRequest& req, HttpServerResponse& res) {
         res.setFile(dir / req.matches[1], "application/octet-stream");
     });
@@ -45,6 +57,9 @@ TEST(HttpServerFileTest, ServesFileBodiesWholeAndAnswers500WhenTheFileIsGone)
         {"HEAD", "/large.bin", 200, "", std::to_string(large.size())},
         {"GET", "/empty.bin", 200, "", "0"},
         {"GET", "/missing.bin", 500, "cannot read the file", ""},
+        {"GET", "/open/large.bin", 200, large, std::to_string(large.size())},
+        {"HEAD", "/open/large.bin", 200, "", std::to_string(large.size())},
+        {"GET", "/open/empty.bin", 200, "", "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.method + " " + c.path);
@@ -56,5 +71,8 @@ TEST(HttpServerFileTest, ServesFileBodiesWholeAndAnswers500WhenTheFileIsGone)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, HttpServerFileTest, ::testing::Values(HttpServerEngine::General, HttpServerEngine::FileServing),
+                         [](const auto& info) { return info.param == HttpServerEngine::General ? "General" : "FileServing"; });
 
 } // namespace

@@ -15,7 +15,7 @@ namespace {
 class HttpServerTest : public ::testing::Test {
 protected:
     host::ScopedAppEnvironment env;
-    HttpServer server;
+    HttpServer server{HttpServerEngine::General};
     std::unique_ptr<HttpClient> client;
 
     void start()
@@ -97,7 +97,7 @@ TEST_F(HttpServerTest, ABoundPortIsReportedAndABusyPortRefused)
     EXPECT_TRUE(server.isRunning());
     EXPECT_EQ(server.url(), "http://127.0.0.1:" + std::to_string(server.port()));
 
-    HttpServer second;
+    HttpServer second(HttpServerEngine::General);
     auto busy = second.start("127.0.0.1", server.port());
     ASSERT_FALSE(busy.ok());
     EXPECT_NE(busy.error().reason.find(std::to_string(server.port())), std::string::npos);

@@ -1,0 +1,130 @@
+// The file-serving engine: what it refuses, how it treats peers that take their time, and how it stops.
+#include "host/foundation/AppEnvironment.h"
+#include "host/net/HttpServer.h"
+#include "host/net/TcpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+
+using namespace host::net;
+using host::Seconds;
+
+namespace {
+
+class HttpServerFileServingTest : public ::testing::Test {
+protected:
+    host::ScopedAppEnvironment env;
+    std::atomic<int> handled{0};
+    std::unique_ptr<HttpServer> server;
+
+    void start(HttpServer::Options options = {})
+    {
+        options.name = "file-serving-test";
+        server = std::make_unique<HttpServer>(HttpServerEngine::FileServing, options);
+        server->route("*", ".*", [this](const HttpServerRequest& req, HttpServerResponse& res) {
+            ++handled;
+            res.setContent("path " + req.path, "text/plain");
+        });
+        auto port = server->start("127.0.0.1", 0);
+        ASSERT_TRUE(port.ok()) << port.error().reason;
+    }
+
+    std::string exchange(TcpClient& client, const std::string& request)
+    {
+        EXPECT_TRUE(client.write(request).ok());
+        std::string all;
+        while (all.find("\r\n\r\n") == std::string::npos) {
+            auto piece = client.readSome(Seconds(5));
+            if (!piece)
+                break;
+            all += *piece;
+        }
+        return all;
+    }
+};
+
+TEST_F(HttpServerFileServingTest, OtherMethodsThanGetAndHeadAre405WithoutTheHandler)
+{
+    start();
+    for (const char* method : {"POST", "PUT", "DELETE", "OPTIONS", "PATCH", "BREW"}) {
+        SCOPED_TRACE(method);
+        TcpClient client;
+        ASSERT_TRUE(client.connect("127.0.0.1", server->port()).ok());
+        auto reply = exchange(client, std::string(method) + " /x HTTP/1.1\r\nHost: a\r\nContent-Length: 2\r\n\r\nhi");
+        EXPECT_EQ(reply.rfind("HTTP/1.1 405", 0), 0u) << reply;
+        EXPECT_NE(reply.find("Allow: GET, HEAD"), std::string::npos) << reply;
+        EXPECT_TRUE(client.waitForClose(Seconds(5)));
+    }
+    EXPECT_EQ(handled, 0);
+    TcpClient client;
+    ASSERT_TRUE(client.connect("127.0.0.1", server->port()).ok());
+    EXPECT_EQ(exchange(client, "GET /%41b HTTP/1.1\r\nHost: a\r\n\r\n").rfind("HTTP/1.1 200", 0), 0u);
+    EXPECT_EQ(handled, 1);
+}
+
+// A 64 MiB upload is answered at once and never read: the connection closes under it, and what the
+// peer manages to push is what the socket buffers hold, not the body.
+TEST_F(HttpServerFileServingTest, ALargeBodyIsNeverRead)
+{
+    start();
+    constexpr std::size_t kBody = 64u * 1024 * 1024;
+    TcpClient client;
+    ASSERT_TRUE(client.connect("127.0.0.1", server->port()).ok());
+    auto reply = exchange(client, "POST /upload HTTP/1.1\r\nHost: a\r\nContent-Length: " + std::to_string(kBody) + "\r\n\r\n");
+    EXPECT_EQ(reply.rfind("HTTP/1.1 405", 0), 0u) << reply;
+    std::string chunk(1024 * 1024, 'x');
+    std::size_t pushed = 0;
+    while (pushed < kBody && client.write(chunk, Seconds(2)).ok())
+        pushed += chunk.size();
+    EXPECT_LT(pushed, kBody / 4);
+    EXPECT_EQ(handled, 0);
+    // The server is none the worse for it.
+    TcpClient next;
+    ASSERT_TRUE(next.connect("127.0.0.1", server->port()).ok());
+    EXPECT_EQ(exchange(next, "GET /after HTTP/1.1\r\nHost: a\r\n\r\n").rfind("HTTP/1.1 200", 0), 0u);
+}
+
+TEST_F(HttpServerFileServingTest, ARequestThatDoesNotArriveWholeInTimeIsCutOff)
+{
+    HttpServer::Options options;
+    options.requestDeadlineSeconds = 0.3;
+    start(options);
+    TcpClient trickle;
+    ASSERT_TRUE(trickle.connect("127.0.0.1", server->port()).ok());
+    auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(trickle.write("GET /slow HTTP/1.1\r\nHost: a\r\n").ok());
+    // Meanwhile a whole request is answered, and the connection it came on stays for the next one.
+    TcpClient prompt;
+    ASSERT_TRUE(prompt.connect("127.0.0.1", server->port()).ok());
+    EXPECT_EQ(exchange(prompt, "GET /a HTTP/1.1\r\nHost: a\r\n\r\n").rfind("HTTP/1.1 200", 0), 0u);
+    EXPECT_TRUE(trickle.waitForClose(Seconds(5)));
+    auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_GE(took, std::chrono::milliseconds(290));
+    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_EQ(handled, 1);
+}
+
+TEST_F(HttpServerFileServingTest, StopClosesKeptAliveConnectionsAtOnceAndThePortIsFreeAgain)
+{
+    start();
+    TcpClient idle;
+    ASSERT_TRUE(idle.connect("127.0.0.1", server->port()).ok());
+    EXPECT_EQ(exchange(idle, "GET /ok HTTP/1.1\r\nHost: x\r\n\r\n").rfind("HTTP/1.1 200", 0), 0u);
+    auto port = server->port();
+    auto began = std::chrono::steady_clock::now();
+    server->stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(300));
+    EXPECT_FALSE(server->isRunning());
+    EXPECT_TRUE(idle.waitForClose(Seconds(2)));
+
+    auto restarted = server->start("127.0.0.1", port);
+    ASSERT_TRUE(restarted.ok()) << restarted.error().reason;
+    HttpServer second(HttpServerEngine::FileServing);
+    auto busy = second.start("127.0.0.1", port);
+    ASSERT_FALSE(busy.ok());
+    EXPECT_NE(busy.error().reason.find(std::to_string(port)), std::string::npos);
+}
+
+} // namespace
