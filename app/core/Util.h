@@ -32,7 +32,9 @@ public:
     // Encrypted settings store (UtilStore.cpp)
     //
     // One dictionary of settings and results, kept as AES-encrypted pretty-printed JSON under
-    // "rootJsonStr" in the standard user defaults. Every call re-reads the stored entry; every write
+    // "rootJsonStr" in the standard user defaults. Every call sees the stored entry as it is now (the
+    // decoded dictionary is kept while the settings database reports no change, by this process or
+    // another, and the entry is read again after any); every write
     // re-encrypts and rewrites it at once, so nothing is lost when the process is killed. The calls
     // are serialised within the process, so writes from different threads never lose each other.
     // An entry that does not decrypt to a JSON object reads as an empty store (a warning is logged

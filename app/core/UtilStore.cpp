@@ -24,9 +24,11 @@ constexpr std::string_view kDefaultStoreKeyText = "qtnv7";
 constexpr int kJsonIndent = 4;
 
 // The store of one environment: the lock that makes each call's read-modify-write whole, and the
-// dictionary parsed from the entry last seen. The cache is only ever used for the exact cipher bytes
-// (and key text) it was parsed from, so every call still reads the stored entry and sees any change
-// made behind its back; it spares the decrypt and parse when the entry has not changed.
+// dictionary parsed from the entry last seen. While the settings database reports no change since
+// that entry was read (its change stamp: writes through this process's store object and commits by
+// any other connection), the dictionary is used as it is, without reading the entry again. After a
+// change the entry is read; when its cipher bytes (and key text) are the ones already parsed, the
+// decrypt and parse are spared too. So every call still sees any change made behind its back.
 class SettingsStore {
 public:
     enum class State { Missing, Unreadable, Ready };
@@ -37,6 +39,11 @@ public:
     State load()
     {
         auto& defaults = host::UserDefaults::standard();
+        // Taken before the read: a change that lands during it makes the next call read again.
+        const auto stamp = defaults.changeStamp();
+        if (m_valid && m_stampValid && stamp == m_stamp && m_keyText == keyText())
+            return m_state;
+        m_stampValid = false;
         auto cipher = defaults.dataForKey(kRootJsonStrKey);
         if (!cipher) {
             forget();
@@ -52,6 +59,8 @@ public:
         }
         m_foreignWarned = false;
         const std::string key = keyText();
+        m_stamp = stamp;
+        m_stampValid = true;
         if (m_valid && m_cipher == *cipher && m_keyText == key)
             return m_state;
         m_cipher = std::move(*cipher);
@@ -87,6 +96,9 @@ public:
             return;
         }
         defaults.synchronize();
+        // The next load reads the entry once more (and finds these bytes): a write by another
+        // connection between ours and a stamp taken now would otherwise go unseen.
+        m_stampValid = false;
         m_cipher = std::move(*cipher);
         m_keyText = key;
         m_dictionary = std::move(dictionary);
@@ -111,6 +123,7 @@ private:
     void forget()
     {
         m_valid = false;
+        m_stampValid = false;
         m_cipher.clear();
         m_dictionary = json::object();
         m_state = State::Missing;
@@ -127,6 +140,8 @@ private:
     }
 
     bool m_valid = false;
+    bool m_stampValid = false;
+    host::UserDefaults::ChangeStamp m_stamp;
     Bytes m_cipher;
     std::string m_keyText;
     json m_dictionary = json::object();

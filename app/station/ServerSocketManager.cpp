@@ -416,7 +416,7 @@ void ServerSocketManager::onReceiveTestRequest(const TestHeader& header, const s
         sendTestResponse(reply, std::nullopt);
         return;
     }
-    LOG_INFO("onReceiveTestRequest");
+    LOG_DEBUG("onReceiveTestRequest");
     if (payload && payload->size() > kLongPayload)
         LOG_INFO("onReceiveCommand:【{}】 {} payload:太长了", header.mSerialNo, header.mCommandId);
     else
@@ -462,7 +462,7 @@ void ServerSocketManager::processGetPrepareStatusReq(const TestHeader& header)
         {"imei", Util::deStringValueForKey("IMEI").value_or("")},
     };
     nlohmann::json body = {{"data", std::move(data)}};
-    sendTestResponse(reply, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    sendFrame(reply, makeResponseBody(std::move(body)));
 }
 
 // ---- Sending ------------------------------------------------------------------------------------
@@ -483,6 +483,13 @@ std::string ServerSocketManager::makeResponseBody(const std::optional<std::strin
                 object = std::move(parsed);
         }
     }
+    return makeResponseBody(std::move(object));
+}
+
+std::string ServerSocketManager::makeResponseBody(nlohmann::json object) const
+{
+    if (!object.is_object())
+        object = nlohmann::json::object();
     object["appReceivedDt"] = m_appReceivedDt.load();
     object["appSentDt"] = nowMillis();
     return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -503,7 +510,20 @@ void ServerSocketManager::sendTestResponse(const TestHeader& header, const std::
 
 void ServerSocketManager::sendTestResponse(const TestHeader& header, const std::optional<std::string>& payload)
 {
-    std::string body = makeResponseBody(payload);
+    sendFrame(header, makeResponseBody(payload));
+}
+
+void ServerSocketManager::sendTestResponseWithObject(const TestHeader& header, nlohmann::json object)
+{
+    // The command handler's replies: as with its text replies, a missing station is worth a line.
+    if (m_serverState != kStateClientConnected)
+        LOG_WARN("出错了，无客户端连接error serverState: {}", m_serverState.load());
+    sendFrame(header, makeResponseBody(std::move(object)));
+}
+
+void ServerSocketManager::sendFrame(const TestHeader& header, const std::string& body)
+{
+    // The reply's text is logged here, once (the handler that made it does not repeat it).
     if (header.mCommandId != station_command::kHeartbeat) {
         if (body.size() > kLongPayload)
             LOG_INFO("socket response【{}】{} payload:太长了 appReceivedDt：{}", header.mSerialNo, header.mCommandId,
@@ -520,7 +540,7 @@ void ServerSocketManager::sendTestResponse(const TestHeader& header, const std::
     std::string frame = StationFrame::encode(wire, body);
     std::size_t count = m_server->writeToAll(std::move(frame));
     if (header.mCommandId != station_command::kHeartbeat)
-        LOG_INFO("Client Count = {}", count);
+        LOG_DEBUG("Client Count = {}", count);
 }
 
 // ---- The loopback self-check ----------------------------------------------------------------------

@@ -20,6 +20,8 @@
 #include "app/station/TestHeader.h"
 #include "host/net/NetworkInterfaces.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -102,6 +104,9 @@ public:
     void sendTestResponse(const TestHeader& header, const std::optional<std::string>& payload,
                           const std::function<void(long)>& finishedBlock);
     void sendTestResponse(const TestHeader& header, const std::optional<std::string>& payload);
+    // The same for a payload the caller holds as an object (null: no payload): the body is made
+    // from it once, compact, without a round through text.
+    void sendTestResponseWithObject(const TestHeader& header, nlohmann::json object);
 
     // The pairing screen's self-check: connects the client socket to the listen address (127.0.0.1
     // unless told otherwise) on port(), from that same address;
@@ -132,11 +137,13 @@ public:
     // The server's body of a reply: payload (a JSON object text, or none / empty) plus "appReceivedDt"
     // and "appSentDt". Text that is no JSON object gives an object with the stamps alone.
     std::string makeResponseBody(const std::optional<std::string>& payload) const;
+    std::string makeResponseBody(nlohmann::json object) const;
 
 private:
     struct Connection;
 
     bool listen(bool restart);
+    void sendFrame(const TestHeader& header, const std::string& body);
     void reportState(long state);
     void accepted(const std::shared_ptr<host::net::TcpConnection>& connection);
     void disconnected(const std::shared_ptr<host::net::TcpConnection>& connection);

@@ -136,7 +136,8 @@ void ZQQCRobotViewModel::clearCheckViewModel()
 
 void ZQQCRobotViewModel::onReceiveCommands(const TestHeader& header, const std::optional<std::string>& payload)
 {
-    LOG_INFO("开始执行命令header.mCommandId = {}, payload = {}", header.mCommandId, describe(payload));
+    // The payload is in the socket server's line already.
+    LOG_DEBUG("开始执行命令header.mCommandId = {}, payload = {}", header.mCommandId, describe(payload));
     using namespace station_command;
     switch (header.mCommandId) {
     case kGetData:
@@ -207,21 +208,20 @@ TestHeader ZQQCRobotViewModel::createResponseHeader(const TestHeader& header)
 void ZQQCRobotViewModel::sendResponse(const TestHeader& header, const nlohmann::json& payload)
 {
     TestHeader reply = header;
-    std::optional<std::string> text;
-    if (payload.is_string()) {
-        text = payload.get<std::string>();
-    } else if (payload.is_object()) {
-        try {
-            text = payload.dump(4);
-        } catch (const nlohmann::json::exception& error) {
-            LOG_ERROR("decode error : {}", error.what());
-            reply.mResult = station_result::kFailure;
-        }
+    if (payload.is_object()) {
+        // Handed over as the object it is: the socket server adds its time stamps and makes the
+        // text once. The text is logged there.
+        LOG_DEBUG(">>>PC sendResponse(body): cmd {} sn {}", reply.mCommandId, reply.mSerialNo);
+        m_server->sendTestResponseWithObject(reply, payload);
+        return;
     }
+    std::optional<std::string> text;
+    if (payload.is_string())
+        text = payload.get<std::string>();
     if (!text)
         LOG_INFO(">>>PC sendResponse(Header): cmd {} sn {} result {}", reply.mCommandId, reply.mSerialNo, reply.mResult);
     else
-        LOG_INFO(">>>PC sendResponse(body): {}", *text);
+        LOG_DEBUG(">>>PC sendResponse(body): cmd {} sn {}", reply.mCommandId, reply.mSerialNo);
     m_server->sendTestResponse(reply, text, nullptr);
 }
 

@@ -62,9 +62,43 @@ RollingFileSink::RollingFileSink(Options options) : m_options(std::move(options)
         m_options.clock = std::make_shared<SystemClock>();
     if (m_options.bundleId.empty())
         m_options.bundleId = std::string(kDefaultBundleId);
+    if (m_options.flushInterval > std::chrono::milliseconds::zero())
+        m_flusher = std::thread([this] { runFlusher(); });
 }
 
-RollingFileSink::~RollingFileSink() { closeFile(); }
+RollingFileSink::~RollingFileSink()
+{
+    {
+        std::lock_guard lock(m_flusherMutex);
+        m_stopping = true;
+    }
+    m_flusherCv.notify_all();
+    if (m_flusher.joinable())
+        m_flusher.join();
+    std::lock_guard lock(mutex_);
+    closeFile();
+}
+
+void RollingFileSink::runFlusher()
+{
+    std::unique_lock lock(m_flusherMutex);
+    while (!m_stopping) {
+        m_flusherCv.wait_for(lock, m_options.flushInterval);
+        lock.unlock();
+        {
+            std::lock_guard sinkLock(mutex_);
+            flushBuffered();
+        }
+        lock.lock();
+    }
+}
+
+void RollingFileSink::flushBuffered()
+{
+    if (m_file && m_dirty)
+        std::fflush(m_file);
+    m_dirty = false;
+}
 
 fs::path RollingFileSink::defaultDirectory(const AppContainer& container) { return container.caches() / "Logs"; }
 
@@ -116,6 +150,12 @@ std::vector<RollingFileSink::LogFile> RollingFileSink::logFiles(const fs::path& 
 
 std::vector<RollingFileSink::LogFile> RollingFileSink::sortedLogFiles() const
 {
+    {
+        // The lines still in the buffer belong in the files the caller is about to read.
+        auto* self = const_cast<RollingFileSink*>(this);
+        std::lock_guard lock(self->mutex_);
+        self->flushBuffered();
+    }
     return logFiles(m_options.directory, m_options.bundleId);
 }
 
@@ -133,6 +173,7 @@ fs::path RollingFileSink::currentLogFilePath()
     // The current file is the one the next line goes to, so an expired file is rolled here as well.
     if (m_file && currentFileTooOld())
         closeFile();
+    flushBuffered();
     return openIfNeeded() ? m_path : fs::path();
 }
 
@@ -152,7 +193,9 @@ void RollingFileSink::sink_it_(const spdlog::details::log_msg& message)
     spdlog::memory_buf_t line;
     formatter_->format(message, line);
     const std::size_t written = std::fwrite(line.data(), 1, line.size(), m_file);
-    std::fflush(m_file);
+    m_dirty = true;
+    if (message.level >= spdlog::level::warn || m_options.flushInterval <= std::chrono::milliseconds::zero())
+        flushBuffered();
     m_size += written;
     // The line that reaches the limit stays in this file; the next one starts a new file.
     if (m_options.maxFileSize > 0 && m_size >= m_options.maxFileSize)
@@ -161,6 +204,7 @@ void RollingFileSink::sink_it_(const spdlog::details::log_msg& message)
 
 void RollingFileSink::flush_()
 {
+    m_dirty = false;
     if (!m_file)
         return;
     std::fflush(m_file);
@@ -184,7 +228,7 @@ bool RollingFileSink::openIfNeeded()
 
 bool RollingFileSink::reuseNewestFile()
 {
-    const auto files = sortedLogFiles();
+    const auto files = logFiles(m_options.directory, m_options.bundleId);
     if (files.empty())
         return false;
     const LogFile& newest = files.front();
@@ -247,6 +291,7 @@ bool RollingFileSink::createNewFile()
 
 void RollingFileSink::closeFile()
 {
+    m_dirty = false;
     if (m_file) {
         std::fclose(m_file);
         m_file = nullptr;
@@ -260,7 +305,7 @@ void RollingFileSink::deleteFilesBeyondLimit()
     // The current file always stays; the newest others fill the remaining places.
     const std::size_t othersAllowed = m_options.maxFileCount - 1;
     std::size_t kept = 0;
-    for (const auto& file : sortedLogFiles()) {
+    for (const auto& file : logFiles(m_options.directory, m_options.bundleId)) {
         if (file.path == m_path)
             continue;
         if (kept < othersAllowed) {

@@ -6,12 +6,16 @@
 // before ".log", and so on. A new sink continues the newest file of the directory while that one is
 // still within both limits, so the lines of a run that crashed and of the next launch share a file.
 //
-// Every line is written through to the file at once: a crash or a killed process loses nothing that
-// was logged before it.
+// Lines are buffered and written out in batches: at once for a warning or an error, otherwise within
+// the flush interval (a thread of the sink's own), and whenever the logger is flushed (at exit and
+// in the crash handler). Writing each line through cost a system call per line on the station's hot
+// path. Readers of the files (currentLogFilePath, sortedLogFiles) get them written out first.
 #include "host/foundation/Clock.h"
 
 #include <spdlog/sinks/base_sink.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace host {
@@ -41,6 +46,8 @@ public:
         Seconds maxAge{kDefaultMaxAgeSeconds};           // 0: no age limit
         std::size_t maxFileCount = kDefaultMaxFileCount; // 0: keep every file
         std::shared_ptr<Clock> clock;                    // a SystemClock when null
+        // Longest time (real time) an info line waits in the buffer; 0 writes every line through.
+        std::chrono::milliseconds flushInterval{500};
     };
 
     struct LogFile {
@@ -81,6 +88,8 @@ private:
     void closeFile();
     void deleteFilesBeyondLimit();
     bool currentFileTooOld() const;
+    void flushBuffered();
+    void runFlusher();
 
     Options m_options;
     std::FILE* m_file = nullptr;
@@ -88,6 +97,12 @@ private:
     Clock::WallTime m_createdAt{};
     std::uint64_t m_size = 0;
     bool m_reportedFailure = false;
+    bool m_dirty = false; // lines in the buffer not yet written (guarded by mutex_)
+
+    std::mutex m_flusherMutex;
+    std::condition_variable m_flusherCv;
+    bool m_stopping = false;
+    std::thread m_flusher;
 };
 
 } // namespace host

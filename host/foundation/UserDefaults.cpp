@@ -5,6 +5,8 @@
 #include "host/foundation/Log.h"
 
 #include <nlohmann/json.hpp>
+
+#include <atomic>
 #include <sqlite3.h>
 
 #include <cmath>
@@ -103,13 +105,26 @@ bool isCorruption(int code)
 
 std::string_view UserDefaults::typeName(ValueType type) { return kTypeNames[static_cast<std::size_t>(type)]; }
 
+namespace {
+std::uint64_t nextStoreObject()
+{
+    static std::atomic<std::uint64_t> counter{0};
+    return ++counter;
+}
+} // namespace
+
 UserDefaults::UserDefaults(AppEnvironment& env)
-    : m_path(env.container().preferences() / databaseNameFor(env.singleton<Bundle>().bundleIdentifier()))
+    : m_path(env.container().preferences() / databaseNameFor(env.singleton<Bundle>().bundleIdentifier())),
+      m_storeObject(nextStoreObject())
 {
     open();
 }
 
-UserDefaults::UserDefaults(std::filesystem::path databaseFile) : m_path(std::move(databaseFile)) { open(); }
+UserDefaults::UserDefaults(std::filesystem::path databaseFile)
+    : m_path(std::move(databaseFile)), m_storeObject(nextStoreObject())
+{
+    open();
+}
 
 UserDefaults::~UserDefaults()
 {
@@ -127,10 +142,12 @@ bool UserDefaults::isPersistent() const
 
 void UserDefaults::closeDatabase()
 {
-    for (sqlite3_stmt** stmt : {&m_upsert, &m_select, &m_delete, &m_keys}) {
+    for (sqlite3_stmt** stmt : {&m_upsert, &m_select, &m_delete, &m_keys, &m_dataVersion}) {
         sqlite3_finalize(*stmt);
         *stmt = nullptr;
     }
+    // Another database, or none: whatever a reader decoded before is stale.
+    ++m_ownWrites;
     if (m_db)
         sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -186,6 +203,7 @@ bool UserDefaults::tryOpen(const std::string& location, int& errorCode, std::str
         {&m_select, "SELECT type, value FROM defaults WHERE key = ?1"},
         {&m_delete, "DELETE FROM defaults WHERE key = ?1"},
         {&m_keys, "SELECT key FROM defaults ORDER BY key"},
+        {&m_dataVersion, "PRAGMA data_version"},
     };
     for (auto& s : statements) {
         rc = sqlite3_prepare_v3(m_db, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
@@ -250,6 +268,7 @@ void UserDefaults::open()
 bool UserDefaults::write(std::string_view key, const Stored& stored)
 {
     std::lock_guard lock(m_mutex);
+    ++m_ownWrites;
     if (!m_upsert)
         return false;
     StatementScope scope{m_upsert};
@@ -408,6 +427,7 @@ bool UserDefaults::setObject(std::string_view key, const nlohmann::json& value)
 bool UserDefaults::removeObjectForKey(std::string_view key)
 {
     std::lock_guard lock(m_mutex);
+    ++m_ownWrites;
     if (!m_delete)
         return false;
     StatementScope scope{m_delete};
@@ -417,6 +437,20 @@ bool UserDefaults::removeObjectForKey(std::string_view key)
         return false;
     }
     return true;
+}
+
+UserDefaults::ChangeStamp UserDefaults::changeStamp() const
+{
+    std::lock_guard lock(m_mutex);
+    ChangeStamp stamp;
+    stamp.storeObject = m_storeObject;
+    stamp.ownWrites = m_ownWrites;
+    if (m_dataVersion) {
+        StatementScope scope{m_dataVersion};
+        if (sqlite3_step(m_dataVersion) == SQLITE_ROW)
+            stamp.databaseVersion = sqlite3_column_int64(m_dataVersion, 0);
+    }
+    return stamp;
 }
 
 bool UserDefaults::boolForKey(std::string_view key) const

@@ -86,6 +86,18 @@ public:
     bool synchronize() { return true; }
     std::vector<std::string> allKeys() const;
 
+    // Tells whether anything in the store may have changed since an earlier call: a different stamp
+    // after any write through this object or any commit by another connection to the same database
+    // (another process, another store object). Cheap (no read of the values), so a reader can keep
+    // what it decoded from a value for as long as the stamp stays the same.
+    struct ChangeStamp {
+        std::uint64_t storeObject = 0; // which store object (a new one may be on another database)
+        std::uint64_t ownWrites = 0;
+        std::int64_t databaseVersion = -1;
+        bool operator==(const ChangeStamp&) const = default;
+    };
+    ChangeStamp changeStamp() const;
+
     const std::filesystem::path& databasePath() const { return m_path; }
     // False when the database could not be opened and the store runs in memory.
     bool isPersistent() const;
@@ -110,6 +122,10 @@ private:
     sqlite3_stmt* m_select = nullptr;
     sqlite3_stmt* m_delete = nullptr;
     sqlite3_stmt* m_keys = nullptr;
+    sqlite3_stmt* m_dataVersion = nullptr;
+    // Counts writes, removals and re-opened databases (guarded by m_mutex).
+    std::uint64_t m_ownWrites = 0;
+    const std::uint64_t m_storeObject;
 };
 
 } // namespace host

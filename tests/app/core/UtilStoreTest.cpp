@@ -204,6 +204,26 @@ TEST_F(CreatedStoreTest, EveryCallReadsTheStoredEntry)
     EXPECT_TRUE(Util::deBoolValueForKey("b"));
 }
 
+// The decoded dictionary is kept between reads; a commit by another connection to the same database
+// (another process) is still seen by the next read, and so is a store object opened anew.
+TEST_F(CreatedStoreTest, AWriteByAnotherConnectionIsSeenByTheNextRead)
+{
+    Util::enSaveForKeyWithIntValue("n", 1);
+    EXPECT_EQ(Util::deIntValueForKey("n"), 1);
+    EXPECT_EQ(Util::deIntValueForKey("n"), 1);
+    UserDefaults other(UserDefaults::standard().databasePath());
+    for (int value : {2, 3}) {
+        SCOPED_TRACE(value);
+        auto cipher = host::crypto::aes128EcbEncrypt(host::crypto::asBytes("{\"n\": " + std::to_string(value) + "}"), kStoreKey);
+        ASSERT_TRUE(cipher);
+        ASSERT_TRUE(other.setData(kRootJsonStrKey, *cipher));
+        EXPECT_EQ(Util::deIntValueForKey("n"), value);
+        EXPECT_EQ(Util::deIntValuesForKeys({"n"}), std::vector<std::int32_t>{value});
+    }
+    ASSERT_TRUE(other.removeObjectForKey(kRootJsonStrKey));
+    EXPECT_EQ(Util::deIntValueForKey("n"), 0);
+}
+
 TEST_F(UtilStoreTest, UnreadableEntryReadsEmptyAndTheNextWriteStartsFresh)
 {
     const std::string secret = "secret-value-that-must-not-be-logged";

@@ -49,7 +49,9 @@ protected:
 
     fs::path logsDir() const { return env.container().caches() / "Logs"; }
 
-    std::shared_ptr<RollingFileSink> installSink(std::uint64_t maxSize, double maxAgeSeconds, std::size_t maxCount)
+    // Write-through unless told otherwise: these tests read the files right after logging.
+    std::shared_ptr<RollingFileSink> installSink(std::uint64_t maxSize, double maxAgeSeconds, std::size_t maxCount,
+                                                 std::chrono::milliseconds flushInterval = std::chrono::milliseconds(0))
     {
         RollingFileSink::Options options;
         options.directory = logsDir();
@@ -58,6 +60,7 @@ protected:
         options.maxAge = host::Seconds(maxAgeSeconds);
         options.maxFileCount = maxCount;
         options.clock = env.env().clockPtr();
+        options.flushInterval = flushInterval;
         return logger().installFileSink(std::make_shared<RollingFileSink>(options));
     }
 };
@@ -180,13 +183,25 @@ TEST_F(LogTest, DefaultFileSinkUsesTheApplicationsLimitsAndNames)
     EXPECT_TRUE(logger().currentLogFilePath().empty());
 }
 
-TEST_F(LogTest, LinesReachTheFileWithoutAFlush)
+// Warnings and errors are in the file at once (with every line before them); info lines follow
+// within the flush interval, without anyone flushing.
+TEST_F(LogTest, ErrorsReachTheFileAtOnceAndInfoLinesWithinTheInterval)
 {
-    logger().installFileSink();
+    auto sink = installSink(0, 0, 0, std::chrono::milliseconds(50));
+    const fs::path path = sink->currentLogFilePath();
+    LOG_INFO("routine line");
     LOG_ERROR("crash record");
-    // Read by another handle at once: a killed process would have lost nothing.
-    EXPECT_TRUE(contains(linesOf(logger().currentLogFilePath()).back(), "crash record"));
-    logger().flush();
+    // Read by another handle at once: a killed process would have lost neither.
+    auto lines = linesOf(path);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(contains(lines[lines.size() - 2], "routine line"));
+    EXPECT_TRUE(contains(lines.back(), "crash record"));
+
+    LOG_INFO("quiet line");
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!contains(linesOf(path).back(), "quiet line") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_TRUE(contains(linesOf(path).back(), "quiet line"));
 }
 
 TEST_F(LogTest, RollsBySize)
