@@ -53,6 +53,7 @@ private:
     // One per request: the target as it stood on the request line, before any decoding.
     struct RequestContext {
         std::string target;
+        bool headersSeen = false;
         bool answered = false;
     };
 
@@ -63,7 +64,7 @@ private:
     static void connectionChanged(void* cls, MHD_Connection* connection, void** socketContext, MHD_ConnectionNotificationCode code);
     static void logLibraryMessage(void* cls, const char* format, va_list arguments);
 
-    MHD_Result answer(MHD_Connection* connection, const char* method, RequestContext& context);
+    MHD_Result answer(MHD_Connection* connection, RequestContext& context, std::string_view verb);
     void setAnswering(MHD_Connection* connection, bool answering);
     void watchDeadlines();
 
@@ -201,25 +202,43 @@ MHD_Result FileServingEngine::access(void* cls, MHD_Connection* connection, cons
         *uploadDataSize = 0;
         return MHD_YES;
     }
+    std::string_view verb(method ? method : "");
+    if (!context->headersSeen) {
+        // The request line and headers are in: the deadline no longer applies.
+        context->headersSeen = true;
+        self->setAnswering(connection, true);
+        if (verb != "GET" && verb != "HEAD") {
+            // Answered before any of the body is read; the connection then closes, so the body is
+            // never read at all.
+            context->answered = true;
+            auto* response = textResponse("method not allowed", "text/plain");
+            if (response) {
+                MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, "GET, HEAD");
+                MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+            }
+            return queueResponse(connection, MHD_HTTP_METHOD_NOT_ALLOWED, response);
+        }
+        const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+        const char* chunked = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
+        if (chunked || (length && std::string_view(length) != "0")) {
+            // A download has no body; one announced is not read either.
+            context->answered = true;
+            auto* response = textResponse("a download request carries no body", "text/plain");
+            if (response)
+                MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+            return queueResponse(connection, MHD_HTTP_BAD_REQUEST, response);
+        }
+        // The response is made on the next call, once the library has the whole request: one made
+        // now would close the connection after it.
+        return MHD_YES;
+    }
+    *uploadDataSize = 0;
     context->answered = true;
-    self->setAnswering(connection, true);
-    return self->answer(connection, method ? method : "", *context);
+    return self->answer(connection, *context, verb);
 }
 
-MHD_Result FileServingEngine::answer(MHD_Connection* connection, const char* method, RequestContext& context)
+MHD_Result FileServingEngine::answer(MHD_Connection* connection, RequestContext& context, std::string_view verb)
 {
-    std::string_view verb(method);
-    if (verb != "GET" && verb != "HEAD") {
-        // Answered before any of the body is read; the connection then closes, so the body is
-        // never read at all.
-        auto* response = textResponse("method not allowed", "text/plain");
-        if (response) {
-            MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, "GET, HEAD");
-            MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
-        }
-        return queueResponse(connection, MHD_HTTP_METHOD_NOT_ALLOWED, response);
-    }
-
     HttpServerRequest request;
     request.method = std::string(verb);
     request.target = context.target;

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
+#include <fstream>
 
 using namespace host::net;
 using host::Seconds;
@@ -70,15 +72,23 @@ TEST_F(HttpServerFileServingTest, ALargeBodyIsNeverRead)
 {
     start();
     constexpr std::size_t kBody = 64u * 1024 * 1024;
-    TcpClient client;
-    ASSERT_TRUE(client.connect("127.0.0.1", server->port()).ok());
-    auto reply = exchange(client, "POST /upload HTTP/1.1\r\nHost: a\r\nContent-Length: " + std::to_string(kBody) + "\r\n\r\n");
-    EXPECT_EQ(reply.rfind("HTTP/1.1 405", 0), 0u) << reply;
-    std::string chunk(1024 * 1024, 'x');
-    std::size_t pushed = 0;
-    while (pushed < kBody && client.write(chunk, Seconds(2)).ok())
-        pushed += chunk.size();
-    EXPECT_LT(pushed, kBody / 4);
+    struct Case {
+        const char* method;
+        const char* status;
+    };
+    for (const Case c : {Case{"POST", "HTTP/1.1 405"}, Case{"GET", "HTTP/1.1 400"}}) {
+        SCOPED_TRACE(c.method);
+        TcpClient client;
+        ASSERT_TRUE(client.connect("127.0.0.1", server->port()).ok());
+        auto reply = exchange(client, std::string(c.method) + " /upload HTTP/1.1\r\nHost: a\r\nContent-Length: " +
+                                          std::to_string(kBody) + "\r\n\r\n");
+        EXPECT_EQ(reply.rfind(c.status, 0), 0u) << reply;
+        std::string chunk(1024 * 1024, 'x');
+        std::size_t pushed = 0;
+        while (pushed < kBody && client.write(chunk, Seconds(2)).ok())
+            pushed += chunk.size();
+        EXPECT_LT(pushed, kBody / 4);
+    }
     EXPECT_EQ(handled, 0);
     // The server is none the worse for it.
     TcpClient next;
@@ -104,6 +114,43 @@ TEST_F(HttpServerFileServingTest, ARequestThatDoesNotArriveWholeInTimeIsCutOff)
     EXPECT_GE(took, std::chrono::milliseconds(290));
     EXPECT_LT(took, std::chrono::seconds(3));
     EXPECT_EQ(handled, 1);
+}
+
+// Answers and downloads one after another on one kept-alive connection, with no cap on their number.
+TEST_F(HttpServerFileServingTest, FilesFollowOneAnotherOnAKeptAliveConnection)
+{
+    auto path = env.container().tmp() / "clip.mp4";
+    std::string data(3 * 1024 * 1024 + 5, 'v');
+    std::ofstream(path, std::ios::binary) << data;
+    HttpServer::Options options;
+    server = std::make_unique<HttpServer>(HttpServerEngine::FileServing, options);
+    server->route("GET", "/clip", [&](const HttpServerRequest&, HttpServerResponse& res) {
+        res.setOpenFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC), "video/mp4");
+    });
+    server->route("GET", "/small", [&](const HttpServerRequest&, HttpServerResponse& res) { res.setContent("s", "text/plain"); });
+    ASSERT_TRUE(server->start("127.0.0.1", 0).ok());
+    TcpClient client;
+    ASSERT_TRUE(client.connect("127.0.0.1", server->port()).ok());
+    for (int i = 0; i < 3; ++i) {
+        auto reply = exchange(client, "GET /small HTTP/1.1\r\nHost: a\r\n\r\n");
+        EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+        EXPECT_EQ(reply.find("Connection: close"), std::string::npos) << reply;
+    }
+    for (int round = 0; round < 120; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(client.write("GET /clip HTTP/1.1\r\nHost: a\r\n\r\n").ok());
+        std::string all;
+        std::size_t headerEnd = std::string::npos;
+        while (headerEnd == std::string::npos || all.size() < headerEnd + 4 + data.size()) {
+            auto piece = client.readSome(Seconds(5));
+            ASSERT_TRUE(piece.ok()) << all.size() << " bytes: " << piece.error().reason;
+            all += *piece;
+            if (headerEnd == std::string::npos)
+                headerEnd = all.find("\r\n\r\n");
+        }
+        ASSERT_EQ(all.size(), headerEnd + 4 + data.size());
+        EXPECT_EQ(all.rfind("HTTP/1.1 200", 0), 0u);
+    }
 }
 
 TEST_F(HttpServerFileServingTest, StopClosesKeptAliveConnectionsAtOnceAndThePortIsFreeAgain)
