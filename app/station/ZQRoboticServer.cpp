@@ -165,6 +165,9 @@ void ZQRoboticServer::handleCheck(const std::optional<host::Error>& error)
         }
         LOG_ERROR("check api error = {}", error->reason);
     }
+    // The next check is scheduled before the observer hears of this one: whoever it tells may move
+    // the clock on at once and expects that check to come.
+    checkRecursively();
     CheckBlock observer;
     {
         std::lock_guard lock(m_mutex);
@@ -172,5 +175,4 @@ void ZQRoboticServer::handleCheck(const std::optional<host::Error>& error)
     }
     if (observer)
         observer(error);
-    checkRecursively();
 }
