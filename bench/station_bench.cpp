@@ -1,17 +1,29 @@
-// The station link over loopback, each against a bare baseline measured in the same run:
-//  - round trips of the heartbeat (10000, answered on the socket queue) and of an item query (10002
-//    type 4, answered by the command handler on the main loop), one station and 8 concurrent ones,
-//    against an Asio server that echoes each frame to its sender (and, since the protocol sends
-//    every reply to every station, one that sends each frame to every connection). The address
-//    query (type 1) shows the hop through the main loop without the settings reads of the items. Counters p50_us and p99_us give
-//    the latency percentiles; the target is a p50 within 1.5x of the echo server's.
-//  - a 20 MB station file fetched by 4 parallel clients from the file server, against a server that
-//    answers with sendfile(2); bytes_per_second is the throughput, the target at least 80% of it.
+// The station link over loopback, each measurement beside a bare baseline in the same run; the
+// counters named x_* are the ratios to it.
+//
+//  - Round trips of the heartbeat (10000, answered on the socket queue), the address query (10002
+//    type 1, answered by the command handler on the main loop) and the items query (10002 type 4,
+//    the main loop and the settings store) with 1, 8, 32 and 64 stations at once. Every station is a
+//    connection and a thread of its own with serial numbers of its own (no station can take another's
+//    reply), reading with large reads and skipping the other stations' replies without parsing
+//    them. Baselines: a bare Asio server that echoes each frame to its sender (1 station) and one
+//    that, like the protocol, writes each frame to every connection (N stations). Counters p50_us and
+//    p99_us; targets: p50 at most 1.5x and p99 at most 3x the baseline's.
+//  - Downloads of a 1, 20 and 200 MB station file by 1, 4 and 16 clients at once, each client a
+//    thread with a keep-alive connection and 1 MiB reads, for a fixed time: from a server that
+//    answers with sendfile(2) (a thread per connection), from nginx serving the same folder with
+//    sendfile on (started on a free loopback port with a configuration of its own; skipped, saying
+//    so, when it is not installed), and from the file server. Counters MBps, x_sendfile, x_nginx,
+//    and dip: the slowest 250 ms window's throughput over the median window's (a run with 16 clients
+//    should never fall below half). Targets: at least 0.8x sendfile and 1x nginx.
+//
+// The clients share no thread with the servers; the phone (socket server, command handler, file
+// server) runs in this process on its own threads, as in the application.
 #include "app/core/BaseTestItem.h"
 #include "app/core/DataManager.h"
 #include "app/core/Util.h"
 #include "app/station/ServerSocketManager.h"
-#include "app/station/StationClient.h"
+#include "app/station/TestHeader.h"
 #include "app/station/ZQFileManager.h"
 #include "app/station/ZQQCRobotViewModel.h"
 #include "app/station/ZQRoboticServer.h"
@@ -20,29 +32,43 @@
 
 #include <asio.hpp>
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 
-#include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <deque>
+#include <arpa/inet.h>
 #include <fcntl.h>
-#include <future>
-#include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
 #include <sys/sendfile.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
-#include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+
 namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+const std::vector<std::int64_t> kFileSizesMB = {1, 20, 200};
 
 // The phone: an application environment whose main loop runs on a thread of its own, with the
 // station server, the command handler and the file server started. Made once, never torn down.
 struct Phone {
     std::uint16_t stationPort = 0;
     std::uint16_t filePort = 0;
-    std::string filePath;
-    std::filesystem::path fileOnDisk;
+    std::filesystem::path documents;
+    // Size in MB -> the request path of a station file of that size.
+    std::map<std::int64_t, std::string> files;
 
     static Phone& instance()
     {
@@ -59,7 +85,9 @@ private:
             host::ScopedAppEnvironment::Options options;
             options.manualClock = false;
             auto* env = new host::ScopedAppEnvironment(options);
-            host::Logger::current().setConsoleLevel(host::LogLevel::Error);
+            // As the application runs: no console, the log in its file.
+            host::Logger::current().removeConsoleSink();
+            host::Logger::current().installFileSink();
             Util::createSettingsStoreIfAbsent();
             std::vector<BaseTestItemPtr> items;
             for (std::int64_t id : {0x1, 0x20, 0x40, 0x80, 0x400, 0x2000, 0x4000, 0x8000}) {
@@ -67,6 +95,7 @@ private:
                 item->setAppTestId(id);
                 item->setJsonKey("Item" + std::to_string(id));
                 items.push_back(item);
+                Util::enSaveForKeyWithIntValue("Item" + std::to_string(id), 1);
             }
             DataManager::sharedInstance().setNeedTestItems(items);
 
@@ -77,15 +106,17 @@ private:
             static auto handler = ZQQCRobotViewModel::initWith(nullptr);
             handler->bind();
 
-            auto& files = ZQRoboticServer::sharedServer();
-            files.setUsesEphemeralPort(true);
-            files.setup();
-            filePort = files.httpServer()->port();
-            std::string data(20 * 1024 * 1024, '\0');
-            for (std::size_t i = 0; i < data.size(); ++i)
-                data[i] = static_cast<char>(i * 131 % 251);
-            filePath = "/" + ZQFileManager::saveFile(data, "mp4").value_or("");
-            fileOnDisk = env->container().documents() / filePath.substr(1);
+            auto& fileServer = ZQRoboticServer::sharedServer();
+            fileServer.setUsesEphemeralPort(true);
+            fileServer.setup();
+            filePort = fileServer.httpServer()->port();
+            documents = env->container().documents();
+            for (auto mb : kFileSizesMB) {
+                std::string data(static_cast<std::size_t>(mb) * 1000 * 1000, '\0');
+                for (std::size_t i = 0; i < data.size(); ++i)
+                    data[i] = static_cast<char>(i * 131 % 251);
+                files[mb] = "/" + ZQFileManager::saveFile(data, "mp4").value_or("");
+            }
             ready.set_value();
             env->loop().run();
         }).detach();
@@ -93,8 +124,8 @@ private:
     }
 };
 
-// A bare Asio server that sends every frame back to the connection it came from, or (broadcast) to
-// every connection, as the station protocol does with its replies.
+// A bare Asio server on one thread that sends every frame back to the connection it came from, or
+// (broadcast) to every connection, as the station protocol does with its replies.
 class EchoServer {
 public:
     static EchoServer& instance()
@@ -116,44 +147,42 @@ private:
         asio::ip::tcp::socket socket;
         std::array<std::uint8_t, 16> header{};
         std::string frame;
-        std::deque<std::string> outgoing;
+        std::deque<std::shared_ptr<const std::string>> outgoing;
 
         void readHeader()
         {
             auto self = shared_from_this();
             asio::async_read(socket, asio::buffer(header), [self](const asio::error_code& ec, std::size_t) {
-                if (ec)
+                if (ec) {
+                    self->server.forget(self.get());
                     return;
+                }
                 TestHeader h = TestHeader::decode(self->header.data());
                 self->frame.assign(reinterpret_cast<const char*>(self->header.data()), 16);
                 if (h.mLength <= 0) {
-                    self->write();
+                    self->deliver();
                     return;
                 }
                 self->frame.resize(16 + static_cast<std::size_t>(h.mLength));
                 asio::async_read(self->socket, asio::buffer(self->frame.data() + 16, static_cast<std::size_t>(h.mLength)),
                                  [self](const asio::error_code& bodyError, std::size_t) {
                                      if (!bodyError)
-                                         self->write();
+                                         self->deliver();
                                  });
             });
         }
-        void write()
+        void deliver()
         {
+            auto bytes = std::make_shared<const std::string>(frame);
             if (server.m_broadcast) {
-                for (auto& weak : server.m_sessions)
-                    if (auto session = weak.lock())
-                        session->send(frame);
-                readHeader();
-                return;
+                for (auto& session : server.m_sessions)
+                    session->send(bytes);
+            } else {
+                send(bytes);
             }
-            auto self = shared_from_this();
-            asio::async_write(socket, asio::buffer(frame), [self](const asio::error_code& ec, std::size_t) {
-                if (!ec)
-                    self->readHeader();
-            });
+            readHeader();
         }
-        void send(const std::string& bytes)
+        void send(const std::shared_ptr<const std::string>& bytes)
         {
             outgoing.push_back(bytes);
             if (outgoing.size() == 1)
@@ -162,7 +191,7 @@ private:
         void sendNext()
         {
             auto self = shared_from_this();
-            asio::async_write(socket, asio::buffer(outgoing.front()), [self](const asio::error_code& ec, std::size_t) {
+            asio::async_write(socket, asio::buffer(*outgoing.front()), [self](const asio::error_code& ec, std::size_t) {
                 if (ec)
                     return;
                 self->outgoing.pop_front();
@@ -172,7 +201,8 @@ private:
         }
     };
 
-    explicit EchoServer(bool broadcast) : m_broadcast(broadcast), m_acceptor(m_context, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0))
+    explicit EchoServer(bool broadcast)
+        : m_broadcast(broadcast), m_acceptor(m_context, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0))
     {
         m_port = m_acceptor.local_endpoint().port();
         accept();
@@ -190,82 +220,96 @@ private:
             accept();
         });
     }
+    void forget(Session* session)
+    {
+        std::erase_if(m_sessions, [session](const auto& s) { return s.get() == session; });
+    }
 
     bool m_broadcast;
-    std::vector<std::weak_ptr<Session>> m_sessions;
+    std::vector<std::shared_ptr<Session>> m_sessions;
     asio::io_context m_context;
     asio::ip::tcp::acceptor m_acceptor;
     std::uint16_t m_port = 0;
 };
 
-// A plain HTTP server that answers every request with the file through sendfile(2).
-class SendfileServer {
-public:
-    static SendfileServer& instance(const std::filesystem::path& file)
-    {
-        static SendfileServer* server = new SendfileServer(file);
-        return *server;
+int connectLoopback(std::uint16_t port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
     }
-    std::uint16_t port() const { return m_port; }
+    int yes = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    return fd;
+}
+
+bool writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A station: one connection, large reads, replies of other stations skipped by their header alone.
+class LeanStation {
+public:
+    explicit LeanStation(std::uint16_t port) : m_fd(connectLoopback(port)) { m_buffer.reserve(1 << 20); }
+    ~LeanStation()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool ok() const { return m_fd >= 0; }
+
+    bool send(std::int16_t command, std::int16_t serial, const std::string& body)
+    {
+        TestHeader header;
+        header.mCommandId = command;
+        header.mSerialNo = serial;
+        header.mLength = static_cast<std::int32_t>(body.size());
+        std::string frame = header.encode() + body;
+        return writeAll(m_fd, frame.data(), frame.size());
+    }
+
+    // Reads until the reply with this command and serial number has come.
+    bool awaitReply(std::int16_t command, std::int16_t serial)
+    {
+        for (;;) {
+            while (m_buffer.size() - m_start >= TestHeader::kSize) {
+                auto header = TestHeader::decode(reinterpret_cast<const std::uint8_t*>(m_buffer.data() + m_start));
+                std::size_t length = header.mLength > 0 ? static_cast<std::size_t>(header.mLength) : 0;
+                if (m_buffer.size() - m_start < TestHeader::kSize + length)
+                    break;
+                m_start += TestHeader::kSize + length;
+                if (header.mCommandId == command && header.mSerialNo == serial)
+                    return true;
+            }
+            if (m_start > 0) {
+                m_buffer.erase(0, m_start);
+                m_start = 0;
+            }
+            char chunk[256 * 1024];
+            ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                return false;
+            m_buffer.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
 
 private:
-    explicit SendfileServer(std::filesystem::path file) : m_file(std::move(file))
-    {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        int yes = 1;
-        ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_listen, 64);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        std::thread([this] {
-            for (;;) {
-                int client = ::accept(m_listen, nullptr, nullptr);
-                if (client >= 0)
-                    std::thread([this, client] { serve(client); }).detach();
-            }
-        }).detach();
-    }
-
-    void serve(int client)
-    {
-        std::string request;
-        char buffer[4096];
-        for (;;) {
-            // One request per connection is enough here; keep-alive requests are served in turn.
-            auto end = request.find("\r\n\r\n");
-            if (end == std::string::npos) {
-                ssize_t n = ::read(client, buffer, sizeof buffer);
-                if (n <= 0)
-                    break;
-                request.append(buffer, static_cast<std::size_t>(n));
-                continue;
-            }
-            request.erase(0, end + 4);
-            int fd = ::open(m_file.c_str(), O_RDONLY);
-            struct stat info {};
-            ::fstat(fd, &info);
-            std::string head = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: " + std::to_string(info.st_size) + "\r\n\r\n";
-            if (::write(client, head.data(), head.size()) < 0) {
-                ::close(fd);
-                break;
-            }
-            off_t offset = 0;
-            while (offset < info.st_size)
-                if (::sendfile(client, fd, &offset, static_cast<std::size_t>(info.st_size - offset)) <= 0)
-                    break;
-            ::close(fd);
-        }
-        ::close(client);
-    }
-
-    std::filesystem::path m_file;
-    int m_listen = -1;
-    std::uint16_t m_port = 0;
+    int m_fd;
+    std::string m_buffer;
+    std::size_t m_start = 0;
 };
 
 struct Percentiles {
@@ -282,86 +326,414 @@ Percentiles percentiles(std::vector<double>& samples)
     return {at(0.5), at(0.99)};
 }
 
-void roundTrips(benchmark::State& state, std::uint16_t port, std::int16_t command, const std::string& body)
+// Baseline p50 and p99 by station count, from the runs of this process.
+std::mutex g_baselineMutex;
+std::map<std::pair<int, int>, Percentiles> g_baselines; // (baseline kind, stations)
+
+enum Target { kEcho, kBroadcast, kPhone };
+enum Query { kHeartbeat, kAddress, kItems };
+
+void BM_RoundTrips(benchmark::State& state)
 {
-    StationClient station;
-    if (!station.connect("127.0.0.1", port).ok()) {
-        state.SkipWithError("cannot connect");
+    auto target = static_cast<Target>(state.range(0));
+    auto query = static_cast<Query>(state.range(1));
+    int stations = static_cast<int>(state.range(2));
+    std::uint16_t port = target == kEcho ? EchoServer::instance().port()
+                         : target == kBroadcast ? EchoServer::broadcasting().port()
+                                                : Phone::instance().stationPort;
+    std::int16_t command = query == kHeartbeat ? 10000 : 10002;
+    std::string body = query == kHeartbeat ? "" : query == kAddress ? R"({"type":1})" : R"({"type":4})";
+    // About the same wall time for every station count.
+    int perStation = std::max(200, 8000 / stations);
+
+    std::vector<std::unique_ptr<LeanStation>> clients;
+    for (int i = 0; i < stations; ++i) {
+        clients.push_back(std::make_unique<LeanStation>(port));
+        if (!clients.back()->ok()) {
+            state.SkipWithError("cannot connect");
+            return;
+        }
+    }
+    std::vector<double> all;
+    double wall = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        std::vector<std::vector<double>> samples(static_cast<std::size_t>(stations));
+        std::atomic<bool> lost{false};
+        auto began = SteadyClock::now();
+        std::vector<std::thread> threads;
+        for (int s = 0; s < stations; ++s) {
+            threads.emplace_back([&, s] {
+                auto& station = *clients[static_cast<std::size_t>(s)];
+                auto& mine = samples[static_cast<std::size_t>(s)];
+                mine.reserve(static_cast<std::size_t>(perStation));
+                // Serial numbers that are this station's alone (its index modulo 64), rising, and
+                // wrapping far enough below that the phone's duplicate filter lets them pass.
+                for (int k = 0; k < perStation && !lost; ++k) {
+                    auto serial = static_cast<std::int16_t>((s + 1) + 64 * (k % 511));
+                    auto start = SteadyClock::now();
+                    if (!station.send(command, serial, body) || !station.awaitReply(command, serial)) {
+                        lost = true;
+                        break;
+                    }
+                    mine.push_back(std::chrono::duration<double, std::micro>(SteadyClock::now() - start).count());
+                }
+            });
+        }
+        for (auto& t : threads)
+            t.join();
+        double elapsed = std::chrono::duration<double>(SteadyClock::now() - began).count();
+        wall += elapsed;
+        state.SetIterationTime(elapsed);
+        if (lost) {
+            failed = true;
+            break;
+        }
+        for (auto& m : samples)
+            all.insert(all.end(), m.begin(), m.end());
+    }
+    if (failed) {
+        state.SkipWithError("a reply did not come");
         return;
     }
-    std::vector<double> samples;
-    samples.reserve(100000);
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        auto serial = station.send(command, body);
-        if (!serial) {
-            state.SkipWithError("send failed");
-            break;
-        }
-        auto reply = station.readReply(command, *serial);
-        auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!reply) {
-            state.SkipWithError("no reply");
-            break;
-        }
-        // Replies go to every station: drop the others' so the pending list stays short.
-        station.pending().clear();
-        state.SetIterationTime(elapsed);
-        samples.push_back(elapsed * 1e6);
+    auto p = percentiles(all);
+    state.counters["p50_us"] = p.p50;
+    state.counters["p99_us"] = p.p99;
+    state.counters["round_trips_per_s"] = wall > 0 ? static_cast<double>(all.size()) / wall : 0;
+    int baselineKind = stations == 1 ? kEcho : kBroadcast;
+    std::lock_guard lock(g_baselineMutex);
+    if (target != kPhone) {
+        g_baselines[{target, stations}] = p;
+        return;
     }
-    auto p = percentiles(samples);
-    state.counters["p50_us"] = benchmark::Counter(p.p50, benchmark::Counter::kAvgThreads);
-    state.counters["p99_us"] = benchmark::Counter(p.p99, benchmark::Counter::kAvgThreads);
+    if (auto it = g_baselines.find({baselineKind, stations}); it != g_baselines.end() && it->second.p50 > 0) {
+        state.counters["x_p50"] = p.p50 / it->second.p50;
+        state.counters["x_p99"] = p.p99 / it->second.p99;
+    }
 }
 
-void BM_EchoServerRoundTrip(benchmark::State& state) { roundTrips(state, EchoServer::instance().port(), 10000, ""); }
-void BM_StationHeartbeat(benchmark::State& state) { roundTrips(state, Phone::instance().stationPort, 10000, ""); }
-void BM_StationItemsQuery(benchmark::State& state) { roundTrips(state, Phone::instance().stationPort, 10002, R"({"type":4})"); }
-void BM_BroadcastServerRoundTrip(benchmark::State& state) { roundTrips(state, EchoServer::broadcasting().port(), 10000, ""); }
-void BM_StationAddressQuery(benchmark::State& state) { roundTrips(state, Phone::instance().stationPort, 10002, R"({"type":1})"); }
-void BM_EchoServerRoundTripWithBody(benchmark::State& state)
+void roundTripArguments(benchmark::internal::Benchmark* b)
 {
-    roundTrips(state, EchoServer::instance().port(), 10002, R"({"type":4})");
+    for (int stations : {1, 8, 32, 64}) {
+        b->Args({stations == 1 ? kEcho : kBroadcast, kHeartbeat, stations});
+        for (int query : {kHeartbeat, kAddress, kItems})
+            b->Args({kPhone, query, stations});
+    }
 }
 
-void download(benchmark::State& state, std::uint16_t port, const std::string& path)
+// ---- Downloads ------------------------------------------------------------------------------------
+
+// A plain HTTP server that answers every request with the named file under its root through
+// sendfile(2), a thread per connection, keep-alive.
+class SendfileServer {
+public:
+    explicit SendfileServer(std::filesystem::path root) : m_root(std::move(root))
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int yes = 1;
+        ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listen, 1024);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        std::thread([this] {
+            for (;;) {
+                int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client >= 0)
+                    std::thread([this, client] { serve(client); }).detach();
+            }
+        }).detach();
+    }
+    std::uint16_t port() const { return m_port; }
+
+private:
+    void serve(int client)
+    {
+        std::string request;
+        char buffer[4096];
+        for (;;) {
+            auto end = request.find("\r\n\r\n");
+            if (end == std::string::npos) {
+                ssize_t n = ::read(client, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                request.append(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
+            auto pathStart = request.find(' ') + 1;
+            auto path = request.substr(pathStart, request.find(' ', pathStart) - pathStart);
+            request.erase(0, end + 4);
+            int fd = ::open((m_root / path.substr(1)).c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat info {};
+            if (fd < 0 || ::fstat(fd, &info) != 0)
+                break;
+            std::string head = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: " + std::to_string(info.st_size) + "\r\n\r\n";
+            if (!writeAll(client, head.data(), head.size())) {
+                ::close(fd);
+                break;
+            }
+            off_t offset = 0;
+            while (offset < info.st_size)
+                if (::sendfile(client, fd, &offset, static_cast<std::size_t>(info.st_size - offset)) <= 0)
+                    break;
+            ::close(fd);
+        }
+        ::close(client);
+    }
+
+    std::filesystem::path m_root;
+    int m_listen = -1;
+    std::uint16_t m_port = 0;
+};
+
+SendfileServer& sendfileServer()
 {
-    httplib::Client client("127.0.0.1", port);
-    client.set_read_timeout(std::chrono::seconds(30));
-    std::int64_t bytes = 0;
-    for (auto _ : state) {
-        std::size_t received = 0;
-        auto reply = client.Get(path, [&](const char*, std::size_t length) {
-            received += length;
-            return true;
+    static auto* server = new SendfileServer(Phone::instance().documents);
+    return *server;
+}
+
+// nginx on a free loopback port serving the phone's documents folder with sendfile on; port 0 when
+// nginx is not installed or did not start.
+class Nginx {
+public:
+    static Nginx& instance()
+    {
+        static auto* nginx = new Nginx();
+        return *nginx;
+    }
+    std::uint16_t port() const { return m_port; }
+    const std::string& why() const { return m_why; }
+
+private:
+    Nginx()
+    {
+        const char* binary = nullptr;
+        for (const char* candidate : {"/usr/sbin/nginx", "/usr/bin/nginx", "/usr/local/sbin/nginx"})
+            if (::access(candidate, X_OK) == 0)
+                binary = candidate;
+        if (!binary) {
+            m_why = "nginx is not installed: its baseline is skipped";
+            return;
+        }
+        char pattern[] = "/tmp/station-bench-nginx.XXXXXX";
+        if (!::mkdtemp(pattern)) {
+            m_why = "no temporary folder for nginx";
+            return;
+        }
+        std::filesystem::path dir = pattern;
+        // A free port: bound, read and let go (nothing else on this machine races for it).
+        int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+        std::uint16_t port = ntohs(address.sin_port);
+        ::close(probe);
+        unsigned workers = std::max(1u, std::thread::hardware_concurrency() / 2);
+        std::ofstream(dir / "nginx.conf") << "daemon off;\nmaster_process on;\nworker_processes " << workers << ";\n"
+                                          << (::geteuid() == 0 ? "user root;\n" : "") << "pid " << (dir / "nginx.pid").string()
+                                          << ";\nerror_log " << (dir / "error.log").string()
+                                          << " error;\nevents { worker_connections 1024; }\nhttp {\n  access_log off;\n"
+                                          << "  sendfile on;\n  tcp_nopush on;\n  keepalive_requests 1000000;\n"
+                                          << "  default_type video/mp4;\n"
+                                          << "  client_body_temp_path " << (dir / "body").string() << ";\n"
+                                          << "  proxy_temp_path " << (dir / "proxy").string() << ";\n"
+                                          << "  fastcgi_temp_path " << (dir / "fastcgi").string() << ";\n"
+                                          << "  uwsgi_temp_path " << (dir / "uwsgi").string() << ";\n"
+                                          << "  scgi_temp_path " << (dir / "scgi").string() << ";\n"
+                                          << "  server {\n    listen 127.0.0.1:" << port << ";\n    root "
+                                          << Phone::instance().documents.string() << ";\n  }\n}\n";
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execl(binary, binary, "-p", dir.c_str(), "-e", (dir / "error.log").c_str(), "-c", (dir / "nginx.conf").c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        if (pid < 0) {
+            m_why = "cannot start nginx";
+            return;
+        }
+        s_pid = pid;
+        std::atexit([] {
+            if (s_pid > 0) {
+                ::kill(s_pid, SIGQUIT);
+                ::waitpid(s_pid, nullptr, 0);
+            }
         });
-        if (!reply || reply->status != 200) {
-            state.SkipWithError("download failed");
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            int fd = connectLoopback(port);
+            if (fd >= 0) {
+                ::close(fd);
+                m_port = port;
+                return;
+            }
+            if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+                s_pid = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        m_why = "nginx did not start (see " + (dir / "error.log").string() + ")";
+    }
+
+    static inline pid_t s_pid = -1;
+    std::uint16_t m_port = 0;
+    std::string m_why;
+};
+
+// A download client: keep-alive, 1 MiB reads, bytes counted into 250 ms windows.
+struct Windows {
+    static constexpr auto kWidth = std::chrono::milliseconds(250);
+    std::vector<std::atomic<std::int64_t>> bytes = std::vector<std::atomic<std::int64_t>>(400);
+};
+
+bool downloadLoop(std::uint16_t port, const std::string& path, SteadyClock::time_point began, SteadyClock::time_point until,
+                  Windows& windows, std::atomic<std::int64_t>& total)
+{
+    int fd = connectLoopback(port);
+    if (fd < 0) {
+        std::fprintf(stderr, "download: cannot connect to port %u (errno %d)\n", port, errno);
+        return false;
+    }
+    std::vector<char> buffer(1 << 20);
+    std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    bool ok = true;
+    while (ok && SteadyClock::now() < until) {
+        if (!writeAll(fd, request.data(), request.size())) {
+            ok = false;
             break;
         }
-        bytes += static_cast<std::int64_t>(received);
+        // Header, then exactly Content-Length bytes.
+        std::string head;
+        std::size_t headerEnd = std::string::npos;
+        std::int64_t remaining = -1;
+        while (ok) {
+            ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+            if (n <= 0) {
+                std::fprintf(stderr, "download: connection ended (%zd, errno %d) with %lld bytes to come\n", n, errno,
+                             static_cast<long long>(remaining));
+                ok = false;
+                break;
+            }
+            std::int64_t body = n;
+            if (remaining < 0) {
+                head.append(buffer.data(), static_cast<std::size_t>(n));
+                headerEnd = head.find("\r\n\r\n");
+                if (headerEnd == std::string::npos)
+                    continue;
+                auto at = head.find("Content-Length: ");
+                if (at == std::string::npos)
+                    at = head.find("content-length: ");
+                if (head.compare(0, 12, "HTTP/1.1 200") != 0 || at == std::string::npos) {
+                    std::fprintf(stderr, "download: unexpected reply %s\n", head.substr(0, headerEnd).c_str());
+                    ok = false;
+                    break;
+                }
+                remaining = std::stoll(head.substr(at + 16));
+                body = static_cast<std::int64_t>(head.size() - (headerEnd + 4));
+            }
+            remaining -= body;
+            total += body;
+            auto window = static_cast<std::size_t>((SteadyClock::now() - began) / Windows::kWidth);
+            if (window < windows.bytes.size())
+                windows.bytes[window] += body;
+            if (remaining <= 0)
+                break;
+        }
     }
-    state.SetBytesProcessed(bytes);
+    ::close(fd);
+    return ok;
 }
 
-void BM_SendfileServerDownload(benchmark::State& state)
+enum Server { kSendfile, kNginx, kFileServer };
+
+std::mutex g_downloadMutex;
+std::map<std::tuple<int, std::int64_t, int>, double> g_throughput; // (server, MB, clients) -> MB/s
+
+void BM_Download(benchmark::State& state)
 {
+    auto server = static_cast<Server>(state.range(0));
+    std::int64_t mb = state.range(1);
+    int clients = static_cast<int>(state.range(2));
     auto& phone = Phone::instance();
-    download(state, SendfileServer::instance(phone.fileOnDisk).port(), phone.filePath);
+    std::uint16_t port = 0;
+    if (server == kSendfile) {
+        port = sendfileServer().port();
+    } else if (server == kNginx) {
+        port = Nginx::instance().port();
+        if (port == 0) {
+            state.SkipWithError(Nginx::instance().why().c_str());
+            return;
+        }
+    } else {
+        port = phone.filePort;
+    }
+    const std::string& path = phone.files.at(mb);
+    // Long enough for several whole files even at the largest size.
+    auto duration = std::chrono::milliseconds(mb >= 200 ? 4000 : 2500);
+    double mbps = 0;
+    double dip = 1;
+    for (auto _ : state) {
+        Windows windows;
+        std::atomic<std::int64_t> total{0};
+        std::atomic<bool> failed{false};
+        auto began = SteadyClock::now();
+        auto until = began + duration;
+        std::vector<std::thread> threads;
+        for (int c = 0; c < clients; ++c)
+            threads.emplace_back([&] {
+                if (!downloadLoop(port, path, began, until, windows, total))
+                    failed = true;
+            });
+        for (auto& t : threads)
+            t.join();
+        double elapsed = std::chrono::duration<double>(SteadyClock::now() - began).count();
+        state.SetIterationTime(elapsed);
+        if (failed) {
+            state.SkipWithError("a download failed");
+            return;
+        }
+        state.SetBytesProcessed(total.load());
+        mbps = static_cast<double>(total.load()) / 1e6 / elapsed;
+        // Whole windows inside the run only.
+        std::vector<double> perWindow;
+        auto whole = static_cast<std::size_t>(duration / Windows::kWidth);
+        for (std::size_t w = 0; w < whole && w < windows.bytes.size(); ++w)
+            perWindow.push_back(static_cast<double>(windows.bytes[w].load()));
+        if (perWindow.size() >= 3) {
+            auto sorted = perWindow;
+            std::sort(sorted.begin(), sorted.end());
+            double median = sorted[sorted.size() / 2];
+            dip = median > 0 ? sorted.front() / median : 0;
+        }
+    }
+    state.counters["MBps"] = mbps;
+    state.counters["dip"] = dip;
+    std::lock_guard lock(g_downloadMutex);
+    g_throughput[{server, mb, clients}] = mbps;
+    if (server == kFileServer) {
+        if (auto it = g_throughput.find({kSendfile, mb, clients}); it != g_throughput.end() && it->second > 0)
+            state.counters["x_sendfile"] = mbps / it->second;
+        if (auto it = g_throughput.find({kNginx, mb, clients}); it != g_throughput.end() && it->second > 0)
+            state.counters["x_nginx"] = mbps / it->second;
+    }
 }
-void BM_FileServerDownload(benchmark::State& state)
+
+void downloadArguments(benchmark::internal::Benchmark* b)
 {
-    auto& phone = Phone::instance();
-    download(state, phone.filePort, phone.filePath);
+    for (auto mb : kFileSizesMB)
+        for (int clients : {1, 4, 16})
+            for (int server : {kSendfile, kNginx, kFileServer})
+                b->Args({server, mb, clients});
 }
 
 } // namespace
 
-BENCHMARK(BM_EchoServerRoundTrip)->UseManualTime()->Threads(1)->Threads(8);
-BENCHMARK(BM_BroadcastServerRoundTrip)->UseManualTime()->Threads(1)->Threads(8);
-BENCHMARK(BM_StationHeartbeat)->UseManualTime()->Threads(1)->Threads(8);
-BENCHMARK(BM_EchoServerRoundTripWithBody)->UseManualTime()->Threads(1)->Threads(8);
-BENCHMARK(BM_StationAddressQuery)->UseManualTime()->Threads(1)->Threads(8);
-BENCHMARK(BM_StationItemsQuery)->UseManualTime()->Threads(1)->Threads(8);
-BENCHMARK(BM_SendfileServerDownload)->Threads(4)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FileServerDownload)->Threads(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundTrips)->ArgNames({"target", "query", "stations"})->Apply(roundTripArguments)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Download)->ArgNames({"server", "MB", "clients"})->Apply(downloadArguments)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
