@@ -23,7 +23,7 @@ public:
 class KelvoBaseRequestTest : public ::testing::Test {
 protected:
     host::ScopedAppEnvironment env;
-    host::net::HttpServer server;
+    host::net::HttpServer server{host::net::HttpServerEngine::General};
     host::net::HttpServerRequest received;
     std::string replyBody = R"({"code":200,"data":{"echo":true}})";
 
