@@ -2,6 +2,7 @@
 
 #include "app/core/AppSeam.h"
 #include "app/core/AppleCoverageModel.h"
+#include "app/core/KelvoIpAddressTool.h"
 #include "app/core/SorvinModel.h"
 #include "app/core/TestManager.h"
 #include "app/core/Util.h"
@@ -577,23 +578,7 @@ bool DataManager::hasSelectRepairManually() { return !Util::isEmpty(Util::string
 
 // ---- Network addresses ----
 
-std::optional<std::string> DataManager::localWiFiIPAddress()
-{
-    using host::device::AddressFamily;
-    const auto interfaces = host::device::Handset::current().networkInterfaces();
-    for (std::string_view name : {"utun0", "en0", "en2", "pdp_ip0"}) {
-        for (AddressFamily family : {AddressFamily::IPv4, AddressFamily::IPv6}) {
-            for (const auto& entry : interfaces) {
-                if (entry.name != name || entry.family != family || entry.address.empty() || !entry.up)
-                    continue;
-                if (family == AddressFamily::IPv6 && entry.address.rfind("fe80", 0) == 0)
-                    continue;
-                return entry.address;
-            }
-        }
-    }
-    return std::nullopt;
-}
+std::string DataManager::localWiFiIPAddress() { return KelvoIpAddressTool::getIPAddress(); }
 
 std::optional<std::string> DataManager::getGatewayIpForCurrentWiFi() { return getGatewayIPAddress(); }
 

@@ -140,8 +140,9 @@ public:
 
     // ---- Network addresses ----
 
-    // The phone's preferred interface address (utun0, en0, en2, pdp_ip0; IPv4 first, no link-local).
-    std::optional<std::string> localWiFiIPAddress();
+    // The phone's preferred interface address (KelvoIpAddressTool::getIPAddress: utun0, en0, en2,
+    // pdp_ip0; IPv4 first, no link-local IPv6); "error" when there is none.
+    std::string localWiFiIPAddress();
     std::optional<std::string> getGatewayIpForCurrentWiFi();
     // The IPv4 default gateway; nothing when the routing table has none or cannot be read.
     static std::optional<std::string> getGatewayIPAddress();

@@ -3,6 +3,7 @@
 #include "app/core/JsonModel.h"
 #include "app/core/LocalizedText.h"
 #include "app/core/Util.h"
+#include "app/core/KelvoHardwareInfo.h"
 #include "host/crypto/Random.h"
 #include "host/device/Handset.h"
 #include "host/foundation/AppEnvironment.h"
@@ -64,13 +65,9 @@ std::optional<std::string> lookupOrder()
     return (*model)->order();
 }
 
-// The phone's storage size as the coverage lookup states it: the size of "/var" rounded up to a
-// sales size ("128G"); a file system that cannot be queried counts as 0 bytes.
-std::string storageCapacityText()
-{
-    auto stats = host::device::Handset::current().statfs("/var");
-    return Util::formatRomSizeInG(stats ? stats->totalBytes() : 0);
-}
+// The phone's storage size as the coverage lookup states it ("128G"); "" when "/var" cannot be
+// queried, which then mismatches nothing.
+std::string storageCapacityText() { return KelvoHardwareInfo::storageCapacity(); }
 
 // The lookup's capacity when it is not empty and does not begin with the phone's storage size.
 std::optional<std::string> mismatchingCapacity(std::string_view key)

@@ -2,12 +2,10 @@
 
 #include "app/core/AppSeam.h"
 #include "app/identity/AIReportApi.h"
-#include "app/identity/KelvoHardwareInfo.h"
 #include "app/identity/TestReport.h"
 #include "app/identity/TestReportResultViewController.h"
 #include "app/identity/Touch3DViewController.h"
 #include "app/identity/ZQIMEIViewController.h"
-#include "app/request/VeltraHardwareFacts.h"
 #include "app/station/ZQStationReports.h"
 #include "host/foundation/ClassRegistry.h"
 
@@ -34,12 +32,6 @@ public:
     }
 };
 
-// The SIM-count request and the log announcements carry the registry's regulatory model number.
-class HardwareInfoFacts : public VeltraHardwareFacts {
-public:
-    std::string regulatoryModelNumber() override { return KelvoHardwareInfo::modelOfA(); }
-};
-
 } // namespace
 
 void registerIdentityClasses()
@@ -53,5 +45,4 @@ void registerIdentityClasses()
 void installIdentityServices()
 {
     AppSeam<ZQStationReports>::install(std::make_shared<TestReportStationReports>());
-    AppSeam<VeltraHardwareFacts>::install(std::make_shared<HardwareInfoFacts>());
 }

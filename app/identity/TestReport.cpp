@@ -5,7 +5,7 @@
 #include "app/core/KelvoFileTool.h"
 #include "app/core/Util.h"
 #include "app/core/ZQChannelParams.h"
-#include "app/identity/KelvoHardwareInfo.h"
+#include "app/core/KelvoHardwareInfo.h"
 #include "app/request/VeltraServerConfig.h"
 #include "app/request/ZQGetAppcodeApi.h"
 #include "host/device/Handset.h"

@@ -12,7 +12,6 @@
 #include "app/manualtests/ManualTestClasses.h"
 #include "app/qualitycheck/QualityCheckClasses.h"
 #include "app/request/RequestClasses.h"
-#include "app/request/VeltraHardwareFacts.h"
 #include "app/request/VeltraLogUploader.h"
 #include "app/request/VeltraRequestFingerprint.h"
 #include "app/request/VeltraRequestOverlays.h"
@@ -123,7 +122,6 @@ std::vector<std::string> missingApplicationSeams()
     checkSeam<VeltraRequestOverlays>(missing);
     checkSeam<VeltraRequestFingerprint>(missing);
     checkSeam<VeltraLogUploader>(missing);
-    checkSeam<VeltraHardwareFacts>(missing);
     checkSeam<ZQStationReports>(missing);
     checkSeam<ZQAuthManaging>(missing);
     checkSeam<AppStartupSteps>(missing);

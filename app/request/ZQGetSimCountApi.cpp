@@ -1,8 +1,7 @@
 #include "app/request/ZQGetSimCountApi.h"
 
-#include "app/core/AppSeam.h"
+#include "app/core/KelvoHardwareInfo.h"
 #include "app/core/Util.h"
-#include "app/request/VeltraHardwareFacts.h"
 #include "host/foundation/Log.h"
 
 std::string ZQGetSimCountApi::requestUrl() { return getOPTBaseRequestURL() + "product-sim-count/match"; }
@@ -11,7 +10,7 @@ std::optional<nlohmann::json> ZQGetSimCountApi::requestArgument()
 {
     m_body = nlohmann::json{{"productId", Util::deIntValueForKey("product_id")},
                             {"regionCode", Util::deviceRegionCode().value_or("")},
-                            {"regulatoryModel", AppSeam<VeltraHardwareFacts>::current().regulatoryModelNumber()}};
+                            {"regulatoryModel", KelvoHardwareInfo::modelOfA()}};
     return m_body;
 }
 

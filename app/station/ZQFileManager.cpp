@@ -93,6 +93,6 @@ std::string ZQFileManager::stationFileURL(std::string_view relativePath)
     std::string listen = files.listenAddress();
     if (listen != ServerSocketManager::kDefaultListenAddress)
         return fmt::format("http://{}:{}/{}", listen, files.servingPort(), relativePath);
-    std::string address = DataManager::sharedInstance().localWiFiIPAddress().value_or("error");
+    std::string address = DataManager::sharedInstance().localWiFiIPAddress();
     return fmt::format("http://{}:10125/{}", address, relativePath);
 }

@@ -1,9 +1,8 @@
 #include "app/telemetry/ZQUploadLogApi.h"
 
-#include "app/core/AppSeam.h"
 #include "app/core/DataManager.h"
+#include "app/core/KelvoHardwareInfo.h"
 #include "app/core/Util.h"
-#include "app/request/VeltraHardwareFacts.h"
 #include "app/request/VeltraServerConfig.h"
 #include "app/telemetry/ZQTelemetrySettings.h"
 #include "host/foundation/AppEnvironment.h"
@@ -116,7 +115,7 @@ std::optional<std::string> ZQUploadLogApi::markdown() const
         auto modelOfA = Util::deStringValueForKey("ModelOfA");
         std::string small = !Util::isEmpty(modelOfA) ? *modelOfA : std::string();
         if (small.empty())
-            small = AppSeam<VeltraHardwareFacts>::current().regulatoryModelNumber();
+            small = KelvoHardwareInfo::modelOfA();
         lines.push_back(fmt::format("**小型号**：{}", small));
         lines.push_back(fmt::format("**ProductId**：{}", Util::deIntValueForKey("product_id")));
         lines.push_back(fmt::format("**销售区域**：{}", Util::deviceRegionCode().value_or("")));

@@ -325,11 +325,9 @@ std::shared_ptr<const RegistryEntry> readRegistryEntry(const OJson& v, const std
     entry->name = std::string("Root");
     field(v, path, "name", [&](const OJson& x, const std::string& p) { entry->name = readOptString(x, p); });
     field(v, path, "properties", [&](const OJson& x, const std::string& p) {
-        if (!x.is_object())
-            wrongType(x, p, "an object");
+        // Usually a dictionary; any other value stands for a registry that hands out a properties
+        // object of the wrong kind, which its readers must survive.
         entry->properties = readRegistryValue(x, p);
-        if (entry->properties.kind() != RegistryValue::Kind::Dictionary)
-            fail(p, "expected a dictionary of properties");
     });
     field(v, path, "propertiesReadable",
           [&](const OJson& x, const std::string& p) { entry->propertiesReadable = readBool(x, p); });
@@ -912,8 +910,8 @@ void readJailbreak(Jailbreak& j, const OJson& v, const std::string& path)
 void readProfile(HandsetProfile& h, const OJson& v)
 {
     expectObject(v, "", {"description", "identity", "deviceInfo", "physicalMemory", "fileSystems", "sysctl", "registry",
-                         "gestalt", "gl", "fonts", "screen", "openableSchemes", "pasteboard", "battery", "sensors",
-                         "location", "bluetooth", "wifi", "network", "cellular", "biometrics", "keys", "nfc",
+                         "gestalt", "gl", "fonts", "screen", "openableSchemes", "profileService", "pasteboard", "battery",
+                         "sensors", "location", "bluetooth", "wifi", "network", "cellular", "biometrics", "keys", "nfc",
                          "permissions", "cameras", "audio", "jailbreak"});
     field(v, "", "description", [&](auto& x, auto& p) { readString(x, p); });
     field(v, "", "identity", [&](auto& x, auto& p) { readIdentity(h.identity, x, p); });
@@ -972,6 +970,15 @@ void readProfile(HandsetProfile& h, const OJson& v)
     field(v, "", "fonts", [&](auto& x, auto& p) { h.fonts = readStrings(x, p); });
     field(v, "", "screen", [&](auto& x, auto& p) { readScreen(h.screen, x, p); });
     field(v, "", "openableSchemes", [&](auto& x, auto& p) { h.openableSchemes = readStrings(x, p); });
+    field(v, "", "profileService", [&](auto& x, auto& p) {
+        expectObject(x, p, {"answer"});
+        field(x, p, "answer", [&](auto& y, auto& q) {
+            const std::string answer = readString(y, q);
+            if (answer != "install" && answer != "decline")
+                fail(q, "expected \"install\" or \"decline\"");
+            h.installsProfiles = answer == "install";
+        });
+    });
     field(v, "", "pasteboard", [&](auto& x, auto& p) { h.pasteboard = readOptString(x, p); });
     field(v, "", "battery", [&](auto& x, auto& p) { readBattery(h.battery, x, p); });
     field(v, "", "sensors", [&](auto& x, auto& p) { readSensors(h.sensors, x, p); });

@@ -344,6 +344,9 @@ struct HandsetProfile {
     std::vector<std::string> fonts;
     Screen screen;
     std::vector<std::string> openableSchemes{"http", "https"};
+    // What the user does with a configuration profile the application opens: install it (the phone
+    // then answers the profile service) or decline it.
+    bool installsProfiles = true;
     std::optional<std::string> pasteboard;
     Battery battery;
     Sensors sensors;

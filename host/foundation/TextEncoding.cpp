@@ -95,6 +95,19 @@ std::string TextEncoding::decodeUtf8Repairing(std::string_view bytes)
     return utf16ToUtf8(utf16);
 }
 
+std::optional<std::string> TextEncoding::utf8ToMacRoman(std::string_view utf8)
+{
+    if (!isValidUtf8(utf8))
+        return std::nullopt;
+    return convertWithIconv(utf8, "MACINTOSH", "UTF-8");
+}
+
+std::string TextEncoding::macRomanToUtf8(std::string_view bytes)
+{
+    // Every byte value is a character of Mac OS Roman, so the conversion cannot fail.
+    return convertWithIconv(bytes, "UTF-8", "MACINTOSH").value_or(std::string());
+}
+
 std::optional<std::string> TextEncoding::gb18030ToUtf8(std::string_view bytes)
 {
     return convertWithIconv(bytes, "UTF-8", "GB18030");

@@ -21,6 +21,11 @@ public:
     static std::optional<std::string> gb18030ToUtf8(std::string_view bytes);
     static std::optional<std::string> utf8ToGb18030(std::string_view utf8);
 
+    // UTF-8 <-> Mac OS Roman (the registry's C texts). Nothing when a character has no place in Mac OS
+    // Roman, or the input is not valid UTF-8; every byte of Mac OS Roman maps to a character.
+    static std::optional<std::string> utf8ToMacRoman(std::string_view utf8);
+    static std::string macRomanToUtf8(std::string_view bytes);
+
     // UTF-8 <-> UTF-16. Ill-formed UTF-8 and unpaired surrogates become U+FFFD.
     static std::u16string utf8ToUtf16(std::string_view utf8);
     static std::string utf16ToUtf8(std::u16string_view utf16);

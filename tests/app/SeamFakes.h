@@ -4,7 +4,6 @@
 // current environment and returns it for the test to read and steer.
 #include "app/core/AppSeam.h"
 #include "app/core/ZQUsageEvents.h"
-#include "app/request/VeltraHardwareFacts.h"
 #include "app/request/VeltraLogUploader.h"
 #include "app/request/VeltraRequestFingerprint.h"
 #include "app/request/VeltraRequestOverlays.h"
@@ -73,12 +72,6 @@ struct FakeLogUploader : VeltraLogUploader {
     static std::shared_ptr<FakeLogUploader> install() { return installFake<FakeLogUploader, VeltraLogUploader>(); }
 };
 
-struct FakeHardwareFacts : VeltraHardwareFacts {
-    std::string modelNumber;
-    std::string regulatoryModelNumber() override { return modelNumber; }
-    static std::shared_ptr<FakeHardwareFacts> install() { return installFake<FakeHardwareFacts, VeltraHardwareFacts>(); }
-};
-
 struct FakeStationReports : ZQStationReports {
     nlohmann::json body = nlohmann::json::object();
     std::vector<nlohmann::json> sent;
@@ -111,7 +104,6 @@ struct SeamFakes {
     std::shared_ptr<FakeRequestOverlays> overlays = FakeRequestOverlays::install();
     std::shared_ptr<FakeFingerprint> fingerprint = FakeFingerprint::install();
     std::shared_ptr<FakeLogUploader> logUploader = FakeLogUploader::install();
-    std::shared_ptr<FakeHardwareFacts> hardware = FakeHardwareFacts::install();
     std::shared_ptr<FakeStationReports> stationReports = FakeStationReports::install();
     std::shared_ptr<FakeAuthManager> auth = FakeAuthManager::install();
 };

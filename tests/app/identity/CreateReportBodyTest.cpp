@@ -95,7 +95,7 @@ std::vector<Row> rows()
           {"WalkingDetectionSensorStatus", false}, {"MagneticSensorStatus", true}, {"StorageCapacity_G", "256G"},
           {"RAM", "4G"}},
          255550554112, "00008027-000C4D2E3A91002E"},
-        // Nothing to read: no query, registry, gestalt, GL, cameras or "/var" (which counts as 0 bytes: 4G);
+        // Nothing to read: no query, registry, gestalt, GL, cameras or "/var" (no size: no invented 4G);
         // no IMEI, only the serial number the operator reads off the phone.
         {"sparse", "sparse.json", nullptr,
          {{"Model", "iPhone10,1"}, {"AppleIdentifier", "iPhone10,1"}, {"RegionInfo", ""}, {"Brand", "iPhone"},
@@ -107,7 +107,7 @@ std::vector<Row> rows()
           {"CameraBackResolution", "0x0"}, {"Touch3DAvailable", "NO"}, {"TouchIdStatus", "NO"},
           {"isDeviceJailbroken", "未越狱"}, {"GyroscopeSensorStatus", 0}, {"AccelerationSensorStatus", false},
           {"ProximitySensorStatus", false}, {"WalkingDetectionSensorStatus", false},
-          {"MagneticSensorStatus", false}, {"StorageCapacity_G", "4G"}, {"RAM", "2G"}},
+          {"MagneticSensorStatus", false}, {"StorageCapacity_G", ""}, {"RAM", "2G"}},
          -1, std::nullopt},
         // "black" is the platform's black: the servers know it by the fixed pair, whatever the enclosure.
         {"jailbroken iPhone 7", "iphone.json", kJailbrokenIPhone7,

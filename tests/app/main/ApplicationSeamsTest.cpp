@@ -3,7 +3,6 @@
 #include "app/core/ZQUsageEvents.h"
 #include "app/main/AppStartupSteps.h"
 #include "app/main/ApplicationClasses.h"
-#include "app/request/VeltraHardwareFacts.h"
 #include "app/request/VeltraLogUploader.h"
 #include "app/request/VeltraRequestFingerprint.h"
 #include "app/request/VeltraRequestOverlays.h"
@@ -25,7 +24,7 @@ namespace {
 using nlohmann::json;
 
 const std::vector<std::string> kSeams = {"ZQUsageEvents", "VeltraRequestOverlays", "VeltraRequestFingerprint", "VeltraLogUploader",
-                                         "VeltraHardwareFacts", "ZQStationReports", "ZQAuthManaging", "AppStartupSteps"};
+                                         "ZQStationReports", "ZQAuthManaging", "AppStartupSteps"};
 
 class ApplicationSeamsTest : public ::testing::Test {
 protected:
@@ -64,7 +63,6 @@ TEST_F(ApplicationSeamsTest, TheApplicationInstallsEverySeamAndAMissingOneIsName
         {"VeltraRequestOverlays", [] { AppSeam<VeltraRequestOverlays>::install(nullptr); }},
         {"VeltraRequestFingerprint", [] { AppSeam<VeltraRequestFingerprint>::install(nullptr); }},
         {"VeltraLogUploader", [] { AppSeam<VeltraLogUploader>::install(nullptr); }},
-        {"VeltraHardwareFacts", [] { AppSeam<VeltraHardwareFacts>::install(nullptr); }},
         {"ZQStationReports", [] { AppSeam<ZQStationReports>::install(nullptr); }},
         {"ZQAuthManaging", [] { AppSeam<ZQAuthManaging>::install(nullptr); }},
         {"AppStartupSteps", [] { AppSeam<AppStartupSteps>::install(nullptr); }},
@@ -95,9 +93,6 @@ TEST_F(ApplicationSeamsTest, TheInstalledImplementationsAreTheApplicationsOwn)
     // Request monitoring's fingerprint.
     auto fields = AppSeam<VeltraRequestFingerprint>::current().headerFields("Veltra/3.2.0", "http://127.0.0.1/x");
     EXPECT_TRUE(fields.contains("nuvra")) << fields.dump();
-
-    // The hardware-information reader: the regulatory number of the phone's registry (the profile's).
-    EXPECT_EQ(AppSeam<VeltraHardwareFacts>::current().regulatoryModelNumber(), "A2223");
 
     // The report builder's station report carries the report's keys.
     auto body = AppSeam<ZQStationReports>::current().aiReport();

@@ -44,7 +44,6 @@ protected:
     {
         StubTest::SetUp();
         Util::enSaveForKeyWithIntValue("product_id", 10086);
-        fakes->hardware->modelNumber = "A2172";
     }
 
     void runCases(const std::vector<Case>& cases)
@@ -157,7 +156,7 @@ TEST_F(InspectionRequestsTest, RegulatoryModelSimCountRecheckAndChannelLists)
     auto sim = [] { return std::static_pointer_cast<VeltraBaseApi>(std::make_shared<ZQGetSimCountApi>()); };
     auto channels = [] { return std::static_pointer_cast<VeltraBaseApi>(std::make_shared<ZQGetChannelListApi>()); };
     auto match = [] { return std::static_pointer_cast<VeltraBaseApi>(ZQChannelMatchApi::initWithIP("10.0.0.8")); };
-    const json simBody = {{"productId", 10086}, {"regionCode", Util::deviceRegionCode().value_or("")}, {"regulatoryModel", "A2172"}};
+    const json simBody = {{"productId", 10086}, {"regionCode", Util::deviceRegionCode().value_or("")}, {"regulatoryModel", "A2223"}};
     Util::enSaveForKeyWithStringValue("IMEI", "35678901234567&x");
     Util::enSaveForKeyWithStringValue("ModelOfA", "OLD");
     Util::enSaveForKeyWithIntValue("ZQ_SIM_Count", 1);

@@ -19,7 +19,6 @@ using nlohmann::json;
 class UploadLogApiTest : public ::testing::Test {
 protected:
     host::ScopedAppEnvironment env;
-    std::shared_ptr<testsupport::FakeHardwareFacts> hardware = testsupport::FakeHardwareFacts::install();
     std::string version;
     std::string time;
 
@@ -90,13 +89,12 @@ TEST_F(UploadLogApiTest, MissingIdentityValuesAreEmptyAndTheRegistryFillsTheSmal
 {
     Util::enSaveForKeyWithStringValue("IMEI", "");
     core_test::applyHandset({{"identity", {{"modelIdentifier", ""}}}});
-    hardware->modelNumber = "A2111";
     ZQUploadLogApi feedback("u", "d", 0);
     auto text = *feedback.markdown();
     EXPECT_NE(text.find("**Model**：\n"), std::string::npos) << text;
     EXPECT_NE(text.find("**IMEI**：\n"), std::string::npos) << text;
     ZQUploadLogApi sim("u", "d", 4);
-    EXPECT_NE(sim.markdown()->find("**小型号**：A2111\n"), std::string::npos) << *sim.markdown();
+    EXPECT_NE(sim.markdown()->find("**小型号**：A2223\n"), std::string::npos) << *sim.markdown();
 }
 
 TEST_F(UploadLogApiTest, WebhookAndCardOfEachKind)

@@ -1,8 +1,9 @@
-#include "app/identity/KelvoHardwareInfo.h"
+#include "app/core/KelvoHardwareInfo.h"
 
+#include "app/core/TqmIOKitDumper.h"
 #include "app/core/Util.h"
+#include "host/device/GlContext.h"
 #include "host/device/Handset.h"
-#include "host/device/RegistryEntry.h"
 #include "host/ui/Screen.h"
 
 #include <algorithm>
@@ -23,65 +24,6 @@ std::string resolution(std::int32_t first, std::int32_t second)
     return text;
 }
 
-// A data property as the registry dump shows it: text runs in double quotes when the bytes read as
-// text, hexadecimal digits otherwise.
-std::string renderData(const std::vector<std::uint8_t>& bytes)
-{
-    std::size_t printable = 0, symbols = 0, i = 0;
-    for (; i < bytes.size(); ++i) {
-        const auto b = bytes[i];
-        if (b == 0)
-            continue;
-        if (!std::isprint(b))
-            break;
-        ++printable;
-        if (!std::isalnum(b))
-            ++symbols;
-    }
-    std::string out = "<";
-    if (i == bytes.size() && printable > 0 && bytes.size() > 1 && symbols <= printable / 4) {
-        bool open = false;
-        for (std::size_t k = 0; k < bytes.size(); ++k) {
-            const auto b = bytes[k];
-            if (b == 0) {
-                if (!open)
-                    break;
-                out += '"';
-                open = false;
-                continue;
-            }
-            if (!open) {
-                if (k != 0)
-                    out += ',';
-                out += '"';
-                open = true;
-            }
-            out += static_cast<char>(b);
-        }
-        if (open)
-            out += '"';
-    } else {
-        char hex[3];
-        for (auto b : bytes) {
-            std::snprintf(hex, sizeof hex, "%02x", b);
-            out += hex;
-        }
-    }
-    return out + ">";
-}
-
-std::string renderValue(const host::device::RegistryValue& value)
-{
-    using Kind = host::device::RegistryValue::Kind;
-    switch (value.kind()) {
-    case Kind::String: return value.stringValue();
-    case Kind::Data: return renderData(value.bytes());
-    case Kind::Boolean: return value.boolValue() ? "Yes" : "No";
-    case Kind::Number: return value.isInteger() ? std::to_string(value.integerValue()) : "<Nan>";
-    default: return "<unknown object>";
-    }
-}
-
 void removeAll(std::string& text, std::string_view piece)
 {
     for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at))
@@ -94,16 +36,10 @@ std::string KelvoHardwareInfo::hardwareModel() { return phone().sysctlString("hw
 
 std::string KelvoHardwareInfo::modelOfA()
 {
-    auto root = phone().registryRoot();
-    if (!root || !root->childrenReadable || root->children.empty() || !root->children.front())
+    auto root = TqmIOKitDumper().dumpIOKitTree();
+    if (!root || root->children().empty())
         return "";
-    const auto& board = *root->children.front();
-    if (!board.propertiesReadable)
-        return "";
-    const auto& keys = board.properties.keys();
-    const auto& values = board.properties.elements();
-    for (std::size_t i = 0; i < keys.size() && i < values.size(); ++i) {
-        std::string line = keys[i] + " = " + renderValue(values[i]);
+    for (std::string line : root->children().front()->properties()) {
         if (line.rfind("regulatory-model-number", 0) != 0)
             continue;
         removeAll(line, "regulatory-model-number = <\"");
@@ -179,28 +115,38 @@ std::string KelvoHardwareInfo::displayResolution()
 
 namespace {
 
-std::optional<host::device::GlContextInfo> glContext()
+// Makes a context of the model's API version current for one read, then puts the thread's previous
+// context back; nothing when no context can be made.
+template <class Read>
+std::string readGl(Read read)
 {
+    using host::device::GlContext;
     const std::string name = Util::platformString();
-    return phone().createGlContext(name == "iPhone 5c" || name == "iPhone 5" ? 2 : 3);
+    auto made = phone().createGlContext(name == "iPhone 5c" || name == "iPhone 5" ? 2 : 3);
+    if (!made)
+        return "";
+    auto previous = GlContext::current();
+    auto context = std::make_shared<const host::device::GlContextInfo>(*made);
+    GlContext::setCurrent(context);
+    std::string text = read(*GlContext::current());
+    GlContext::setCurrent(previous);
+    return text;
 }
 
 } // namespace
 
 std::string KelvoHardwareInfo::gpuType()
 {
-    auto context = glContext();
-    if (!context)
-        return "";
-    std::string renderer = context->renderer;
-    removeAll(renderer, "Apple ");
-    return renderer;
+    return readGl([](const host::device::GlContextInfo& context) {
+        std::string renderer = context.renderer;
+        removeAll(renderer, "Apple ");
+        return renderer;
+    });
 }
 
 std::string KelvoHardwareInfo::gpuVendor()
 {
-    auto context = glContext();
-    return context ? context->vendor : "";
+    return readGl([](const host::device::GlContextInfo& context) { return context.vendor; });
 }
 
 std::string KelvoHardwareInfo::ramOfbytes() { return std::to_string(phone().physicalMemory()); }
@@ -209,8 +155,10 @@ std::optional<std::string> KelvoHardwareInfo::ramCapacity() { return Util::forma
 
 std::string KelvoHardwareInfo::storageCapacity()
 {
+    // An unanswered query has no size: calling it the smallest band would put an invented capacity
+    // into the report and the capacity check.
     auto stats = phone().statfs("/var");
-    return Util::formatRomSizeInG(stats ? stats->totalBytes() : 0);
+    return stats ? Util::formatRomSizeInG(stats->totalBytes()) : std::string();
 }
 
 std::optional<std::string> KelvoHardwareInfo::storageCapacityOfSorvin()

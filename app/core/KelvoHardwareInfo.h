@@ -23,13 +23,14 @@ public:
     static std::string cpuArch();
     // The screen in pixels, height first: "1792x828" for a 414 x 896 point screen at 2x.
     static std::string displayResolution();
-    // The OpenGL ES renderer without "Apple ", and the vendor; "" when no context can be made.
+    // The OpenGL ES renderer without "Apple ", and the vendor; "" when no context can be made. The
+    // thread's current context is the same after the call.
     static std::string gpuType();
     static std::string gpuVendor();
     static std::string ramOfbytes();
     // The memory band (256M ... 6G); nothing above 6G.
     static std::optional<std::string> ramCapacity();
-    // The sales size of the "/var" file system (4G, 8G, ... 128G, ...); a failed query counts as 0 bytes.
+    // The sales size of the "/var" file system (4G, 8G, ... 128G, ...); "" when the query fails.
     static std::string storageCapacity();
     // The coverage lookup's capacity when it differs from storageCapacity(); else nothing.
     static std::optional<std::string> storageCapacityOfSorvin();
