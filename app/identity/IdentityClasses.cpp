@@ -5,6 +5,7 @@
 #include "app/identity/TestReport.h"
 #include "app/identity/TestReportResultViewController.h"
 #include "app/identity/Touch3DViewController.h"
+#include "app/identity/ZQDeviceInfoViewController.h"
 #include "app/identity/ZQIMEIViewController.h"
 #include "app/station/ZQStationReports.h"
 #include "host/foundation/ClassRegistry.h"
@@ -40,6 +41,7 @@ void registerIdentityClasses()
     registry.registerClass<TestReportResultViewController>("TestReportResultViewController", "screen");
     registry.registerClass<ZQIMEIViewController>("ZQIMEIViewController", "screen");
     registry.registerClass<Touch3DViewController>("Touch3DViewController", "screen");
+    registry.registerClass<ZQDeviceInfoViewController>("ZQDeviceInfoViewController", "screen");
 }
 
 void installIdentityServices()

@@ -10,6 +10,7 @@
 #include "app/core/Util.h"
 #include "app/core/ZQChannelParams.h"
 #include "app/identity/GetAppleCoverageApi.h"
+#include "app/identity/HttpServerConfig.h"
 #include "app/identity/TestReportResultViewController.h"
 #include "app/identity/ZQCreateReportApi.h"
 #include "app/identity/ZQIMEIViewController.h"
@@ -412,6 +413,8 @@ void ZQQualityCheckController::pushAboveTarget(const std::shared_ptr<ViewControl
     if (auto* nav = navigationController())
         nav->pushViewController(screen, true);
 }
+
+void ZQQualityCheckController::getIMEIAction() { HttpServerConfig::defaultHttpServerConfig().startHttpServerWithConfigName("uuid"); }
 
 void ZQQualityCheckController::pushScreen(const std::shared_ptr<ViewController>& screen)
 {

@@ -72,6 +72,8 @@ public:
     void reCheck();
     void recheckTarvoItems();
     void getImei();
+    // Reads the serial number and IMEI through the platform's profile service (the profile "uuid").
+    void getIMEIAction();
     void loadSorvinInfoWithImei(const std::string& imei);
     void requestWarrantyStatus(const std::string& imei);
     void checkNeedRestoration();

@@ -1,0 +1,22 @@
+#pragma once
+// The section header of the device-information and settings lists: a grey title on light grey.
+#include "host/ui/View.h"
+
+namespace host::ui {
+class Label;
+}
+
+class ZQDILabelHeaderView : public host::ui::View {
+public:
+    static constexpr const char* kReuseIdentifier = "ZQDILabelHeaderView";
+    explicit ZQDILabelHeaderView(std::string reuseIdentifier);
+
+    const std::string& reuseIdentifier() const { return m_reuseIdentifier; }
+    const std::shared_ptr<host::ui::Label>& tLabel() const { return m_tLabel; }
+
+private:
+    void setup();
+
+    std::string m_reuseIdentifier;
+    std::shared_ptr<host::ui::Label> m_tLabel;
+};

@@ -1,0 +1,69 @@
+#include "app/sharedui/ZQEngineeringAccess.h"
+
+#include "app/sharedui/WindowCategory.h"
+#include "app/sharedui/ZQBundle.h"
+#include "host/foundation/Bundle.h"
+#include "host/foundation/ClassRegistry.h"
+#include "host/foundation/Log.h"
+#include "host/ui/AlertController.h"
+#include "host/ui/NavigationController.h"
+#include "host/ui/TextField.h"
+
+using namespace host::ui;
+
+std::string ZQEngineeringAccess::engineeringAccessCode()
+{
+    return host::Bundle::main().settingString("EngineeringAccessCode", "46183061");
+}
+
+std::string ZQEngineeringAccess::logAccessCode() { return host::Bundle::main().settingString("LogAccessCode", "60317482"); }
+
+bool ZQEngineeringAccess::isEngineeringAccessCode(std::string_view typed)
+{
+    const std::string code = engineeringAccessCode();
+    return !code.empty() && typed == code;
+}
+
+bool ZQEngineeringAccess::isLogAccessCode(std::string_view typed)
+{
+    const std::string code = logAccessCode();
+    return !code.empty() && typed == code;
+}
+
+void ZQEngineeringAccess::promptForCode(ViewController& presenter, std::function<void(const std::string&)> onConfirm)
+{
+    auto alert = AlertController::create("输入密码", "", AlertControllerStyle::Alert);
+    alert->addTextField([](TextField& field) {
+        field.setPlaceholder("请输入密码");
+        field.setKeyboardType(KeyboardType::NumberPad);
+        field.setAccessibilityIdentifier("accessCodeField");
+    });
+    alert->addAction(AlertAction::create(ZQLocalized("取消"), AlertActionStyle::Cancel));
+    std::weak_ptr<AlertController> weak = alert;
+    alert->addAction(AlertAction::create(ZQLocalized("确认"), AlertActionStyle::Default,
+                                         [weak, onConfirm = std::move(onConfirm)](AlertAction&) {
+                                             auto self = weak.lock();
+                                             if (!self || self->textFields().empty() || !onConfirm)
+                                                 return;
+                                             onConfirm(self->textFields().front()->text());
+                                         }));
+    presenter.presentViewController(alert, true);
+}
+
+void ZQEngineeringAccess::openEngineeringMode()
+{
+    auto* top = WindowCategory::currentViewController();
+    if (!top)
+        return;
+    auto& registry = host::ClassRegistry::shared();
+    if (registry.isKindOfClass(*top, std::string(kDebugViewControllerClass)))
+        return;
+    auto debug = registry.create<ViewController>(std::string(kDebugViewControllerClass));
+    if (!debug) {
+        LOG_WARN("{} is not available in this build", kDebugViewControllerClass);
+        return;
+    }
+    auto nav = std::make_shared<NavigationController>(debug);
+    nav->setNavigationBarHidden(true);
+    top->presentViewController(nav, true);
+}
