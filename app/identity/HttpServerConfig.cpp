@@ -108,7 +108,7 @@ void HttpServerConfig::setupRoutes()
         options.keepAliveSeconds = 0;
         options.maxBodyBytes = kMaxBodyBytes;
         options.name = "profile-server";
-        m_httpServer = std::make_unique<host::net::HttpServer>(options);
+        m_httpServer = std::make_unique<host::net::HttpServer>(host::net::HttpServerEngine::General, options);
         webConfigFolderPath();
         m_httpServer->setFallbackHandler([this](const host::net::HttpServerRequest& request,
                                                 host::net::HttpServerResponse& response) { serveFile(request, response); });

@@ -4,8 +4,10 @@
 #include "app/core/DataManager.h"
 #include "app/core/StringCategory.h"
 #include "app/core/Util.h"
+#include "app/identity/HttpServerConfig.h"
 #include "app/identity/TestReportResultViewController.h"
 #include "app/main/AppStartupSteps.h"
+#include "app/request/VeltraLogMask.h"
 #include "app/request/VeltraServerConfig.h"
 #include "app/sharedui/HUDCategory.h"
 #include "app/sharedui/WindowCategory.h"
@@ -104,6 +106,25 @@ void AppDelegate::launch(const nlohmann::json& launchOptions)
             break;
         }
     });
+    m_openedWithURL = host::device::Handset::current().openedWithURL().subscribe([weak](const std::string& url) {
+        if (auto self = weak.lock())
+            self->openedWithURL(url);
+    });
+}
+
+bool AppDelegate::openedWithURL(const std::string& url)
+{
+    // The scheme is open to anything on the phone; only the profile exchange this process started
+    // may set the phone's identity, and only once per start.
+    auto& exchange = HttpServerConfig::defaultHttpServerConfig();
+    if (!exchange.isExchangePending()) {
+        LOG_WARN("没有进行中的设备信息获取，已忽略打开的链接：{}", VeltraLogMask::maskValue(url));
+        return false;
+    }
+    const bool accepted = handleOpenURL(url);
+    if (accepted)
+        exchange.takePendingExchange();
+    return accepted;
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions(const nlohmann::json& launchOptions)

@@ -51,6 +51,9 @@ public:
     void applicationWillTerminate();
     // application:handleOpenURL: (nothing for a missing URL).
     bool handleOpenURL(const std::optional<std::string>& url);
+    // An address the platform opens the application with: handled only while a profile exchange of
+    // this process waits for it (the first accepted one ends the wait); anything else is logged and ignored.
+    bool openedWithURL(const std::string& url);
 
     bool canBecomeFirstResponder() const override { return true; }
     // remoteControlReceivedWithEvent: with the event's type and subtype.
@@ -83,5 +86,6 @@ private:
     std::optional<host::Clock::Instant> m_enterBackDate;
     host::Disposable m_reachability;
     host::Disposable m_lifecycle;
+    host::Disposable m_openedWithURL;
     host::ObserverToken m_crashGuardObserver;
 };

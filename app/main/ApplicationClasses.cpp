@@ -7,6 +7,7 @@
 #include "app/core/AppSeam.h"
 #include "app/core/CoreClasses.h"
 #include "app/core/ZQUsageEvents.h"
+#include "app/identity/HttpServerConfig.h"
 #include "app/identity/IdentityClasses.h"
 #include "app/main/AppStartupSteps.h"
 #include "app/manualtests/ManualTestClasses.h"
@@ -52,10 +53,7 @@ public:
     void startLogging() override { ZQLogManager::sharedManager().start(); }
     void startAnalytics(const nlohmann::json&, const nlohmann::json&) override { ZQCoreStartup::startUsageAnalytics(); }
     void trackImei(const std::string& imei) override { ZQSensorManager::shareManager().trackImei(imei); }
-    void stopProfileServer() override
-    {
-        LOG_INFO("{}", "the device-identity profile server is not part of this build; nothing to stop");
-    }
+    void stopProfileServer() override { HttpServerConfig::defaultHttpServerConfig().stopHttpServer(); }
 };
 
 // Stands in for the permission helper of the operator-access screens until it is built: the count is

@@ -1,6 +1,7 @@
 #include "host/device/Handset.h"
 
 #include "host/device/BluetoothCentral.h"
+#include "host/device/ConfigurationProfileService.h"
 #include "host/device/HandsetFacility.h"
 #include "host/device/NfcTagReaderSession.h"
 #include "host/foundation/AppEnvironment.h"
@@ -158,7 +159,7 @@ ErrorOr<void> Handset::apply(const nlohmann::json& patch)
         overlay(*m_system,
                 {"identity", "deviceInfo", "physicalMemory", "fileSystems", "sysctl", "registry", "gestalt", "gl"});
         overlay(*m_display, {"screen"});
-        overlay(*m_application, {"openableSchemes", "pasteboard"});
+        overlay(*m_application, {"openableSchemes", "profileService", "pasteboard"});
         overlay(*m_battery, {"battery"});
         overlay(*m_sensors, {"sensors"});
         overlay(*m_location, {"location"});
@@ -237,8 +238,40 @@ bool Handset::openURL(std::string_view url)
         resignActive(); // the call screen covers the application until endCall()
     } else if (opening.settings) {
         enterBackground(); // the settings application comes to the front until returnFromSettings()
+    } else if (ConfigurationProfileService::isProfileAddress(url)) {
+        answerProfileService(std::string(url));
     }
     return true;
+}
+
+void Handset::answerProfileService(std::string url)
+{
+    // The browser and the profile installer come to the front.
+    enterBackground();
+    if (!m_application->installsProfiles())
+        return; // declined: the user comes back to the application by hand
+    const auto identity = m_system->identity();
+    ProfileServiceIdentity answer{identity.udid, identity.imei, identity.serialNumber};
+    std::weak_ptr<Handset> weak = weak_from_this();
+    DispatchQueue::global().async([weak, url = std::move(url), answer] {
+        auto location = ConfigurationProfileService::exchange(url, answer);
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (!location) {
+            LOG_WARN("profile service: {}", location.error().reason);
+            return;
+        }
+        self->postMain([location = *location](Handset& phone) {
+            phone.enterForeground();
+            phone.openApplicationWithURL(location);
+        });
+    });
+}
+
+void Handset::openApplicationWithURL(std::string url)
+{
+    postMain([url = std::move(url)](Handset& self) { self.m_application->openedWith().sendNext(url); });
 }
 
 void Handset::expireBackgroundTasks()

@@ -200,9 +200,16 @@ public:
     // Recorded; answered from the profile's openable schemes.
     bool canOpenURL(std::string_view url) { return m_application->canOpenURL(url); }
     // Recorded. "tel:" records a dial (never placed) and makes the application resign active until
-    // endCall(); the settings addresses send it to the background until returnFromSettings().
-    // Answers whether the address could be opened.
+    // endCall(); the settings addresses send it to the background until returnFromSettings(). A
+    // configuration profile on this phone (a loopback http address of a ".mobileconfig" file) sends
+    // it to the background too; when the profile says the user installs it, the phone answers its
+    // profile service off the main thread, then brings the application back and opens it with the
+    // address it was redirected to (openApplicationWithURL). Answers whether the address could be opened.
     bool openURL(std::string_view url);
+    // The platform opens the application with an address: delivered to openedWithURL() on the main
+    // queue, after the lifecycle steps already on their way.
+    void openApplicationWithURL(std::string url);
+    Subject<std::string>& openedWithURL() { return m_application->openedWith(); }
     void endCall() { becomeActive(); }
     std::vector<std::string> openedURLs() const { return m_application->openedURLs(); }
     std::vector<std::string> canOpenQueries() const { return m_application->canOpenQueries(); }
@@ -419,6 +426,7 @@ public:
 private:
     template <class F>
     void postMain(F&& f);
+    void answerProfileService(std::string url);
     void postLifecycleStep(ApplicationEvent event);
     // The lock state changed (by setLocked or a profile change): the application goes or comes back.
     void lockChanged(bool locked);

@@ -51,7 +51,13 @@ HandsetApplication::HandsetApplication(const HandsetProfile& profile)
     m_state.with([&](State& s) {
         s.openableSchemes = profile.openableSchemes;
         s.pasteboard = profile.pasteboard;
+        s.installsProfiles = profile.installsProfiles;
     });
+}
+
+bool HandsetApplication::installsProfiles() const
+{
+    return m_state.with([](const State& s) { return s.installsProfiles; });
 }
 
 ApplicationState HandsetApplication::state() const
@@ -218,6 +224,7 @@ void HandsetApplication::store(HandsetProfile& into) const
     m_state.with([&](const State& s) {
         into.openableSchemes = s.openableSchemes;
         into.pasteboard = s.pasteboard;
+        into.installsProfiles = s.installsProfiles;
     });
 }
 
@@ -228,10 +235,12 @@ ErrorOr<void> HandsetApplication::overlay(const nlohmann::json& patch)
         [](const State& s, HandsetProfile& p) {
             p.openableSchemes = s.openableSchemes;
             p.pasteboard = s.pasteboard;
+            p.installsProfiles = s.installsProfiles;
         },
         [](const HandsetProfile& p, State& s) {
             s.openableSchemes = p.openableSchemes;
             s.pasteboard = p.pasteboard;
+            s.installsProfiles = p.installsProfiles;
         });
 }
 

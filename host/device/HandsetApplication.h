@@ -47,6 +47,8 @@ public:
     ApplicationState state() const;
     // Main thread only.
     Subject<ApplicationEvent>& events() { return m_events; }
+    // The addresses the platform opens the application with (main thread).
+    Subject<std::string>& openedWith() { return m_openedWith; }
     // A lifecycle step at its delivery: changes the state and answers true, or answers false when the
     // step does not apply to the state the application is in.
     bool advance(ApplicationEvent event);
@@ -75,6 +77,9 @@ public:
     // Copies of the running tasks' expiry handlers, to be called outside the state's lock.
     std::vector<std::function<void()>> expiryHandlers() const;
 
+    // Whether the user installs a configuration profile the application opens (else declines it).
+    bool installsProfiles() const;
+
     std::optional<std::string> pasteboardString() const;
     void setPasteboardString(std::optional<std::string> text);
 
@@ -100,6 +105,7 @@ private:
         bool idleTimerDisabled = false;
         std::vector<std::string> openableSchemes;
         std::optional<std::string> pasteboard;
+        bool installsProfiles = true;
         std::vector<std::string> openedURLs;
         std::vector<std::string> canOpenQueries;
         std::vector<BackgroundTask> backgroundTasks;
@@ -109,6 +115,7 @@ private:
     };
     Guarded<State> m_state;
     Subject<ApplicationEvent> m_events; // main thread
+    Subject<std::string> m_openedWith;  // main thread
 };
 
 } // namespace host::device

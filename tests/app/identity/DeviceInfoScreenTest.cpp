@@ -1,6 +1,7 @@
 // The device-information screen: its rows on a full and a sparse phone, the hidden entries (five taps
 // and an access code), the re-query that starts over at the start screen, and its picture.
 #include "tests/app/request/StubTestSupport.h"
+#include "tests/support/Screenshots.h"
 
 #include "app/core/DataManager.h"
 #include "app/core/Util.h"
@@ -29,7 +30,6 @@ namespace ui = host::ui;
 namespace uit = host::ui::testing;
 using nlohmann::json;
 
-const std::filesystem::path kShots = "/tmp/shots-identity";
 
 // Stand-ins for the screens of the shell that this library opens by name.
 class FakeDebugScreen : public ui::ViewController {};
@@ -148,8 +148,7 @@ TEST_F(DeviceInfoScreenTest, RowsOfTheDefaultPhone)
     }
     screen->tableView()->setContentOffset({0, 0}, false);
     window->layoutIfNeeded();
-    std::filesystem::create_directories(kShots);
-    EXPECT_TRUE(uit::saveScreenshot(kShots / "device-info.png"));
+    EXPECT_TRUE(uit::saveScreenshot(testsupport::shotsDirectory("identity") / "device-info.png"));
 }
 
 TEST_F(DeviceInfoScreenTest, RowsOfASparsePhoneKeepTheirPlaces)
@@ -165,8 +164,7 @@ TEST_F(DeviceInfoScreenTest, RowsOfASparsePhoneKeepTheirPlaces)
     EXPECT_EQ(uit::textOf(*screen->productLabel()), "");
     for (std::size_t s = 0; s < values.size(); ++s)
         EXPECT_EQ(values[s].size(), screen->cellKeys()[s].size());
-    std::filesystem::create_directories(kShots);
-    EXPECT_TRUE(uit::saveScreenshot(kShots / "device-info-sparse.png"));
+    EXPECT_TRUE(uit::saveScreenshot(testsupport::shotsDirectory("identity") / "device-info-sparse.png"));
 }
 
 TEST_F(DeviceInfoScreenTest, FiveTapsOverTwoVisitsThenTheEngineeringCode)

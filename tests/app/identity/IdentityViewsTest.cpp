@@ -1,6 +1,7 @@
 // The small identity views no flow shows yet: the missing-property picker, the erasure record, the
 // IMEI overlay and the regulatory model number entry, with pictures of each.
 #include "tests/app/request/StubTestSupport.h"
+#include "tests/support/Screenshots.h"
 
 #include "app/core/Util.h"
 #include "app/identity/IMEIView.h"
@@ -31,7 +32,6 @@ namespace ui = host::ui;
 namespace uit = host::ui::testing;
 using nlohmann::json;
 
-const std::filesystem::path kShots = "/tmp/shots-identity";
 
 class IdentityViewsTest : public testsupport::StubTest {
 protected:
@@ -73,8 +73,7 @@ protected:
     }
     void shot(const char* name)
     {
-        std::filesystem::create_directories(kShots);
-        EXPECT_TRUE(uit::saveScreenshot(kShots / name));
+            EXPECT_TRUE(uit::saveScreenshot(testsupport::shotsDirectory("identity") / name));
     }
     ui::Rect screenFrame() const { return {0, 0, ui::Screen::main().width(), ui::Screen::main().height()}; }
 

@@ -1,6 +1,7 @@
 #include "app/core/AppSeam.h"
 #include "app/core/Util.h"
 #include "app/core/ZQUsageEvents.h"
+#include "app/identity/HttpServerConfig.h"
 #include "app/main/AppStartupSteps.h"
 #include "app/main/ApplicationClasses.h"
 #include "app/request/VeltraLogUploader.h"
@@ -111,8 +112,12 @@ TEST_F(ApplicationSeamsTest, TheInstalledImplementationsAreTheApplicationsOwn)
     testsupport::LogCapture log;
     auth.requestAuth();
     EXPECT_EQ(log.count("the permission helper is not part of this build"), 1);
+    // The start-up steps stop the real profile server (the phone declines the profile it opens).
+    ASSERT_TRUE(handset.apply(R"({"profileService": {"answer": "decline"}})").ok());
+    auto& profileServer = HttpServerConfig::defaultHttpServerConfig();
+    ASSERT_TRUE(profileServer.startHttpServerWithConfigName("uuid"));
     AppSeam<AppStartupSteps>::current().stopProfileServer();
-    EXPECT_EQ(log.count("the device-identity profile server is not part of this build"), 1);
+    EXPECT_FALSE(profileServer.httpServerIsRunning());
 }
 
 } // namespace

@@ -18,7 +18,7 @@ using nlohmann::json;
 class ConfigurationProfileServiceTest : public ::testing::Test {
 protected:
     host::ScopedAppEnvironment env;
-    host::net::HttpServer server;
+    host::net::HttpServer server{host::net::HttpServerEngine::General};
     std::mutex mutex;
     std::string posted;
     json profile;
