@@ -113,8 +113,8 @@ void AppBaseViewController::handlePCTestResult(const host::Notification& notific
 
 void AppBaseViewController::sendResToPC(const std::vector<std::uint8_t>& header, const nlohmann::json& payload)
 {
-    LOG_INFO(">>> PC : {}", payload.is_string() ? payload.get<std::string>()
-                                                : payload.dump(4, ' ', false, nlohmann::json::error_handler_t::replace));
+    LOG_INFO(">>> PC : {}", host::escapeForLog(payload.is_string() ? payload.get<std::string>()
+                                                : payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
     if (!robotCheck()) {
         LOG_INFO("is not robotCheck");
         return;

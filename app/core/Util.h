@@ -62,6 +62,10 @@ public:
     static void enSaveForKeyWithArray(std::string_view key, const std::optional<nlohmann::json>& array);
     // A copy of the stored array; an empty array when absent or not an array.
     static nlohmann::json deArrayForKey(std::string_view key);
+    // A dictionary kept encrypted (credentials); nil or anything but a dictionary removes the key.
+    static void enSaveForKeyWithDictionary(std::string_view key, const std::optional<nlohmann::json>& dictionary);
+    // The stored dictionary; nil when absent or not a dictionary.
+    static std::optional<nlohmann::json> deDictionaryForKey(std::string_view key);
 
     // ---------------------------------------------------------------------------------------------
     // Plain settings (UtilStore.cpp)

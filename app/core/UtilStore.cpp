@@ -237,6 +237,27 @@ void Util::enSaveForKeyWithArray(std::string_view key, const std::optional<json>
 
 json Util::deArrayForKey(std::string_view key) { return host::value::arrayOf(readValue(key)); }
 
+void Util::enSaveForKeyWithDictionary(std::string_view key, const std::optional<json>& dictionary)
+{
+    if (dictionary && dictionary->is_object()) {
+        writeValue(key, *dictionary);
+        return;
+    }
+    auto& s = store();
+    std::lock_guard lock(s.mutex);
+    json stored = s.takeDictionary(s.load());
+    if (stored.erase(std::string(key)) > 0)
+        s.save(std::move(stored));
+}
+
+std::optional<json> Util::deDictionaryForKey(std::string_view key)
+{
+    json value = readValue(key);
+    if (!value.is_object())
+        return std::nullopt;
+    return value;
+}
+
 // ---- Plain settings ----
 
 void Util::saveForKeyWithIntValue(std::string_view key, std::int64_t value)

@@ -7,6 +7,7 @@
 #include "app/request/VeltraRequestOverlays.h"
 #include "app/request/VeltraServerConfig.h"
 #include "app/request/ZQOSSAuthModel.h"
+#include "app/request/ZQOSSAuthStore.h"
 #include "host/device/Handset.h"
 #include "host/foundation/Log.h"
 
@@ -17,7 +18,7 @@ std::optional<nlohmann::json> ZQCreateReportApi::requestArgument()
     nlohmann::json body = TestReport().uni_reportParams();
 
     std::string snapshotUrl;
-    if (auto stored = Util::dicForKey(kOSSAuthDataKey)) {
+    if (auto stored = ZQOSSAuthStore::cachedAuthData()) {
         auto auth = JsonModel::fromJson<ZQOSSAuthModel>(*stored);
         if (auth.ok()) {
             // The public address of the object, as the world reads it (not the upload endpoint).
@@ -31,7 +32,7 @@ std::optional<nlohmann::json> ZQCreateReportApi::requestArgument()
     body["resources"] = nlohmann::json::array(
         {{{"description", "finnal_snapshot"}, {"resourceType", "1"}, {"resourceUrl", snapshotUrl}}});
     host::device::Handset::current().setProximityMonitoringEnabled(false);
-    LOG_INFO("qmrb_uni 上传报告：{}", VeltraLogMask::maskJson(body).dump());
+    LOG_INFO("qmrb_uni 上传报告：{}", VeltraLogMask::forLogValue(body));
     return body;
 }
 

@@ -59,6 +59,7 @@ void BaseRequest::startWithCallbacks(RequestCallback success, RequestCallback fa
     request.url = requestUrl();
     request.method = requestMethod() == RequestMethod::POST ? "POST" : "GET";
     request.timeout = requestTimeoutInterval();
+    request.maxResponseBytes = requestMaxResponseBytes();
     auto arguments = requestArgument();
     if (request.method == "GET") {
         if (arguments && arguments->is_object() && !arguments->empty()) {
@@ -78,9 +79,30 @@ void BaseRequest::startWithCallbacks(RequestCallback success, RequestCallback fa
     m_sentUrl = request.url;
 
     m_executing = true;
-    auto self = std::static_pointer_cast<BaseRequest>(shared_from_this());
-    m_taskId = host::net::HttpClient::shared().send(std::move(request), [self](const host::net::HttpResponse& response) {
-        self->finish(response);
+    // The client's callback keeps the request alive while it runs. Callers' callbacks usually hold the
+    // request (and what waits on it) in turn; when the client drops the exchange without calling back
+    // (it shuts down, or its main loop goes first), the guard lets go of them, so nothing is left
+    // holding itself.
+    struct Running {
+        std::shared_ptr<BaseRequest> request;
+        std::uint64_t run = 0;
+        bool finished = false;
+        ~Running()
+        {
+            // A later start of the same object has callbacks of its own: those stay.
+            if (!finished && request && request->m_run == run) {
+                request->m_executing = false;
+                request->m_success = nullptr;
+                request->m_failure = nullptr;
+            }
+        }
+    };
+    auto running = std::make_shared<Running>();
+    running->request = std::static_pointer_cast<BaseRequest>(shared_from_this());
+    running->run = ++m_run;
+    m_taskId = host::net::HttpClient::shared().send(std::move(request), [running](const host::net::HttpResponse& response) {
+        running->finished = true;
+        running->request->finish(response);
     });
 }
 

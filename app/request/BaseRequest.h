@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -48,6 +49,9 @@ public:
     // Header fields added to the request; none in the framework.
     virtual std::map<std::string, std::string> requestHeaderFieldValueDictionary() { return {}; }
     virtual host::Seconds requestTimeoutInterval() const { return host::Seconds(60); }
+    // The most reply bytes this request takes (the client's few-megabyte default when unset); a
+    // larger reply reaches the failure callback with the client's size error.
+    virtual std::optional<std::size_t> requestMaxResponseBytes() const { return std::nullopt; }
     // Runs before the success callback; nothing in the framework.
     virtual void requestCompleteFilter() {}
 
@@ -86,6 +90,8 @@ private:
 
     bool m_executing = false;
     std::uint64_t m_taskId = 0;
+    // Counts starts, so a dropped earlier run cannot touch a later one's callbacks.
+    std::uint64_t m_run = 0;
     std::string m_sentUrl;
     host::net::HttpResponse m_response;
     nlohmann::json m_responseJson;

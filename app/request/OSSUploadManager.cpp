@@ -5,6 +5,7 @@
 #include "app/request/GetTarvoOSSAuthApi.h"
 #include "app/request/VeltraServerConfig.h"
 #include "app/request/ZQOSSAuthModel.h"
+#include "app/request/ZQOSSAuthStore.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/DateFormat.h"
 #include "host/foundation/Log.h"
@@ -137,7 +138,7 @@ void OSSUploadManager::uploadData(Bytes data, std::string fileName, Success succ
 void OSSUploadManager::uploadCached(Bytes data, std::string fileName, Success success, Failure failure, bool mayRefetch)
 {
     ZQOSSAuthModelPtr auth;
-    if (auto stored = Util::dicForKey(kOSSAuthDataKey)) {
+    if (auto stored = ZQOSSAuthStore::cachedAuthData()) {
         auto parsed = JsonModel::fromJson<ZQOSSAuthModel>(*stored);
         if (parsed.ok())
             auth = *parsed;
@@ -246,7 +247,7 @@ void OSSUploadManager::getOSSAuthInfoSuccess(std::function<void(bool)> success, 
             const auto& reply = api->responseValue("data");
             const bool received = reply.is_object() && reply.contains("accessKeyId") && !reply["accessKeyId"].is_null();
             if (received)
-                Util::saveForKeyWithObject(kOSSAuthDataKey, reply);
+                ZQOSSAuthStore::cacheAuthData(reply);
             if (success)
                 success(received);
         },

@@ -3,7 +3,7 @@
 // storage and reports where it went. Three ways:
 //  - uploadToALiData: with credentials fetched for this upload; the gateway is called back when the
 //    file is stored;
-//  - uploadData: with the credentials cached in "ZQ_OSS_Auth_Data", fetched again (once) when missing,
+//  - uploadData: with the credentials cached (encrypted) in "ZQ_OSS_Auth_Data", fetched again (once) when missing,
 //    unreadable or expired;
 //  - tarvo_uploadToALiData: into the station machine's own storage, with a token for its serial
 //    number.

@@ -229,10 +229,10 @@ void VeltraBaseApi::saveForKeyWithBoolValue(std::string_view key, bool value)
 
 std::string VeltraBaseApi::maskedUrl() const
 {
-    return VeltraLogMask::maskUrl(sentUrl());
+    return host::escapeForLog(VeltraLogMask::maskUrl(sentUrl()));
 }
 
 std::string VeltraBaseApi::maskedResponse() const
 {
-    return VeltraLogMask::maskBody(responseString());
+    return VeltraLogMask::forLog(responseString());
 }

@@ -1,5 +1,6 @@
 #include "app/request/VeltraLogMask.h"
 
+#include "host/foundation/Log.h"
 #include "host/net/Url.h"
 
 #include <nlohmann/json.hpp>
@@ -10,9 +11,11 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kSensitiveKeys = {
+constexpr std::array<std::string_view, 13> kSensitiveKeys = {
     "imei", "imei1", "imei2", "meid", "sn", "serial", "serialno", "serialnumber",
     "iosserialno", "employeeno", "employeeid", "jobnumber",
+    // the device identifier the report carries
+    "unionid",
 };
 
 std::string lower(std::string_view text)
@@ -131,4 +134,17 @@ std::string VeltraLogMask::maskBody(std::string_view text)
     if (parsed.is_discarded())
         return std::string(text);
     return maskJson(parsed).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string VeltraLogMask::forLog(std::string_view text)
+{
+    // Only a body that fits the log is parsed: a cut text is shown cut anyway.
+    if (text.size() > kParseLimit)
+        return host::escapeForLog(text);
+    return host::escapeForLog(maskBody(text));
+}
+
+std::string VeltraLogMask::forLogValue(const nlohmann::json& value)
+{
+    return host::escapeForLog(maskJson(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Log lines of requests name devices and people: IMEI, serial and employee numbers are masked before a
-// URL or a body reaches the log, whatever key or query item carries them.
+// URL or a body reaches the log, whatever key or query item carries them (also lists of them), and the
+// device identifier ("unionId") with them.
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,4 +25,9 @@ public:
     static nlohmann::json maskJson(const nlohmann::json& value);
     // A body for the log: JSON text masked and compact; any other text as it is.
     static std::string maskBody(std::string_view text);
+    // Outside text as a log line may carry it: masked as above, control characters escaped and cut
+    // after a few kB (host::escapeForLog). Texts far above that are not parsed, only cut.
+    static std::string forLog(std::string_view text);
+    static std::string forLogValue(const nlohmann::json& value);
+    static constexpr std::size_t kParseLimit = 256 * 1024;
 };

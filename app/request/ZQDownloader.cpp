@@ -62,6 +62,7 @@ void ZQDownloader::download(const std::string& url)
     LOG_INFO("download: {}", url);
     host::net::HttpRequest request("GET", url);
     request.timeout = host::Seconds(kTimeoutSeconds);
+    request.maxResponseBytes = kMaxFileBytes;
     request.headers.set("Cache-Control", "no-cache");
     auto caches = host::AppEnvironment::current().container().caches();
     host::net::HttpClient::shared().send(std::move(request), host::DispatchQueue::global(),

@@ -5,6 +5,7 @@
 // a file of that name already there is not replaced.
 #include "host/foundation/Object.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@
 class ZQDownloader : public host::Object {
 public:
     static constexpr double kTimeoutSeconds = 5;
+    // The station's files (photos, short videos, recordings) are larger than a server's answer.
+    static constexpr std::size_t kMaxFileBytes = 64 * 1024 * 1024;
 
     // Starts the download and returns at once; nothing is reported to the caller.
     void download(const std::string& url);

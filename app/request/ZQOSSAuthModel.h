@@ -5,7 +5,7 @@
 
 #include <string>
 
-// The plain user-defaults entry holding the last credential reply's "data".
+// The entry holding the last credential reply's "data" (ZQOSSAuthStore keeps it).
 inline constexpr std::string_view kOSSAuthDataKey = "ZQ_OSS_Auth_Data";
 
 class ZQOSSAuthModel : public JsonModelOf<ZQOSSAuthModel> {

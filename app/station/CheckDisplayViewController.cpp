@@ -3,6 +3,7 @@
 #include "app/core/LocalizedText.h"
 #include "app/core/StationNotifications.h"
 #include "app/core/Util.h"
+#include "app/request/VeltraLogMask.h"
 #include "app/sharedui/ColorfulImage.h"
 #include "app/station/ZQStationNotifications.h"
 #include "app/telemetry/ZQLogManager.h"
@@ -183,16 +184,16 @@ void CheckDisplayViewController::graduallySetBrightness(double target, std::func
 void CheckDisplayViewController::handlePZHZOperation(const host::Notification& notification)
 {
     const auto& userInfo = notification.userInfo;
-    LOG_INFO("开始处理通知：{}", userInfo.is_null() ? std::string("(null)") : userInfo.dump());
+    LOG_INFO("开始处理通知：{}", userInfo.is_null() ? std::string("(null)") : VeltraLogMask::forLogValue(userInfo));
     const auto* data = host::value::find(userInfo, kPZHZDataKey);
     if (!data || data->is_null()) {
-        LOG_ERROR("resDic = nil dic = {}", userInfo.is_null() ? std::string("(null)") : userInfo.dump());
+        LOG_ERROR("resDic = nil dic = {}", userInfo.is_null() ? std::string("(null)") : VeltraLogMask::forLogValue(userInfo));
         return;
     }
     auto header = headerBytes(userInfo);
     auto cmd = host::value::int32Of(userInfo, kPZHZCmdKey);
     if (cmd == 10102 || cmd == 10202 || cmd == 10203) {
-        LOG_INFO("{}---{} // 退出屏幕检测页面", cmd, data->dump());
+        LOG_INFO("{}---{} // 退出屏幕检测页面", cmd, VeltraLogMask::forLogValue(*data));
         std::string serialNo;
         if (const auto* inner = host::value::find(*data, "data"))
             serialNo = ZQLogManager::sanitizedName(host::value::stringOr(*inner, "serialNo", ""));

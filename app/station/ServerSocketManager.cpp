@@ -2,6 +2,7 @@
 
 #include "app/core/DataManager.h"
 #include "app/core/Util.h"
+#include "app/request/VeltraLogMask.h"
 #include "app/station/StationSerialFilter.h"
 #include "app/station/TestFrameReader.h"
 #include "host/device/Handset.h"
@@ -47,8 +48,19 @@ ServerSocketManager::ServerSocketManager(host::AppEnvironment& env)
     env.singleton<host::device::Handset>();
     env.singleton<host::UserDefaults>();
     env.singleton<host::Bundle>();
-    m_server->setAcceptFilter([this](const host::net::TcpEndpoint& peer) { return acceptsPeer(peer.address); });
+    m_server->setAcceptFilter([this](const host::net::TcpEndpoint& peer) {
+        if (!acceptsPeer(peer.address))
+            return false;
+        if (m_server->connections().size() >= kMaxConnections) {
+            LOG_WARN("socket错误：refused {}: {} connections are open, the most this server takes", peer.toString(),
+                     kMaxConnections);
+            return false;
+        }
+        return true;
+    });
     m_server->setRejectHandler([this](const host::net::TcpEndpoint& peer) {
+        if (acceptsPeer(peer.address))
+            return; // refused for the connection limit, logged above
         if (auto station = stationInterface())
             LOG_WARN("socket错误：refused station peer {}: outside the subnet of {} ({}/{})", peer.toString(), station->name,
                      station->address, station->netmask);
@@ -57,7 +69,9 @@ ServerSocketManager::ServerSocketManager(host::AppEnvironment& env)
     });
     m_server->setConnectionHandler([this](const std::shared_ptr<host::net::TcpConnection>& connection) { accepted(connection); });
     m_server->setDisconnectHandler([this](const std::shared_ptr<host::net::TcpConnection>& connection,
-                                          host::net::TcpConnection::CloseReason, const host::Error&) {
+                                          host::net::TcpConnection::CloseReason reason, const host::Error& error) {
+        if (reason == host::net::TcpConnection::CloseReason::Failed)
+            LOG_WARN("socket错误：{} closed: {}", connection->remoteEndpoint().toString(), error.reason);
         disconnected(connection);
     });
     m_server->setListenerClosedHandler([this](const host::Error& error) {
@@ -317,6 +331,8 @@ void ServerSocketManager::accepted(const std::shared_ptr<host::net::TcpConnectio
     LOG_INFO("Accepted client {}:{}", hostText, state->peer.port);
     // Frames are small and each one is awaited: none may wait for the acknowledgement of the last.
     connection->setNoDelay(true);
+    // Every reply goes to every connection: one that never reads must not hold them all.
+    connection->setMaxQueuedWriteBytes(kMaxQueuedReplyBytes);
 
     std::weak_ptr<ServerSocketManager> weakSelf = weak_from_this();
     connection->setDataHandler([weakSelf, state](const std::shared_ptr<host::net::TcpConnection>& c, std::string_view bytes) {
@@ -421,7 +437,7 @@ void ServerSocketManager::onReceiveTestRequest(const TestHeader& header, const s
         LOG_INFO("onReceiveCommand:【{}】 {} payload:太长了", header.mSerialNo, header.mCommandId);
     else
         LOG_INFO("onReceiveCommand:【{}】 {} length:{} payload:{}", header.mSerialNo, header.mCommandId, header.mLength,
-                 payload.value_or(""));
+                 VeltraLogMask::forLog(payload.value_or("")));
 
     if (header.mCommandId == station_command::kPrepareStatus) {
         LOG_INFO("开始准备");
@@ -476,9 +492,9 @@ std::string ServerSocketManager::makeResponseBody(const std::optional<std::strin
         } else {
             auto parsed = nlohmann::json::parse(*payload, nullptr, false);
             if (parsed.is_discarded())
-                LOG_ERROR("Parse json failed: {}", *payload);
+                LOG_ERROR("Parse json failed: {}", VeltraLogMask::forLog(*payload));
             else if (!parsed.is_object())
-                LOG_ERROR("Parse json failed: not an object: {}", *payload);
+                LOG_ERROR("Parse json failed: not an object: {}", VeltraLogMask::forLog(*payload));
             else
                 object = std::move(parsed);
         }
@@ -529,7 +545,7 @@ void ServerSocketManager::sendFrame(const TestHeader& header, const std::string&
             LOG_INFO("socket response【{}】{} payload:太长了 appReceivedDt：{}", header.mSerialNo, header.mCommandId,
                      m_appReceivedDt.load());
         else
-            LOG_INFO("socket response【{}】{} payload:{}", header.mSerialNo, header.mCommandId, body);
+            LOG_INFO("socket response【{}】{} payload:{}", header.mSerialNo, header.mCommandId, VeltraLogMask::forLog(body));
     }
     TestHeader wire;
     wire.mCommandId = header.mCommandId;

@@ -7,8 +7,11 @@
 //
 // Socket work runs on the serial I/O queue "com.zenko.socket". Frames are assembled per connection,
 // and each connection has its own duplicate filter, so stations never mix their bytes or serials, and
-// a slow or silent peer holds up nobody else. A header announcing a body above 1 MiB, or a negative
-// length, closes that connection.
+// a slow or silent peer holds up nobody else. A header with a length of 0 or less is a frame without
+// body; one announcing a body above 1 MiB closes that connection. Memory stays bounded whatever the
+// peers do: a body's buffer grows with the bytes that arrive, at most kMaxConnections are open (more
+// are refused and logged), and the replies waiting for one connection are capped
+// (kMaxQueuedReplyBytes): a peer that reads nothing is closed and logged once past it.
 //
 // The server listens on 127.0.0.1 unless told otherwise (the simulated phone's traffic stays on this
 // machine). There, stations are let in from loopback and from the subnet of the simulated phone's
@@ -51,6 +54,10 @@ public:
     static constexpr std::uint16_t kRoboticPort = 10124;
     static constexpr const char* kQueueLabel = "com.zenko.socket";
     static constexpr const char* kDefaultListenAddress = "127.0.0.1";
+    // A station or two and the self-check connect; far more is a peer flooding the port.
+    static constexpr std::size_t kMaxConnections = 64;
+    // Replies are a few hundred bytes each; this much unread is a peer that stopped reading.
+    static constexpr std::size_t kMaxQueuedReplyBytes = 2 * 1024 * 1024;
 
     // Which interface of this machine holds an address (the system's interface list by default).
     using InterfaceLookup = std::function<std::optional<host::net::InterfaceAddress>(const std::string& address)>;

@@ -24,7 +24,7 @@ bool TestFrameReader::feed(std::string_view bytes, const FrameHandler& onFrame, 
                 return true;
             TestHeader header = *TestHeader::decode(m_buffer);
             m_buffer.clear();
-            if (header.mLength < 0 || header.mLength > kMaxBodyLength) {
+            if (header.mLength > kMaxBodyLength) {
                 m_failed = true;
                 m_error = "body length " + std::to_string(header.mLength) + " of command " +
                           std::to_string(header.mCommandId) + " is out of range";
@@ -32,8 +32,8 @@ bool TestFrameReader::feed(std::string_view bytes, const FrameHandler& onFrame, 
             }
             if (onHeader)
                 onHeader(header);
+            // The body's buffer grows with the bytes that arrive: a declared length reserves nothing.
             m_header = header;
-            m_buffer.reserve(static_cast<std::size_t>(header.mLength));
         }
         if (m_header->mLength <= 0) {
             StationFrame frame{*m_header, std::nullopt};

@@ -2,8 +2,9 @@
 // Assembles station frames (a TestHeader, then mLength body bytes) from bytes that arrive in pieces
 // of any size. One reader per connection: a frame is never completed with another peer's bytes.
 //
-// A header whose length is negative or larger than kMaxBodyLength ends the stream: nothing after it
-// can be framed again, so the connection that sent it is closed by its owner.
+// A header whose length is 0 or less is a frame without body. A header whose length is larger than
+// kMaxBodyLength ends the stream: nothing after it can be framed again, so the connection that sent
+// it is closed by its owner. Bodies are held as their bytes arrive, never reserved ahead.
 #include "app/station/TestHeader.h"
 
 #include <cstdint>
@@ -36,6 +37,8 @@ public:
     const std::string& error() const { return m_error; }
     // Bytes of an unfinished header or body held so far.
     std::size_t pendingBytes() const { return m_buffer.size(); }
+    // Memory the held bytes take (grows with them, whatever length a header announced).
+    std::size_t heldCapacity() const { return m_buffer.capacity(); }
     // Whether a header has been read whose body is still awaited.
     bool awaitingBody() const { return m_header.has_value(); }
 

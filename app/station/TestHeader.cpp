@@ -77,6 +77,8 @@ TestHeader TestHeader::fromData(const std::vector<std::uint8_t>& bytes)
 {
     TestHeader h;
     std::memset(static_cast<void*>(&h), 0, kSize);
-    std::memcpy(static_cast<void*>(&h), bytes.data(), std::min(bytes.size(), kSize));
+    // An empty vector may hold no buffer at all: memcpy must not be given its null pointer.
+    if (!bytes.empty())
+        std::memcpy(static_cast<void*>(&h), bytes.data(), std::min(bytes.size(), kSize));
     return h;
 }

@@ -9,6 +9,7 @@
 #include "app/core/StationNotifications.h"
 #include "app/core/TestManager.h"
 #include "app/core/Util.h"
+#include "app/request/VeltraLogMask.h"
 #include "app/sharedui/WindowCategory.h"
 #include "app/station/AdjustCoordinateViewController.h"
 #include "app/station/CheckDisplayViewController.h"
@@ -36,7 +37,11 @@ constexpr std::string_view kQualityCheckController = "ZQQualityCheckController";
 
 std::string pretty(const nlohmann::json& value) { return value.dump(4, ' ', false, nlohmann::json::error_handler_t::replace); }
 
-std::string describe(const std::optional<std::string>& payload) { return payload.value_or("(null)"); }
+// A station's payload as the log shows it: masked, escaped and cut (host::escapeForLog).
+std::string describe(const std::optional<std::string>& payload)
+{
+    return payload ? VeltraLogMask::forLog(*payload) : "(null)";
+}
 
 // A text value as the station sends it: texts as they are, numbers written out; nothing otherwise.
 std::optional<std::string> textOf(const nlohmann::json& object, std::string_view key)
@@ -240,7 +245,7 @@ std::optional<nlohmann::json> ZQQCRobotViewModel::parsePayload(const std::option
     }
     auto parsed = nlohmann::json::parse(*payload, nullptr, false);
     if (parsed.is_discarded()) {
-        LOG_ERROR("Parse json failed: {}", *payload);
+        LOG_ERROR("Parse json failed: {}", VeltraLogMask::forLog(*payload));
         return std::nullopt;
     }
     return parsed;
@@ -411,7 +416,7 @@ void ZQQCRobotViewModel::processSendDataToAppReq(const TestHeader& header, const
                     logged.push_back(resource->toJson());
                     resources.push_back(std::move(resource));
                 }
-                LOG_INFO("检测结果资源数组：{}", logged.dump());
+                LOG_INFO("检测结果资源数组：{}", VeltraLogMask::forLogValue(logged));
                 dataManager.updateResourceWithAppCode(key, resources);
             }
             dataManager.saveAiResults(1, code, key);
@@ -496,7 +501,7 @@ void ZQQCRobotViewModel::processTestItemAction(const TestHeader& header, const s
         replyHeader(header, station_result::kFailure);
         return;
     }
-    LOG_INFO("开始发送检测通知：{}", data.dump());
+    LOG_INFO("开始发送检测通知：{}", VeltraLogMask::forLogValue(data));
     nlohmann::json userInfo = {{std::string(kRobotHeaderKey), nlohmann::json::binary(createResponseHeader(header).toData())},
                                {std::string(kOperationIdKey), operationId},
                                {std::string(kOperationDataKey), data}};
@@ -646,7 +651,7 @@ void ZQQCRobotViewModel::processQuitPCDetectReq(const TestHeader& header, const 
         body = nlohmann::json::object();
     body["inspectionReportId"] = reportId;
     body["machineId"] = machineId;
-    LOG_INFO("开始发送Ai Report：{}", body.dump());
+    LOG_INFO("开始发送Ai Report：{}", VeltraLogMask::forLogValue(body));
 
     std::weak_ptr<ZQQCRobotViewModel> weak = std::static_pointer_cast<ZQQCRobotViewModel>(shared_from_this());
     auto done = [weak, autoUploadLog, reportId](bool succeeded, bool saved) {

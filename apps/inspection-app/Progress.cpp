@@ -72,12 +72,15 @@ int Progress::run(host::RunLoop& loop)
     if (!m_settings.screensDir.empty())
         std::filesystem::create_directories(m_settings.screensDir);
     std::function<void()> tickTask;
+    // The watcher repeats: in fast mode, while it is all that is pending, virtual time follows real time.
     tickTask = [this, &loop, &tickTask] {
         tick();
         if (m_status < 0)
-            loop.postAfter(host::Seconds(kTick), tickTask);
+            loop.postRepeatingAfter(host::Seconds(kTick), tickTask);
     };
-    loop.postAfter(host::Seconds(kTick), tickTask);
+    loop.postRepeatingAfter(host::Seconds(kTick), tickTask);
+    // The limit is wall time, and holds while the clock stands still for a request in flight.
+    loop.setRealTimeDeadline(m_settings.realTimeLimit + host::Seconds(0.001), [this] { tick(); });
     loop.run();
     return m_status < 0 ? 4 : m_status;
 }
@@ -110,9 +113,15 @@ void Progress::tick()
     if (stateBefore != m_lastState || m_lastChangeAt < 0) {
         m_lastState = stateBefore;
         m_lastChangeAt = now;
+        // The instant the idle limit would be reached is worth jumping to in fast mode (an idle wait
+        // otherwise follows real time there).
+        if (m_operator.mode() != Operator::Mode::None && m_settings.until != "forever")
+            m_loop->postAfter(host::Seconds(kIdleLimit + kTick), [] {});
     }
     auto action = m_operator.act(now);
     if (!action.empty()) {
+        // The operator looks again in about a second: an instant worth jumping to in fast mode.
+        m_loop->postAfter(host::Seconds(1), [] {});
         m_out << "  operator on " << m_lastTopName << ": " << action << "\n";
         if (!judgeAction(action, stateBefore))
             return;

@@ -55,6 +55,36 @@ AppEnvironment::AppEnvironment(Options options)
 
 AppEnvironment::~AppEnvironment()
 {
+    shutdown();
+    if (g_current.load() == this)
+        g_current.store(nullptr);
+}
+
+void AppEnvironment::addQuiesceStep(std::function<void()> step)
+{
+    std::lock_guard lock(m_mutex);
+    m_quiesceSteps.push_back({{}, false, std::move(step)});
+}
+
+void AppEnvironment::addQuiesceStep(std::weak_ptr<void> owner, std::function<void()> step)
+{
+    std::lock_guard lock(m_mutex);
+    // Queues come and go (some per call): the steps of those gone are dropped as new ones come.
+    std::erase_if(m_quiesceSteps, [](const QuiesceStep& s) { return s.owned && s.owner.expired(); });
+    m_quiesceSteps.push_back({std::move(owner), true, std::move(step)});
+}
+
+void AppEnvironment::shutdown()
+{
+    if (m_shuttingDown.exchange(true))
+        return;
+    std::vector<QuiesceStep> steps;
+    {
+        std::lock_guard lock(m_mutex);
+        steps.swap(m_quiesceSteps);
+    }
+    for (auto& s : steps)
+        s.step();
     // Singletons go in reverse creation order: later ones may use earlier ones while they shut down.
     std::vector<std::shared_ptr<void>> order;
     {
@@ -75,8 +105,6 @@ AppEnvironment::~AppEnvironment()
         }
         last.reset();
     }
-    if (g_current.load() == this)
-        g_current.store(nullptr);
 }
 
 AppEnvironment& AppEnvironment::current()

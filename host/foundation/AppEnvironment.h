@@ -5,6 +5,7 @@
 #include "host/foundation/Clock.h"
 #include "host/foundation/RunLoop.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -54,6 +55,18 @@ public:
     static AppEnvironment* currentOrNull();
     // Installs env (may be null) and returns the previous one.
     static AppEnvironment* install(AppEnvironment* env);
+
+    // Ends the environment while it is still installed: first the work on its queues (a task still
+    // running may reach any singleton, and must find the environment whole), then every singleton in
+    // reverse creation order. The destructor does this when it was not done; call it before
+    // uninstalling the environment. Idempotent.
+    void shutdown();
+    bool isShuttingDown() const { return m_shuttingDown.load(); }
+    // A step that stops work of this environment's queues, run first by shutdown() (the global queue
+    // and every serial queue register their stop). A step with an owner is dropped once the owner is
+    // gone.
+    void addQuiesceStep(std::function<void()> step);
+    void addQuiesceStep(std::weak_ptr<void> owner, std::function<void()> step);
 
     const AppContainer& container() const { return m_container; }
     Clock& clock() const { return *m_clock; }
@@ -122,6 +135,13 @@ private:
     std::mutex m_mutex;
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_singletons;
     std::vector<std::shared_ptr<void>> m_order;
+    struct QuiesceStep {
+        std::weak_ptr<void> owner;
+        bool owned = false;
+        std::function<void()> step;
+    };
+    std::vector<QuiesceStep> m_quiesceSteps;
+    std::atomic<bool> m_shuttingDown{false};
 };
 
 // A fresh environment for a test (or a tool): a temporary home, a ManualClock, a main loop bound to

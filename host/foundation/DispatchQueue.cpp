@@ -12,7 +12,12 @@ struct MainQueueHolder {
     MainQueue queue;
 };
 struct GlobalQueueHolder {
-    explicit GlobalQueueHolder(AppEnvironment& env) : queue(env.clockPtr(), &env.mainLoop()) {}
+    explicit GlobalQueueHolder(AppEnvironment& env) : queue(env.clockPtr(), &env.mainLoop())
+    {
+        // The holder is never reset alone: it lives until the environment's singletons go, which is
+        // after the quiesce steps have run.
+        env.addQuiesceStep([this] { queue.shutdown(); });
+    }
     GlobalQueue queue;
 };
 } // namespace
@@ -25,7 +30,17 @@ std::shared_ptr<DispatchQueue> DispatchQueue::createSerial(std::string label)
 {
     auto* env = AppEnvironment::currentOrNull();
     std::shared_ptr<Clock> clock = env ? env->clockPtr() : std::make_shared<SystemClock>();
-    return std::make_shared<SerialQueue>(std::move(label), std::move(clock));
+    auto queue = std::make_shared<SerialQueue>(std::move(label), std::move(clock));
+    // Its work ends before the environment's singletons and main loop go, even while a task of its
+    // own holds its owner alive.
+    if (env) {
+        std::weak_ptr<SerialQueue> weak = queue;
+        env->addQuiesceStep(queue, [weak] {
+            if (auto q = weak.lock())
+                q->shutdown();
+        });
+    }
+    return queue;
 }
 
 SerialQueue::SerialQueue(std::string label, std::shared_ptr<Clock> clock)
@@ -42,7 +57,9 @@ SerialQueue::SerialQueue(std::string label, std::shared_ptr<Clock> clock)
     m_threadId = startedFuture.get();
 }
 
-SerialQueue::~SerialQueue()
+SerialQueue::~SerialQueue() { shutdown(); }
+
+void SerialQueue::shutdown()
 {
     m_loop->stop();
     if (m_thread.joinable()) {
@@ -97,6 +114,12 @@ RunLoop::TaskId GlobalQueue::after(Seconds delay, Task task)
 }
 
 bool GlobalQueue::cancel(RunLoop::TaskId id) { return m_workers.front()->cancel(id); }
+
+void GlobalQueue::shutdown()
+{
+    for (const auto& worker : m_workers)
+        worker->shutdown();
+}
 
 bool GlobalQueue::isCurrent() const
 {

@@ -66,6 +66,8 @@ public:
 
     // Blocks until every task posted so far has run (tests and shutdown).
     void drain();
+    // Stops the queue: a task running now completes, later ones never run. Idempotent.
+    void shutdown();
 
 private:
     std::string m_label;
@@ -85,6 +87,8 @@ public:
     bool cancel(RunLoop::TaskId id) override;
     bool isCurrent() const override;
     const std::string& label() const override { return m_label; }
+    // Stops every worker (running tasks complete); the environment does this before it goes.
+    void shutdown();
 
 private:
     std::vector<std::shared_ptr<SerialQueue>> m_workers;

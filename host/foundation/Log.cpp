@@ -334,4 +334,32 @@ void Logger::updateLevelLocked()
     m_logger->set_level(lowest < 0 ? spdlog::level::off : toSpdlog(static_cast<LogLevel>(lowest)));
 }
 
+std::string escapeForLog(std::string_view text, std::size_t limit)
+{
+    std::size_t end = std::min(text.size(), limit);
+    // Never cut a UTF-8 sequence in half: step back over continuation bytes.
+    if (end < text.size()) {
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
+    }
+    std::string out;
+    out.reserve(end + 16);
+    for (std::size_t i = 0; i < end; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20 || c == 0x7F)
+                out += fmt::format("\\x{:02x}", c);
+            else
+                out += static_cast<char>(c);
+        }
+    }
+    if (end < text.size())
+        out += fmt::format("…(cut, {} bytes in all)", text.size());
+    return out;
+}
+
 } // namespace host

@@ -126,6 +126,13 @@ private:
     std::atomic<int> m_lowestLevel{-1}; // the least severe level any sink takes; -1 without sinks
 };
 
+// Text from outside (a station's frames, a server's answers) as it may go into a log line: control
+// characters are escaped ("\n", "\r", "\t", "\x1b"), so it can neither forge lines nor move the
+// terminal, and it is cut after limit bytes (at a character boundary) with the full size named, so
+// a peer cannot roll the log history away with a few large frames.
+inline constexpr std::size_t kLogTextLimit = 4096;
+std::string escapeForLog(std::string_view text, std::size_t limit = kLogTextLimit);
+
 } // namespace host
 
 // The arguments are evaluated only when some sink takes the level.

@@ -32,6 +32,8 @@ struct RunLoopShared {
         RunLoop::Task task;
         const void* owner = nullptr;
         std::string performName;
+        // A repeating timer's next firing (fast mode paces those).
+        bool repeating = false;
     };
     using Key = std::pair<Clock::Instant, std::uint64_t>;
 
@@ -83,7 +85,11 @@ bool RunLoop::isCurrent() const { return t_currentLoop == this; }
 
 RunLoop::TaskId RunLoop::post(Task task) { return postAfter(Seconds(0), std::move(task)); }
 
-RunLoop::TaskId RunLoop::postAfter(Seconds delay, Task task)
+RunLoop::TaskId RunLoop::postAfter(Seconds delay, Task task) { return postEntry(delay, std::move(task), false); }
+
+RunLoop::TaskId RunLoop::postRepeatingAfter(Seconds delay, Task task) { return postEntry(delay, std::move(task), true); }
+
+RunLoop::TaskId RunLoop::postEntry(Seconds delay, Task task, bool repeating)
 {
     if (delay.count() < 0 || delay.count() != delay.count())
         delay = Seconds(0);
@@ -95,7 +101,7 @@ RunLoop::TaskId RunLoop::postAfter(Seconds delay, Task task)
         std::lock_guard lock(shared->mutex);
         seq = shared->nextSeq++;
         RunLoopShared::Key key{due, seq};
-        shared->queue.emplace(key, RunLoopShared::Entry{seq, std::move(task), nullptr, {}});
+        shared->queue.emplace(key, RunLoopShared::Entry{seq, std::move(task), nullptr, {}, repeating});
         shared->index.emplace(seq, key);
         ++shared->generation;
     }
@@ -221,6 +227,18 @@ std::size_t RunLoop::runUntilIdle()
     return turns;
 }
 
+bool RunLoop::onlyRepeatingPending() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return std::all_of(m_shared->queue.begin(), m_shared->queue.end(), [](const auto& kv) { return kv.second.repeating; });
+}
+
+void RunLoop::setRealTimeDeadline(Seconds delay, Task task)
+{
+    m_realDeadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::nanoseconds>(delay);
+    m_realDeadlineTask = std::move(task);
+}
+
 std::optional<Clock::Instant> RunLoop::nextDue() const
 {
     std::lock_guard lock(m_shared->mutex);
@@ -327,23 +345,50 @@ void RunLoop::run()
     // The stop flag is not cleared here: a stop() that comes before the loop's thread reaches run()
     // (a serial queue destroyed right after it was made) must still end it.
     auto* manual = dynamic_cast<ManualClock*>(m_clock.get());
+    // Fast mode's pacing: the real and virtual instants at which virtual time was last tied to real time.
+    std::optional<std::pair<std::chrono::steady_clock::time_point, Clock::Instant>> paced;
     while (!isStopped()) {
         const auto seen = m_shared->currentGeneration();
         while (!isStopped() && runOneTurn()) {
         }
         if (isStopped())
             break;
+        auto realNow = std::chrono::steady_clock::now();
+        // A limit in real time holds whatever the clock does (it may stand still while requests are in
+        // flight, or race ahead): its task is posted once it has passed.
+        if (m_realDeadline && realNow >= *m_realDeadline) {
+            m_realDeadline.reset();
+            post(std::move(m_realDeadlineTask));
+            continue;
+        }
+        auto realWake = [&](std::chrono::steady_clock::time_point wake) {
+            return m_realDeadline ? std::min(wake, *m_realDeadline) : wake;
+        };
         auto due = nextDue();
         if (manual) {
             if (m_fastMode && due && externalWorkCount() == 0) {
-                manual->advanceTo(*due);
+                if (!onlyRepeatingPending()) {
+                    paced.reset();
+                    manual->advanceTo(*due);
+                    continue;
+                }
+                // Nothing but repeating timers: idle time is waited in real time, so a poll every few
+                // virtual seconds does not become a flood of them.
+                if (!paced)
+                    paced.emplace(realNow, manual->now());
+                auto allowed = paced->second + (realNow - paced->first);
+                if (*due <= allowed) {
+                    manual->advanceTo(*due);
+                    continue;
+                }
+                waitForWork(realWake(realNow + std::min<std::chrono::nanoseconds>(*due - allowed, kMaxIdleRealWait)), seen);
                 continue;
             }
-            waitForWork(std::chrono::steady_clock::now() + kPollSlice, seen);
+            paced.reset();
+            waitForWork(realWake(realNow + kPollSlice), seen);
         } else {
-            auto realNow = std::chrono::steady_clock::now();
             auto wake = due ? realNow + (*due - m_clock->now()) : realNow + std::chrono::seconds(1);
-            waitForWork(wake, seen);
+            waitForWork(realWake(wake), seen);
         }
     }
 }

@@ -16,6 +16,7 @@
 // never overtaken by a time-out that merely lies ahead in virtual time. When nothing falls due before
 // its deadline, runUntil() gives other threads a short real-time quiet period (50 ms) to hand work over
 // before it jumps to the deadline; work that other threads post without a token is only waited for then.
+// In fast mode, while nothing but repeating timers is pending, virtual time follows real time instead.
 #include "host/foundation/Clock.h"
 
 #include <condition_variable>
@@ -61,6 +62,9 @@ public:
 
     TaskId post(Task task);
     TaskId postAfter(Seconds delay, Task task);
+    // A repeating timer's next firing. In fast mode, while nothing but such firings is pending, virtual
+    // time runs no faster than real time (an idle wait must not turn a poll into a flood).
+    TaskId postRepeatingAfter(Seconds delay, Task task);
     // Returns true when the task was still pending.
     bool cancel(TaskId id);
 
@@ -85,6 +89,10 @@ public:
     void stop();
     bool isStopped() const;
     void setFastMode(bool fast) { m_fastMode = fast; }
+    // run(): posts task once delay has passed in real time, whatever the clock does meanwhile (a limit
+    // that people set in wall time; it holds while requests are in flight). Call on the loop's thread
+    // before run(); a later call replaces the deadline.
+    void setRealTimeDeadline(Seconds delay, Task task);
 
     // Tasks waiting (due or not).
     std::size_t pendingCount() const;
@@ -112,6 +120,8 @@ public:
 private:
 
     bool runOneTurn();
+    TaskId postEntry(Seconds delay, Task task, bool repeating);
+    bool onlyRepeatingPending() const;
     // Sleeps until realDeadline, unless something was posted (or the loop stopped) since the loop
     // read seenGeneration.
     void waitForWork(Clock::Instant realDeadline, std::uint64_t seenGeneration);
@@ -121,6 +131,8 @@ private:
     std::string m_name;
     std::shared_ptr<RunLoopShared> m_shared;
     bool m_fastMode = false;
+    std::optional<std::chrono::steady_clock::time_point> m_realDeadline;
+    Task m_realDeadlineTask;
 };
 
 // What happens to an exception that escapes a task: the installed handler decides (the crash guard

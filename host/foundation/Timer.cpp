@@ -41,10 +41,11 @@ void Timer::schedule(Seconds delay)
         m_loop.cancel(m_pending);
     m_nextFire = m_loop.clock().now() + std::chrono::duration_cast<std::chrono::nanoseconds>(delay);
     std::weak_ptr<Timer*> weak = m_self;
-    m_pending = m_loop.postAfter(delay, [weak] {
+    auto fire = [weak] {
         if (auto self = weak.lock())
             (*self)->onFire();
-    });
+    };
+    m_pending = m_repeats ? m_loop.postRepeatingAfter(delay, std::move(fire)) : m_loop.postAfter(delay, std::move(fire));
 }
 
 void Timer::onFire()

@@ -47,6 +47,7 @@ NetErrorCode mapCurlCode(CURLcode code)
     case CURLE_WEIRD_SERVER_REPLY: return NetErrorCode::BadServerResponse;
     case CURLE_TOO_MANY_REDIRECTS: return NetErrorCode::HTTPTooManyRedirects;
     case CURLE_BAD_CONTENT_ENCODING: return NetErrorCode::CannotDecodeContentData;
+    case CURLE_FILESIZE_EXCEEDED: return NetErrorCode::DataLengthExceedsMaximum;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_CACERT_BADFILE: return NetErrorCode::ServerCertificateUntrusted;
@@ -136,6 +137,9 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
         TlsPolicy tls;
         std::string userAgent;
         Seconds timeout{60};
+        std::size_t maxBody = kDefaultMaxResponseBytes;
+        // The body went past maxBody: the write callback refused it.
+        bool tooLarge = false;
         Clock::WallTime startWall{};
 
         CURL* easy = nullptr;
@@ -196,11 +200,14 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
             transfer->tls = config.tls;
             transfer->userAgent = config.userAgent;
             transfer->timeout = config.defaultTimeout;
+            transfer->maxBody = config.maxResponseBytes;
         }
         for (const auto& interceptor : chain)
             interceptor->willSend(request);
         if (request.timeout)
             transfer->timeout = *request.timeout;
+        if (request.maxResponseBytes)
+            transfer->maxBody = *request.maxResponseBytes;
         auto& env = AppEnvironment::current();
         transfer->mainLoop = &env.mainLoop();
         transfer->token = transfer->mainLoop->beginExternalWork();
@@ -289,8 +296,15 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
 
     static size_t onBody(char* data, size_t size, size_t count, void* user)
     {
-        static_cast<Transfer*>(user)->response.body.append(data, size * count);
-        return size * count;
+        auto* transfer = static_cast<Transfer*>(user);
+        const size_t bytes = size * count;
+        // Counted after decoding, so a small compressed reply cannot unpack past the cap either.
+        if (bytes > transfer->maxBody - std::min(transfer->maxBody, transfer->response.body.size())) {
+            transfer->tooLarge = true;
+            return 0; // libcurl ends the transfer with a write error
+        }
+        transfer->response.body.append(data, bytes);
+        return bytes;
     }
 
     static size_t onHeader(char* data, size_t size, size_t count, void* user)
@@ -375,6 +389,8 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
         auto timeoutMs = static_cast<long>(std::max(1.0, t->timeout.count() * 1000.0));
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        // A reply that announces a larger body is refused before any of it is read.
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->maxBody));
         if (!t->userAgent.empty())
             curl_easy_setopt(easy, CURLOPT_USERAGENT, t->userAgent.c_str());
 
@@ -479,7 +495,13 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
         active.erase(it);
         collectResults(*transfer);
         std::optional<NetError> error;
-        if (result != CURLE_OK) {
+        if (transfer->tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+            transfer->response.body.clear();
+            transfer->response.body.shrink_to_fit();
+            error = NetError::make(NetErrorCode::DataLengthExceedsMaximum,
+                                   "reply body above " + std::to_string(transfer->maxBody) + " bytes",
+                                   static_cast<int>(result));
+        } else if (result != CURLE_OK) {
             std::string detail = transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(result);
             error = NetError::make(mapCurlCode(result), std::move(detail), static_cast<int>(result));
         }

@@ -7,6 +7,9 @@
 // loop on a ManualClock waits for the reply instead of jumping ahead to a time-out that lies in
 // virtual time. The HTTP time-out itself is libcurl's, in real time.
 //
+// Every reply has a size cap (Configuration::maxResponseBytes, or the request's own): a larger one
+// ends the exchange with DataLengthExceedsMaximum, so memory stays bounded whatever answers.
+//
 // Traffic never goes through a proxy (proxy settings of the environment are ignored), only http and
 // https are spoken, also on redirects, and certificates are checked by the client's TLS policy.
 //
@@ -27,6 +30,8 @@ namespace host::net {
 
 class HttpClient {
 public:
+    static constexpr std::size_t kDefaultMaxResponseBytes = 8 * 1024 * 1024;
+
     struct Configuration {
         // For requests that set no time-out of their own.
         Seconds defaultTimeout{60};
@@ -35,6 +40,9 @@ public:
         TlsPolicy tls;
         // Connections kept open to one host at a time; further requests wait for a free one.
         long maxConnectionsPerHost = 6;
+        // Reply body bytes kept at most, for requests that set no cap of their own: a server that
+        // answers without end must not take the process's memory with it.
+        std::size_t maxResponseBytes = kDefaultMaxResponseBytes;
         // Whether the environment's session configuration adds its interceptors.
         bool useSessionInterceptors = true;
         // Whether a connection may be opened to this address (dotted IPv4 or IPv6 text). Unset: only

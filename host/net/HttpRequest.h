@@ -6,6 +6,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,6 +23,9 @@ struct HttpRequest {
     // Real time allowed for the whole exchange; the client's default when unset.
     std::optional<Seconds> timeout;
     bool followRedirects = true;
+    // The most reply body bytes kept; the client's default when unset. A larger reply fails with
+    // DataLengthExceedsMaximum and no body (whatever answers is not trusted to be small).
+    std::optional<std::size_t> maxResponseBytes;
     // Small labels the caller attaches (a monitoring component marks the requests it has taken);
     // they never go on the wire.
     std::map<std::string, std::string> marks;

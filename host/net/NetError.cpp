@@ -15,6 +15,7 @@ std::string_view NetError::describe(NetErrorCode code)
     case NetErrorCode::HTTPTooManyRedirects: return "too many HTTP redirects";
     case NetErrorCode::BadServerResponse: return "The server returned a bad response.";
     case NetErrorCode::CannotDecodeContentData: return "The data could not be decoded.";
+    case NetErrorCode::DataLengthExceedsMaximum: return "The requested resource exceeds the maximum size allowed.";
     case NetErrorCode::SecureConnectionFailed: return "An SSL error has occurred and a secure connection to the server cannot be made.";
     case NetErrorCode::ServerCertificateUntrusted: return "The certificate for this server is invalid.";
     case NetErrorCode::Unknown: break;

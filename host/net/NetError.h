@@ -21,6 +21,8 @@ enum class NetErrorCode : int {
     HTTPTooManyRedirects = -1007,
     BadServerResponse = -1011,
     CannotDecodeContentData = -1016,
+    // A reply larger than the request allows (the client's size cap).
+    DataLengthExceedsMaximum = -1103,
     SecureConnectionFailed = -1200,
     ServerCertificateUntrusted = -1202,
 };

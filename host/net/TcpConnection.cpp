@@ -6,6 +6,7 @@
 #include <asio/post.hpp>
 #include <asio/write.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/socket.h>
 
@@ -32,6 +33,7 @@ void finish(const Self& self, TcpConnection::Impl& impl, TcpConnection::CloseRea
         std::lock_guard lock(impl.writeMutex);
         impl.open = false;
         impl.writes.clear();
+        impl.queuedBytes = 0;
         impl.writing = false;
         asio::error_code ignored;
         impl.socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
@@ -104,8 +106,10 @@ void writeNext(const Self& self, TcpConnection::Impl& impl)
         }
         {
             std::lock_guard lock(impl.writeMutex);
-            if (!impl.writes.empty())
+            if (!impl.writes.empty()) {
+                impl.queuedBytes -= std::min(impl.queuedBytes, impl.writes.front().size());
                 impl.writes.pop_front();
+            }
         }
         writeNext(self, impl);
     });
@@ -166,6 +170,7 @@ void TcpConnection::write(std::string bytes)
     if (bytes.empty() || !m_impl->open)
         return;
     auto& impl = *m_impl;
+    std::size_t waiting = 0;
     {
         std::lock_guard lock(impl.writeMutex);
         if (!impl.open)
@@ -179,12 +184,27 @@ void TcpConnection::write(std::string bytes)
                 return;
             bytes.erase(0, sent);
         }
-        impl.writes.push_back(std::move(bytes));
-        if (impl.writing)
-            return;
-        impl.writing = true;
+        if (impl.maxQueuedBytes != 0 && impl.queuedBytes + bytes.size() > impl.maxQueuedBytes) {
+            waiting = impl.queuedBytes + bytes.size();
+            // Closed from here on: later writes are dropped, and the close is reported once.
+            impl.open = false;
+        } else {
+            impl.queuedBytes += bytes.size();
+            impl.writes.push_back(std::move(bytes));
+            if (impl.writing)
+                return;
+            impl.writing = true;
+        }
     }
     auto self = shared_from_this();
+    if (waiting != 0) {
+        LOG_WARN("{}: closing {}: the peer reads nothing, {} bytes would wait (at most {})", impl.queue->label(),
+                 impl.remote.toString(), waiting, impl.maxQueuedBytes);
+        asio::post(impl.queue->context(), [self] {
+            finish(self, *self->m_impl, CloseReason::Failed, Error{0, "the peer reads nothing: too many bytes wait"});
+        });
+        return;
+    }
     asio::post(impl.queue->context(), [self] { writeNext(self, *self->m_impl); });
 }
 
@@ -201,6 +221,18 @@ void TcpConnection::close()
 }
 
 bool TcpConnection::isOpen() const { return m_impl->open; }
+
+void TcpConnection::setMaxQueuedWriteBytes(std::size_t limit)
+{
+    std::lock_guard lock(m_impl->writeMutex);
+    m_impl->maxQueuedBytes = limit;
+}
+
+std::size_t TcpConnection::queuedWriteBytes() const
+{
+    std::lock_guard lock(m_impl->writeMutex);
+    return m_impl->queuedBytes;
+}
 
 void TcpConnection::setNoDelay(bool noDelay)
 {

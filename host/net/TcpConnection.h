@@ -48,8 +48,13 @@ public:
     void setNoDelay(bool noDelay);
 
     // Queues bytes; they go out in the order written. Ignored once the connection is closed. When
-    // nothing is waiting, what the socket takes at once is sent from the calling thread.
+    // nothing is waiting, what the socket takes at once is sent from the calling thread. A write that
+    // would make more than the limit wait (see setMaxQueuedWriteBytes) closes the connection instead
+    // (CloseReason::Failed), with a log line: a peer that reads nothing cannot grow memory without end.
     void write(std::string bytes);
+    // The most bytes that may wait to go out; 0 (the default) for no limit.
+    void setMaxQueuedWriteBytes(std::size_t limit);
+    std::size_t queuedWriteBytes() const;
     // Closes; bytes still queued are dropped. The close handler runs once, on the queue: before
     // close() returns when called there, soon after otherwise.
     void close();

@@ -40,6 +40,9 @@ struct TcpConnection::Impl {
     std::mutex writeMutex;
     std::deque<std::string> writes;
     bool writing = false;
+    // The bytes in writes, and the most that may wait there (0: no limit).
+    std::size_t queuedBytes = 0;
+    std::size_t maxQueuedBytes = 0;
 };
 
 // "::ffff:a.b.c.d" reads as "a.b.c.d".

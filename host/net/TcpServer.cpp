@@ -84,11 +84,15 @@ struct TcpServer::Impl : std::enable_shared_from_this<TcpServer::Impl> {
             return;
         }
 
-        asio::error_code endpointError;
-        auto remote = socket.remote_endpoint(endpointError);
-        auto local = socket.local_endpoint(endpointError);
-        if (endpointError) {
-            // The peer left before we looked at it.
+        // Each address with its own error: a peer that reset before it was accepted has no remote
+        // address, and must not pass for a peer at 0.0.0.0:0 because the local address was read fine.
+        asio::error_code remoteError;
+        asio::error_code localError;
+        auto remote = socket.remote_endpoint(remoteError);
+        auto local = socket.local_endpoint(localError);
+        if (remoteError || localError) {
+            LOG_INFO("{}: a peer left before it was accepted ({})", queue->label(),
+                     (remoteError ? remoteError : localError).message());
             asio::error_code ignored;
             socket.close(ignored);
             accept();

@@ -41,8 +41,12 @@ public:
     // Accepting failed for good: the listener is closed and the server no longer listens.
     void setListenerClosedHandler(ErrorHandler handler);
 
+    // As many connections as the system lets wait for accept: a burst of peers connecting at once
+    // must not overflow the queue (a dropped connect is retried by the peer only a second later).
+    static constexpr int kDefaultBacklog = 4096;
+
     // Listens on address:port with SO_REUSEADDR (port 0: an ephemeral port); the bound port.
-    ErrorOr<std::uint16_t> listen(const std::string& address, std::uint16_t port, int backlog = 16);
+    ErrorOr<std::uint16_t> listen(const std::string& address, std::uint16_t port, int backlog = kDefaultBacklog);
     // Closes the listener and every connection (their close handlers run before this returns, unless
     // called on the I/O queue itself). Idempotent.
     void stop();

@@ -111,7 +111,7 @@ TEST_F(ApmTest, OnlyTheBusinessHostsRequestsAreRecordedWithTheElevenKeys)
     EXPECT_EQ(records[1]["tid"], "");
 
     // The collector's own posts carry nothing but the records.
-    const auto& post = collectorPosts().back();
+    const auto post = collectorPosts().back();
     EXPECT_FALSE(post.headers.get("nuvra").has_value());
     EXPECT_NE(post.body.find("\n    "), std::string::npos) << "pretty-printed";
 }

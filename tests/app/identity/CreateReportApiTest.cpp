@@ -5,6 +5,7 @@
 #include "app/core/Util.h"
 #include "app/identity/ZQCreateReportApi.h"
 #include "app/request/ZQOSSAuthModel.h"
+#include "app/request/ZQOSSAuthStore.h"
 #include "host/device/Handset.h"
 #include "host/foundation/Log.h"
 
@@ -30,7 +31,7 @@ protected:
         Util::enSaveForKeyWithStringValue("SERIAL", "F2LXK0AAHG7F");
         Util::enSaveForKeyWithStringValue("EmployeeNo", "E10017788");
         Util::enSaveForKeyWithIntValue("product_id", 10086);
-        Util::saveForKeyWithObject(kOSSAuthDataKey, server->fixtures().load("oss/credentials").value()["data"]);
+        ZQOSSAuthStore::cacheAuthData(server->fixtures().load("oss/credentials").value()["data"]);
     }
     json lastBody() { return json::parse(server->requestLog().last()->body); }
 };
@@ -89,7 +90,7 @@ TEST_F(CreateReportApiTest, SnapshotAddress)
     EXPECT_EQ(lastBody()["resources"][0]["resourceUrl"], kSnapshotUrl);
 
     // Without cached credentials there is no address.
-    Util::removeValueForKey(kOSSAuthDataKey);
+    ZQOSSAuthStore::cacheAuthData(std::nullopt);
     EXPECT_TRUE(runAndSave(ZQCreateReportApi::initWithResourceUrl("snap_2.jpg")));
     EXPECT_EQ(lastBody()["resources"][0]["resourceUrl"], "");
 }

@@ -11,6 +11,7 @@
 #include "app/request/VeltraMainRequest.h"
 #include "app/request/ZQGetAppcodeApi.h"
 #include "app/request/ZQOSSAuthModel.h"
+#include "app/request/ZQOSSAuthStore.h"
 #include "host/device/Handset.h"
 #include "host/device/HandsetProfile.h"
 #include "host/ui/HandsetScreenProvider.h"
@@ -162,7 +163,7 @@ TEST_P(CreateReportBodyTest, BodyTheServersReceiveMatchesThePhone)
     Util::enSaveForKeyWithIntValue("product_id", 10086);
     DataManager::sharedInstance().saveAppCodeResult(1, "WIFI", TestResultType::Test);
     ASSERT_TRUE(KelvoFileTool::saveToFile(kNeedTestAppcodeListFile, kAppCodes));
-    Util::saveForKeyWithObject(kOSSAuthDataKey, server->fixtures().load("oss/credentials").value()["data"]);
+    ZQOSSAuthStore::cacheAuthData(server->fixtures().load("oss/credentials").value()["data"]);
 
     const double before = nowMs();
     auto api = ZQCreateReportApi::initWithResourceUrl("snap_1.jpg");

@@ -3,6 +3,7 @@
 #include "app/core/AESUtil.h"
 #include "app/core/Util.h"
 #include "app/request/GetEmployeeInfoApi.h"
+#include "app/request/VeltraLogMask.h"
 #include "app/request/ZQChannelMatchApi.h"
 #include "app/request/ZQCheckIMEIApi.h"
 #include "app/request/ZQFinalReCheckApi.h"
@@ -10,6 +11,7 @@
 #include "app/request/ZQGetSimCountApi.h"
 #include "app/request/ZQGetTessaroDataApi.h"
 #include "app/request/ZQOSSAuthModel.h"
+#include "app/request/ZQOSSAuthStore.h"
 #include "app/request/ZQPrecheckMatchApi.h"
 #include "app/request/ZQSupportAIApi.h"
 #include "app/request/ZQSupportMirrorApi.h"
@@ -224,6 +226,30 @@ TEST_F(InspectionRequestsTest, LogLinesMaskTheDeviceNumber)
     const std::string text = lines.str();
     EXPECT_NE(text.find("check-imei?imei=356****78"), std::string::npos) << text;
     EXPECT_EQ(text.find("356789012345678"), std::string::npos);
+}
+
+TEST(VeltraLogMaskTest, BodiesForTheLogAreMaskedAtAnyDepthAndCut)
+{
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"list of IMEIs", R"({"imei":["356789012345678",356789012345686]})", R"({"imei":["356****78","356****86"]})"},
+        {"nested lists", R"({"IMEI":[["356789012345678"]],"ok":1})", R"({"IMEI":[["356****78"]],"ok":1})"},
+        {"objects inside a sensitive list keep their own rule", R"({"sn":[{"sn":"F2LXK0AAHG7F","model":"x"}]})",
+         R"({"sn":[{"model":"x","sn":"F2L****7F"}]})"},
+        {"union id", R"({"data":{"unionId":"7F3A9C55E1B24D08"}})", R"({"data":{"unionId":"7F3****08"}})"},
+        {"short values", R"({"imei":"12345"})", R"({"imei":"****"})"},
+        {"not JSON, with a line break", "a\nb", "a\\nb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VeltraLogMask::forLog(std::string_view(c.body)), c.expected);
+    }
+    // A megabyte from outside becomes a few kB in the log.
+    EXPECT_LT(VeltraLogMask::forLog(std::string_view(std::string(1 << 20, 'a'))).size(), 8u * 1024);
 }
 
 TEST(InspectionRequestTimeoutsTest, TimeOutsOfTheRequests)

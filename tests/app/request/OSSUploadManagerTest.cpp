@@ -6,13 +6,18 @@
 #include "app/request/OSSUploadManager.h"
 #include "app/request/UploadImageResultModel.h"
 #include "app/request/ZQOSSAuthModel.h"
+#include "app/request/ZQOSSAuthStore.h"
 #include "host/crypto/Base64.h"
 #include "host/crypto/Digest.h"
 #include "host/foundation/DateFormat.h"
+#include "host/foundation/UserDefaults.h"
 #include "host/net/HttpClient.h"
 #include "host/net/Url.h"
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 namespace {
@@ -242,10 +247,7 @@ TEST_F(OSSUploadManagerTest, CachedCredentialsAreUsedUntilTheyExpire)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server->requestLog().clear();
-        if (c.cached)
-            Util::saveForKeyWithObject(kOSSAuthDataKey, *c.cached);
-        else
-            Util::removeValueForKey(kOSSAuthDataKey);
+        ZQOSSAuthStore::cacheAuthData(c.cached);
         Outcome outcome;
         OSSUploadManager::create()->uploadData(bytes, "final_1.jpg", outcome.onSuccess(), outcome.onFailure());
         wait(outcome);
@@ -254,7 +256,7 @@ TEST_F(OSSUploadManagerTest, CachedCredentialsAreUsedUntilTheyExpire)
         auto put = server->requestLog().entries("/veltra-inspection/inspection/2023/final_1.jpg", "PUT").at(0);
         EXPECT_EQ(callbackOf(put)["callbackBody"], "fileNameWithoutBucket=inspection/2023/final_1.jpg&appCode=Final&productId=10086");
         if (c.credentialRequests) {
-            EXPECT_EQ(Util::dicForKey(kOSSAuthDataKey), credentials()); // the fresh reply is cached
+            EXPECT_EQ(ZQOSSAuthStore::cachedAuthData(), credentials()); // the fresh reply is cached
         }
     }
 
@@ -279,14 +281,54 @@ TEST_F(OSSUploadManagerTest, CredentialsThatArriveExpiredAreFetchedOnceThenTheUp
     EXPECT_EQ(paths(), std::vector<std::string>{"GET " + kCredentials});
 
     // A reply without credentials fails the upload too (and caches nothing).
-    Util::removeValueForKey(kOSSAuthDataKey);
+    ZQOSSAuthStore::cacheAuthData(std::nullopt);
     setFixture("oss/credentials", {{"code", 200}, {"data", {{"bucketName", "b"}}}});
     Outcome none;
     OSSUploadManager::create()->uploadData(bytes, "final.jpg", none.onSuccess(), none.onFailure());
     wait(none);
     ASSERT_TRUE(none.failure);
     EXPECT_EQ(none.failure->code, kOSSUploadErrorCredentials);
-    EXPECT_FALSE(Util::dicForKey(kOSSAuthDataKey));
+    EXPECT_FALSE(ZQOSSAuthStore::cachedAuthData());
+}
+
+TEST_F(OSSUploadManagerTest, CachedCredentialsAreKeptEncryptedAndAPlainEntryIsMovedOnce)
+{
+    auto databaseText = [] {
+        host::UserDefaults::standard().synchronize();
+        std::string all;
+        for (const auto& entry : std::filesystem::directory_iterator(host::UserDefaults::standard().databasePath().parent_path())) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            all += std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return all;
+    };
+    const std::string secret = credentials()["accessKeySecret"];
+    const std::string token = credentials()["securityToken"];
+
+    // Fetched credentials: usable from the cache, nowhere in clear in the settings database.
+    bool received = false;
+    OSSUploadManager::create()->getOSSAuthInfoSuccess([&](bool yes) { received = yes; }, nullptr);
+    ASSERT_TRUE(env.runUntil([&] { return received; }, host::Seconds(10)));
+    EXPECT_EQ(ZQOSSAuthStore::cachedAuthData(), credentials());
+    EXPECT_FALSE(Util::hasKeyInUserDefaults(kOSSAuthDataKey));
+    auto stored = databaseText();
+    EXPECT_EQ(stored.find(secret), std::string::npos);
+    EXPECT_EQ(stored.find(token), std::string::npos);
+
+    // A plain entry left by an earlier version is read once, moved, and the upload uses it.
+    ZQOSSAuthStore::cacheAuthData(std::nullopt);
+    auto legacy = credentials();
+    legacy["folder"] = "legacy";
+    Util::saveForKeyWithObject(kOSSAuthDataKey, legacy);
+    server->requestLog().clear();
+    Outcome outcome;
+    OSSUploadManager::create()->uploadData(bytes, "final_2.jpg", outcome.onSuccess(), outcome.onFailure());
+    wait(outcome);
+    ASSERT_TRUE(outcome.success) << (outcome.failure ? outcome.failure->reason : "");
+    EXPECT_TRUE(server->requestLog().entries(kCredentials).empty());
+    EXPECT_EQ(server->requestLog().entries("/veltra-inspection/legacy/final_2.jpg", "PUT").size(), 1u);
+    EXPECT_FALSE(Util::hasKeyInUserDefaults(kOSSAuthDataKey));
+    EXPECT_EQ(Util::deDictionaryForKey(kOSSAuthDataKey), legacy);
 }
 
 TEST_F(OSSUploadManagerTest, StationUploadsWithASignedToken)

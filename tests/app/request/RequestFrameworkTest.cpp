@@ -1,6 +1,8 @@
 #include "StubTestSupport.h"
 
 #include "app/request/ZQInspectionVersionInfoApi.h"
+#include "host/foundation/DispatchQueue.h"
+#include "host/net/HttpClient.h"
 #include "host/net/NetError.h"
 
 #include <limits>
@@ -131,6 +133,60 @@ TEST_F(RequestFrameworkTest, UnusableRepliesReachTheFailureCallback)
         }
         EXPECT_EQ(api->responseCode(), 0);
     }
+}
+
+TEST_F(RequestFrameworkTest, AnAnswerAboveTheSizeCapFailsWithAClearError)
+{
+    // A business server that answers a JSON text far larger than any reply of the API.
+    const std::string huge = R"({"code":200,"data":")" + std::string(20 * 1024 * 1024, 'x') + R"("})";
+    server->route("GET", "/opt-app-service/huge", [&huge](const auto&, auto& response) {
+        response.setContent(huge, "application/json");
+    });
+    auto api = std::make_shared<ProbeApi>();
+    api->path = "huge";
+    EXPECT_FALSE(run(api));
+    ASSERT_TRUE(api->error());
+    EXPECT_EQ(api->error()->code, static_cast<long long>(host::net::NetErrorCode::DataLengthExceedsMaximum));
+    EXPECT_EQ(api->errorDescription(), "The requested resource exceeds the maximum size allowed.");
+    EXPECT_TRUE(api->responseString().empty());
+    EXPECT_EQ(api->responseCode(), 0);
+
+    // The same server's ordinary answers still come through.
+    auto small = std::make_shared<ProbeApi>();
+    EXPECT_TRUE(run(small));
+}
+
+TEST_F(RequestFrameworkTest, ARequestCutShortLetsGoOfItsCallbacksAndWhatTheyHold)
+{
+    // The start-up chain's shape: the callbacks hold the request and a group, the group's notify
+    // block holds the request. The client goes away while the request is in flight.
+    addFault("*", "/opt-app-service/probe", Fault::Kind::None, 200, nullptr, 1.0);
+    std::weak_ptr<VeltraBaseApi> weakApi;
+    std::weak_ptr<host::DispatchGroup> weakGroup;
+    bool called = false;
+    {
+        auto group = host::DispatchGroup::create();
+        group->enter();
+        auto api = std::make_shared<ProbeApi>();
+        api->start([api, group, &called](VeltraBaseApi&) { called = true; group->leave(); },
+                   [api, group, &called](VeltraBaseApi&) { called = true; group->leave(); });
+        group->notify(host::DispatchQueue::main(), [api, &called] { called = true; });
+        weakApi = api;
+        weakGroup = group;
+    }
+    env.runUntilIdle();
+    env.env().resetSingleton<host::net::HttpClient>();
+    env.runUntilIdle();
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(weakApi.expired());
+    EXPECT_TRUE(weakGroup.expired());
+
+    // A stopped and restarted request keeps its second run's callbacks.
+    server->faults().clear();
+    auto api = std::make_shared<ProbeApi>();
+    api->start([](VeltraBaseApi&) {}, [](VeltraBaseApi&) {});
+    api->stop();
+    EXPECT_TRUE(run(api));
 }
 
 TEST_F(RequestFrameworkTest, ATimeOutIsATransportFailureWithoutStatus)

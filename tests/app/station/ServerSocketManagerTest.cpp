@@ -1,4 +1,5 @@
 #include "StationTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 #include "app/core/Util.h"
 #include "host/device/Handset.h"
@@ -8,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <random>
 #include <thread>
 
@@ -107,6 +114,37 @@ TEST_F(ServerSocketManagerTest, CommandsReachTheDelegateOnMainAndItsRepliesGoToE
     }
 }
 
+TEST_F(ServerSocketManagerTest, StationPayloadsAreLoggedWithIdentifiersMaskedAndNoForgedLines)
+{
+    testsupport::LogCapture log;
+    auto& s = startedServer();
+    s.setDelegate(delegate);
+    delegate->reply = [&](const TestHeader& h, const std::optional<std::string>&) {
+        TestHeader reply = h;
+        reply.mResult = 1;
+        s.sendTestResponse(reply, R"({"data":{"imei":"356789012345686"}})");
+    };
+    Util::enSaveForKeyWithStringValue("IMEI", std::string_view("356789012345678"));
+    auto station = connectedStation(s);
+    // The IMEI command; then a text that is no JSON, with a line of its own inside.
+    ASSERT_TRUE(station->send(10003, R"({"imei":"356789012345694","type":1})", 5).ok());
+    ASSERT_TRUE(station->send(10002, "oops\n[2026-12-14 10:00:00.000] [I] forged too\x1b[2J", 6).ok());
+    ASSERT_TRUE(waitForCommands(2));
+    ASSERT_TRUE(station->readReply(10003, 5).ok());
+    ASSERT_TRUE(station->readReply(10002, 6).ok());
+    auto status = station->request(10001);
+    ASSERT_TRUE(status.ok());
+    EXPECT_EQ(bodyOf(*status)["data"]["imei"], "356789012345678"); // the station still gets it
+    env.runUntilIdle();
+
+    const auto text = log.text();
+    EXPECT_NE(text.find("onReceiveCommand:【5】 10003"), std::string::npos) << text;
+    for (const char* imei : {"356789012345678", "356789012345686", "356789012345694"})
+        EXPECT_EQ(text.find(imei), std::string::npos) << imei << "\n" << text;
+    EXPECT_EQ(text.find("\n[2026-12-14 10:00:00.000] [I] forged too"), std::string::npos) << text;
+    EXPECT_NE(text.find("oops\\n[2026-12-14 10:00:00.000] [I] forged too\\x1b[2J"), std::string::npos) << text;
+}
+
 TEST_F(ServerSocketManagerTest, StatesAreReportedInOrderAndStopClosesStations)
 {
     auto& s = startedServer();
@@ -200,11 +238,11 @@ TEST_F(ServerSocketManagerTest, FramesInRandomChunksFromSeveralStationsAreNeverM
     }
 }
 
-TEST_F(ServerSocketManagerTest, HugeAndNegativeLengthsCloseOnlyTheirConnection)
+TEST_F(ServerSocketManagerTest, HugeLengthsCloseOnlyTheirConnection)
 {
     auto& s = startedServer();
     s.setDelegate(delegate);
-    for (std::int32_t length : {TestFrameReader::kMaxBodyLength + 1, -5, INT32_MIN}) {
+    for (std::int32_t length : {TestFrameReader::kMaxBodyLength + 1, INT32_MAX}) {
         SCOPED_TRACE(length);
         auto good = connectedStation(s);
         auto bad = connectedStation(s);
@@ -219,6 +257,98 @@ TEST_F(ServerSocketManagerTest, HugeAndNegativeLengthsCloseOnlyTheirConnection)
     }
     env.runUntilIdle();
     EXPECT_TRUE(delegate->commands.empty());
+}
+
+TEST_F(ServerSocketManagerTest, NegativeLengthsAreFramesWithoutBody)
+{
+    auto& s = startedServer();
+    s.setDelegate(delegate);
+    auto station = connectedStation(s);
+    // A heartbeat whose length says -1 is answered like any heartbeat.
+    TestHeader heartbeat;
+    heartbeat.mCommandId = 10000;
+    heartbeat.mSerialNo = 8;
+    heartbeat.mLength = -1;
+    ASSERT_TRUE(station->sendRaw(heartbeat.encode()).ok());
+    auto reply = station->readReply(10000, 8);
+    ASSERT_TRUE(reply.ok()) << reply.error().reason;
+    EXPECT_EQ(reply->header.mResult, 1);
+    // A command with a negative length reaches the handler without payload; the next bytes are a header.
+    TestHeader command;
+    command.mCommandId = 10002;
+    command.mSerialNo = 9;
+    command.mLength = INT32_MIN;
+    ASSERT_TRUE(station->sendRaw(command.encode() + StationClient::requestFrame(10002, 10, R"({"type":3})")).ok());
+    ASSERT_TRUE(waitForCommands(2));
+    EXPECT_FALSE(delegate->commands[0].payload.has_value());
+    EXPECT_EQ(delegate->commands[0].header.mSerialNo, 9);
+    EXPECT_EQ(delegate->commands[1].payload, R"({"type":3})");
+    EXPECT_TRUE(station->isConnected());
+}
+
+TEST_F(ServerSocketManagerTest, AStationThatReadsNothingIsClosedOnceItsRepliesPassTheCap)
+{
+    testsupport::LogCapture log;
+    auto& s = startedServer();
+    s.setDelegate(delegate);
+    // The silent peer connects with a small receive window and never reads.
+    int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int small = 4096;
+    ::setsockopt(silent, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(s.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    auto reader = connectedStation(s);
+    ASSERT_TRUE(pumpUntil(env, [&] { return s.connectionCount() == 2; }));
+
+    // Large replies go to every connection; the reading station takes them all as they come.
+    const std::string payload = nlohmann::json{{"data", std::string(32 * 1024, 'p')}}.dump();
+    constexpr int kReplies = 400; // about 13 MB: far past the cap and the socket buffers
+    std::atomic<int> received{0};
+    std::thread drain([&] {
+        while (received < kReplies) {
+            auto frame = reader->readFrame(Seconds(10));
+            if (!frame.ok())
+                return;
+            ++received;
+        }
+    });
+    TestHeader reply;
+    reply.mCommandId = 10002;
+    for (int i = 0; i < kReplies; ++i) {
+        reply.mSerialNo = static_cast<std::int16_t>(i + 1);
+        s.sendTestResponse(reply, payload);
+    }
+    drain.join();
+    EXPECT_EQ(received, kReplies);
+    ASSERT_TRUE(pumpUntil(env, [&] { return s.connectionCount() == 1; }));
+    EXPECT_TRUE(log.contains("the peer reads nothing")) << log.text();
+    // The reading station is still served.
+    EXPECT_TRUE(reader->request(10000).ok());
+    ::close(silent);
+}
+
+TEST_F(ServerSocketManagerTest, ConnectionsBeyondTheLimitAreRefusedAndLogged)
+{
+    testsupport::LogCapture log;
+    auto& s = startedServer();
+    s.setDelegate(delegate);
+    std::vector<std::unique_ptr<StationClient>> stations;
+    for (std::size_t i = 0; i < ServerSocketManager::kMaxConnections; ++i)
+        stations.push_back(connectedStation(s));
+    ASSERT_TRUE(pumpUntil(env, [&] { return s.connectionCount() == ServerSocketManager::kMaxConnections; }));
+    auto extra = connectedStation(s);
+    EXPECT_TRUE(extra->tcp().waitForClose(Seconds(5)));
+    EXPECT_TRUE(log.contains("connections are open")) << log.text();
+    EXPECT_EQ(s.connectionCount(), ServerSocketManager::kMaxConnections);
+    // Once one leaves, a new one is let in; those inside were served all along.
+    EXPECT_TRUE(stations.front()->request(10000).ok());
+    stations.pop_back();
+    ASSERT_TRUE(pumpUntil(env, [&] { return s.connectionCount() == ServerSocketManager::kMaxConnections - 1; }));
+    auto next = connectedStation(s);
+    EXPECT_TRUE(next->request(10000).ok());
 }
 
 TEST_F(ServerSocketManagerTest, ZeroLengthIsHandledAtOnceAndTheNextReadIsAHeader)

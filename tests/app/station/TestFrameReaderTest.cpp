@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -84,28 +85,63 @@ TEST(TestFrameReaderTest, FramesFedInRandomChunksComeOutWholeAndInOrder)
     EXPECT_EQ(reader.pendingBytes(), 0u);
 }
 
-TEST(TestFrameReaderTest, RefusesLengthsOutOfRangeAndNothingAfterThem)
+TEST(TestFrameReaderTest, LengthsBelowOneAreFramesWithoutBodyAndTooLargeOnesEndTheStream)
 {
     struct Case {
         std::int32_t length;
         bool refused;
     };
-    const Case cases[] = {{-1, true}, {INT32_MIN, true}, {TestFrameReader::kMaxBodyLength + 1, true},
-                          {TestFrameReader::kMaxBodyLength, false}, {0, false}};
+    const Case cases[] = {{-1, false}, {-5, false}, {INT32_MIN, false}, {0, false},
+                          {TestFrameReader::kMaxBodyLength + 1, true}, {INT32_MAX, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
         TestHeader h = command(10002, 1);
         h.mLength = c.length;
         TestFrameReader reader;
-        int frames = 0;
-        bool ok = reader.feed(h.encode(), [&](StationFrame&&) { ++frames; });
+        std::vector<StationFrame> frames;
+        auto collect = [&](StationFrame&& f) { frames.push_back(std::move(f)); };
+        // The header, then a heartbeat: with a length below one the next bytes are a header again.
+        bool ok = reader.feed(h.encode() + StationFrame::encode(command(10000, 2), ""), collect);
         EXPECT_EQ(!ok, c.refused);
         EXPECT_EQ(reader.failed(), c.refused);
         if (c.refused) {
-            EXPECT_FALSE(reader.feed(StationFrame::encode(command(10000, 2), ""), [&](StationFrame&&) { ++frames; }));
-            EXPECT_EQ(frames, 0);
+            EXPECT_TRUE(frames.empty());
+            EXPECT_FALSE(reader.feed(StationFrame::encode(command(10000, 3), ""), collect));
+            EXPECT_TRUE(frames.empty());
+        } else {
+            ASSERT_EQ(frames.size(), 2u);
+            EXPECT_EQ(frames[0].header.mLength, c.length);
+            EXPECT_FALSE(frames[0].body.has_value());
+            EXPECT_EQ(frames[1].header.mCommandId, 10000);
         }
     }
+    // The largest body that is taken.
+    TestHeader largest = command(10002, 4);
+    largest.mLength = TestFrameReader::kMaxBodyLength;
+    TestFrameReader reader;
+    EXPECT_TRUE(reader.feed(largest.encode(), [](StationFrame&&) {}));
+    EXPECT_TRUE(reader.awaitingBody());
+}
+
+TEST(TestFrameReaderTest, ADeclaredBodyReservesNothingBeforeItsBytesArrive)
+{
+    TestHeader h = command(10003, 5);
+    h.mLength = TestFrameReader::kMaxBodyLength;
+    TestFrameReader reader;
+    ASSERT_TRUE(reader.feed(h.encode() + std::string(10, 'x'), [](StationFrame&&) {}));
+    EXPECT_EQ(reader.pendingBytes(), 10u);
+    EXPECT_LT(reader.heldCapacity(), 4096u);
+    ASSERT_TRUE(reader.feed(std::string(100000, 'y'), [](StationFrame&&) {}));
+    EXPECT_EQ(reader.pendingBytes(), 100010u);
+    EXPECT_LT(reader.heldCapacity(), 4u * 100010u);
+}
+
+TEST(TestHeaderTest, NoBytesGiveAZeroRecord)
+{
+    TestHeader zero = TestHeader::fromData({});
+    EXPECT_EQ(zero.header[0], 0);
+    EXPECT_EQ(zero.mCommandId, 0);
+    EXPECT_EQ(zero.mLength, 0);
 }
 
 TEST(TestFrameReaderTest, TruncatedBodyWaitsForTheRest)

@@ -348,3 +348,31 @@ TEST(LogFallbackTest, WithoutAnEnvironmentLinesGoToTheConsole)
 }
 
 } // namespace
+
+TEST(EscapeForLogTest, OutsideTextCannotForgeLinesAndIsCutAtACharacterBoundary)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t limit;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"plain and Chinese text stay", "收到 {\"a\":1}", 100, "收到 {\"a\":1}"},
+        {"a forged line", "ok\n[2026-12-14 10:00:00.000] [info] forged", 100, "ok\\n[2026-12-14 10:00:00.000] [info] forged"},
+        {"carriage return, tab, escape, bell, delete", std::string("a\rb\tc\x1b[2Jd\x07\x7f", 12), 100, "a\\rb\\tc\\x1b[2Jd\\x07\\x7f"},
+        {"a zero byte", std::string("a\0b", 3), 100, "a\\x00b"},
+        {"cut after the limit", std::string(10, 'x'), 4, "xxxx…(cut, 10 bytes in all)"},
+        // "收" is three bytes: a limit inside it keeps the whole character out.
+        {"never half a character", "ab收c", 3, "ab…(cut, 6 bytes in all)"},
+        {"exactly the limit is not cut", "abcd", 4, "abcd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(host::escapeForLog(c.text, c.limit), c.expected);
+    }
+    // The default limit is a few kB whatever arrives.
+    auto line = host::escapeForLog(std::string(1 << 20, '\n'));
+    EXPECT_LT(line.size(), 16u * 1024);
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+}

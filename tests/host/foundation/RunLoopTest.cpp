@@ -171,6 +171,57 @@ TEST_F(RunLoopTest, FastModeSkipsIdleTime)
     EXPECT_EQ(trace, "hour");
 }
 
+TEST_F(RunLoopTest, FastModeFollowsRealTimeWhileOnlyRepeatingTimersArePending)
+{
+    // An idle wait with a poll every 10 s (virtual): the poll must not fire as fast as the CPU allows.
+    loop.setFastMode(true);
+    int polls = 0;
+    auto poll = host::Timer::scheduled(Seconds(10), true, [&](host::Timer&) { ++polls; });
+    const auto virtualStart = env.clock().now();
+    const auto realStart = std::chrono::steady_clock::now();
+    loop.setRealTimeDeadline(Seconds(0.3), [&] { loop.stop(); });
+    loop.run();
+    const auto real = std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
+    const auto virtualTime = std::chrono::duration<double>(env.clock().now() - virtualStart).count();
+    EXPECT_EQ(polls, 0);
+    EXPECT_LE(virtualTime, real + 0.05);
+}
+
+TEST_F(RunLoopTest, FastModeStillJumpsToAOneShotTimerPastRepeatingOnes)
+{
+    loop.setFastMode(true);
+    int polls = 0;
+    auto poll = host::Timer::scheduled(Seconds(10), true, [&](host::Timer&) { ++polls; });
+    loop.postAfter(Seconds(3600), [&] { loop.stop(); });
+    const auto realStart = std::chrono::steady_clock::now();
+    loop.run();
+    EXPECT_GE(polls, 359); // the last one shares its instant with the stop
+    EXPECT_LE(polls, 360);
+    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(5));
+}
+
+TEST_F(RunLoopTest, ARealTimeDeadlineHoldsWhileExternalWorkStopsTheClock)
+{
+    // A request in flight: the manual clock stands still, and a limit in virtual time never comes.
+    loop.setFastMode(true);
+    auto inFlight = loop.beginExternalWork();
+    bool virtualLimit = false;
+    loop.postAfter(Seconds(60), [&] { virtualLimit = true; });
+    bool wallLimit = false;
+    const auto virtualStart = env.clock().now();
+    loop.setRealTimeDeadline(Seconds(0.2), [&] {
+        wallLimit = true;
+        loop.stop();
+    });
+    const auto realStart = std::chrono::steady_clock::now();
+    loop.run();
+    EXPECT_TRUE(wallLimit);
+    EXPECT_FALSE(virtualLimit);
+    EXPECT_EQ(env.clock().now(), virtualStart);
+    EXPECT_GE(std::chrono::steady_clock::now() - realStart, std::chrono::milliseconds(200));
+    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(3));
+}
+
 TEST_F(RunLoopTest, ExceptionHandlerKeepsTheLoopRunning)
 {
     std::string caught;
@@ -340,3 +391,42 @@ TEST_F(RunLoopTest, SemaphoreWaitsAndTimesOut)
 }
 
 } // namespace
+
+namespace {
+// A singleton made after the global queue: in reverse order it goes before the queue.
+struct LateSingleton {
+    static inline std::atomic<bool> gone{false};
+    ~LateSingleton() { gone = true; }
+};
+} // namespace
+
+TEST(AppEnvironmentShutdownTest, WorkOnTheGlobalQueueEndsBeforeTheEnvironmentGoes)
+{
+    host::ScopedAppEnvironment scoped;
+    auto& env = scoped.env();
+    LateSingleton::gone = false;
+    std::promise<void> started;
+    std::promise<void> release;
+    std::atomic<bool> sawEnvironmentWhole{false};
+    std::atomic<bool> finished{false};
+    host::DispatchQueue::global().async([&, releaseFuture = release.get_future().share()] {
+        started.set_value();
+        releaseFuture.wait();
+        // A self-check finishing during the exit: the environment is still installed and whole.
+        sawEnvironmentWhole = host::AppEnvironment::currentOrNull() == &env && !LateSingleton::gone;
+        finished = true;
+    });
+    env.singleton<LateSingleton>();
+    started.get_future().wait();
+    // The task goes on only once the exit has begun.
+    std::thread opener([&] {
+        while (!env.isShuttingDown())
+            std::this_thread::yield();
+        release.set_value();
+    });
+    env.shutdown();
+    opener.join();
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(sawEnvironmentWhole);
+    EXPECT_TRUE(LateSingleton::gone);
+}

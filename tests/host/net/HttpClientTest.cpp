@@ -9,6 +9,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <thread>
@@ -71,6 +76,65 @@ public:
     nettest::Gate gate;
     nettest::Gate slowEntered;
     std::atomic<int> slowStarted{0};
+};
+
+
+// A hostile server on loopback: answers every connection with a 200 whose body never ends (no
+// Content-Length, closed only by the client), counting what it managed to send. It stops by itself
+// after at most limit bytes per connection.
+class EndlessServer {
+public:
+    explicit EndlessServer(std::size_t limit) : m_limit(limit)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listener, 4);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~EndlessServer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        ::close(m_listener);
+        m_thread.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/big"; }
+    std::size_t sent() const { return m_sent.load(); }
+
+private:
+    void serve()
+    {
+        for (;;) {
+            int fd = ::accept(m_listener, nullptr, nullptr);
+            if (fd < 0)
+                return;
+            char request[4096];
+            (void)::recv(fd, request, sizeof request, 0);
+            std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n";
+            bool ok = ::send(fd, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+            std::string chunk(64 * 1024, 'x');
+            std::size_t sent = 0;
+            while (ok && sent < m_limit) {
+                auto n = ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+                ok = n > 0;
+                if (ok)
+                    sent += static_cast<std::size_t>(n);
+            }
+            m_sent = sent;
+            ::close(fd);
+        }
+    }
+
+    std::size_t m_limit;
+    int m_listener = -1;
+    unsigned short m_port = 0;
+    std::atomic<std::size_t> m_sent{0};
+    std::thread m_thread;
 };
 
 class HttpClientTest : public ::testing::Test {
@@ -459,6 +523,66 @@ TEST_F(HttpClientTest, TlsPolicyRefusesUntrustedCertificatesByDefault)
             EXPECT_EQ(reply.body, "hi");
         }
     }
+}
+
+TEST_F(HttpClientTest, RepliesAboveTheSizeCapFailWithoutTheirBody)
+{
+    constexpr std::size_t kCap = 1024 * 1024;
+    HttpServer announced;
+    announced.route("GET", "/big", [](const HttpServerRequest&, HttpServerResponse& res) {
+        res.setContent(std::string(kCap + 1, 'a'), "text/plain");
+    });
+    announced.route("GET", "/fits", [](const HttpServerRequest&, HttpServerResponse& res) {
+        res.setContent(std::string(kCap, 'b'), "text/plain");
+    });
+    ASSERT_TRUE(announced.start("127.0.0.1", 0).ok());
+    // A body that never ends, far beyond the cap: the client must stop reading long before.
+    EndlessServer endless(256u * 1024 * 1024);
+
+    HttpClient::Configuration configuration;
+    configuration.maxResponseBytes = kCap;
+    HttpClient capped(configuration);
+    struct Case {
+        std::string name;
+        std::string url;
+        std::optional<std::size_t> requestCap;
+        bool fails;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"announced above the cap", announced.url() + "/big", std::nullopt, true},
+             {"exactly the cap", announced.url() + "/fits", std::nullopt, false},
+             {"a request's own larger cap", announced.url() + "/big", kCap + 1, false},
+             {"a request's own smaller cap", announced.url() + "/fits", kCap / 2, true},
+             {"no length, never ending", endless.url(), std::nullopt, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        HttpRequest request("GET", c.url);
+        request.maxResponseBytes = c.requestCap;
+        auto reply = fetch(request, &capped);
+        if (c.fails) {
+            ASSERT_TRUE(reply.error);
+            EXPECT_EQ(reply.error->code, NetErrorCode::DataLengthExceedsMaximum);
+            EXPECT_EQ(reply.error->codeValue(), -1103);
+            EXPECT_FALSE(reply.isSuccess());
+            EXPECT_TRUE(reply.body.empty());
+        } else {
+            EXPECT_FALSE(reply.error) << reply.error->detail;
+            EXPECT_GE(reply.body.size(), kCap);
+        }
+    }
+    // The endless server could send no more than the cap plus what the socket buffers held.
+    EXPECT_LT(endless.sent(), 64u * 1024 * 1024);
+    announced.stop();
+}
+
+TEST_F(HttpClientTest, TheDefaultCapIsAFewMegabytes)
+{
+    EXPECT_GE(HttpClient::Configuration{}.maxResponseBytes, 2u * 1024 * 1024);
+    EXPECT_LE(HttpClient::Configuration{}.maxResponseBytes, 16u * 1024 * 1024);
+    EndlessServer endless(256u * 1024 * 1024);
+    auto reply = fetch(HttpRequest("GET", endless.url()));
+    ASSERT_TRUE(reply.error);
+    EXPECT_EQ(reply.error->code, NetErrorCode::DataLengthExceedsMaximum);
 }
 
 TEST_F(HttpClientTest, TheSharedClientBelongsToTheEnvironment)

@@ -5,8 +5,17 @@
 #include "host/net/TcpClient.h"
 #include "host/net/TcpServer.h"
 
+#include "tests/support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <map>
 #include <random>
 #include <set>
@@ -21,6 +30,32 @@ namespace {
 struct Closed {
     TcpConnection::Id id;
     TcpConnection::CloseReason reason;
+};
+
+// A plain socket for what TcpClient does not do: connect without waiting, or reset on close.
+int rawSocket()
+{
+    return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
+sockaddr_in loopback(std::uint16_t port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// Holds the server's I/O queue (nothing is accepted) until released.
+struct QueueHold {
+    explicit QueueHold(IoQueue& queue)
+    {
+        // The task keeps the gate: it may still be waking from it when the hold is gone.
+        queue.async([gate = gate] { gate->wait(std::chrono::seconds(10)); });
+    }
+    ~QueueHold() { gate->open(); }
+    std::shared_ptr<nettest::Gate> gate = std::make_shared<nettest::Gate>();
 };
 
 class TcpServerTest : public ::testing::Test {
@@ -283,6 +318,104 @@ TEST_F(TcpServerTest, ListeningTwiceOrOnABusyPortFailsWithAReason)
     server.stop();
     auto again = other.listen("127.0.0.1", port);
     EXPECT_TRUE(again.ok()) << again.error().reason;
+}
+
+TEST_F(TcpServerTest, ABurstOfConnectsWaitsInTheBacklogInsteadOfBeingDropped)
+{
+    auto port = listen();
+    constexpr int kBurst = 300;
+    std::vector<int> sockets;
+    {
+        // Nothing is accepted while the burst comes in: every connect must still complete at once.
+        QueueHold hold(server.queue());
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kBurst; ++i) {
+            int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            ASSERT_GE(fd, 0);
+            auto address = loopback(port);
+            int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            ASSERT_TRUE(rc == 0 || errno == EINPROGRESS) << std::strerror(errno);
+            sockets.push_back(fd);
+        }
+        std::vector<pollfd> polls;
+        for (int fd : sockets)
+            polls.push_back({fd, POLLOUT, 0});
+        int connected = 0;
+        // A dropped connect is retried by the kernel only after a second: well inside it, all are in.
+        while (std::chrono::steady_clock::now() - start < 700ms) {
+            for (auto& p : polls)
+                p.revents = 0;
+            ::poll(polls.data(), polls.size(), 50);
+            connected = 0;
+            for (auto& p : polls) {
+                int error = 0;
+                socklen_t length = sizeof error;
+                if ((p.revents & POLLOUT) && ::getsockopt(p.fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+                    ++connected;
+            }
+            if (connected == kBurst)
+                break;
+        }
+        EXPECT_EQ(connected, kBurst);
+    }
+    // Once the queue runs, every one of them becomes a connection.
+    for (int i = 0; i < kBurst; ++i)
+        ASSERT_TRUE(accepted.take()) << i;
+    for (int fd : sockets)
+        ::close(fd);
+}
+
+TEST_F(TcpServerTest, APeerThatResetsBeforeItIsAcceptedIsLoggedAsSuch)
+{
+    testsupport::LogCapture log;
+    server.setAcceptFilter([](const TcpEndpoint& peer) { return peer.address == "127.0.0.1"; });
+    auto port = listen();
+    {
+        QueueHold hold(server.queue());
+        int fd = rawSocket();
+        auto address = loopback(port);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        // Closing with a zero linger resets the connection while it waits in the backlog.
+        linger reset{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        ::close(fd);
+    }
+    // A peer that stays is accepted after it: by then the reset one has been dealt with.
+    TcpClient staying;
+    ASSERT_TRUE(staying.connect("127.0.0.1", port).ok());
+    auto connection = accepted.take();
+    ASSERT_TRUE(connection);
+    EXPECT_EQ((*connection)->remoteEndpoint().port, staying.localEndpoint().port);
+    EXPECT_FALSE(rejected.take(0ms)) << "refused as a foreign peer";
+    EXPECT_FALSE(log.contains("0.0.0.0:0")) << log.text();
+    EXPECT_TRUE(log.contains("a peer left before it was accepted")) << log.text();
+}
+
+TEST_F(TcpServerTest, APeerThatReadsNothingIsClosedOnceItsQueuedBytesPassTheLimit)
+{
+    testsupport::LogCapture log;
+    auto port = listen();
+    int silent = rawSocket();
+    int small = 4096;
+    ::setsockopt(silent, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    auto address = loopback(port);
+    ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    auto connection = accepted.take();
+    ASSERT_TRUE(connection);
+    constexpr std::size_t kLimit = 256 * 1024;
+    (*connection)->setMaxQueuedWriteBytes(kLimit);
+    const std::string chunk(16 * 1024, 'r');
+    // Far more than the socket buffers and the limit hold together; the writer is never blocked.
+    for (int i = 0; i < 2000 && (*connection)->isOpen(); ++i) {
+        (*connection)->write(chunk);
+        EXPECT_LE((*connection)->queuedWriteBytes(), kLimit);
+    }
+    auto gone = closed.take();
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->reason, TcpConnection::CloseReason::Failed);
+    EXPECT_EQ((*connection)->queuedWriteBytes(), 0u);
+    EXPECT_TRUE(log.contains("the peer reads nothing")) << log.text();
+    ::close(silent);
 }
 
 TEST(TcpClientTest, ReadsTimeOutWithoutDataAndKeepWhatArrivedEarly)
