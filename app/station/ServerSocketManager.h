@@ -54,8 +54,9 @@ public:
     static constexpr std::uint16_t kRoboticPort = 10124;
     static constexpr const char* kQueueLabel = "com.zenko.socket";
     static constexpr const char* kDefaultListenAddress = "127.0.0.1";
-    // A station or two and the self-check connect; far more is a peer flooding the port.
-    static constexpr std::size_t kMaxConnections = 64;
+    // A station or two and the self-check connect, a rig of many stations a few hundred; far more is a
+    // peer flooding the port.
+    static constexpr std::size_t kMaxConnections = 256;
     // Replies are a few hundred bytes each; this much unread is a peer that stopped reading.
     static constexpr std::size_t kMaxQueuedReplyBytes = 2 * 1024 * 1024;
 

@@ -528,7 +528,7 @@ TEST_F(HttpClientTest, TlsPolicyRefusesUntrustedCertificatesByDefault)
 TEST_F(HttpClientTest, RepliesAboveTheSizeCapFailWithoutTheirBody)
 {
     constexpr std::size_t kCap = 1024 * 1024;
-    HttpServer announced;
+    HttpServer announced{HttpServerEngine::General};
     announced.route("GET", "/big", [](const HttpServerRequest&, HttpServerResponse& res) {
         res.setContent(std::string(kCap + 1, 'a'), "text/plain");
     });
