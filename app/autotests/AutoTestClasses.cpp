@@ -1,6 +1,11 @@
 #include "app/autotests/AutoTestClasses.h"
 
 #include "app/autotests/BlueToothTestService.h"
+#include "app/autotests/CellularTestService.h"
+#include "app/autotests/CompassTestService.h"
+#include "app/autotests/GSensorTestService.h"
+#include "app/autotests/GpsTestService.h"
+#include "app/autotests/PSensorTestService.h"
 #include "app/autotests/ChargerTestService.h"
 #include "app/autotests/JailBrokenTestService.h"
 #include "app/autotests/SimTestService.h"
@@ -22,7 +27,13 @@ void registerAutoTestClasses()
     BaseTestService::registerServiceClass<ZQMicBackService>("ZQMicBackService");
     // No test item names it; it is made by name like the others.
     BaseTestService::registerServiceClass<ZQRecorderAutoService>("ZQRecorderAutoService");
+    BaseTestService::registerServiceClass<CellularTestService>("CellularTestService");
+    BaseTestService::registerServiceClass<CompassTestService>("CompassTestService");
+    BaseTestService::registerServiceClass<GpsTestService>("GpsTestService");
+    // No test item names the motion service; it can be made by name all the same.
+    BaseTestService::registerServiceClass<GSensorTestService>("GSensorTestService");
     auto& registry = host::ClassRegistry::shared();
     registry.registerClass<ChargerTestService>("ChargerTestService", "detector");
     registry.registerClass<TouchIdTestService>("TouchIdTestService", "detector");
+    registry.registerClass<PSensorTestService>("PSensorTestService", "detector");
 }

@@ -10,6 +10,8 @@
 #include "host/ui/testing/Testing.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 namespace inspection {
 
@@ -28,6 +30,11 @@ bool waitsOnItsOwn(const std::string& name)
 {
     return name == "SplashViewController" || name == "TestReportResultViewController";
 }
+
+// The buttons of an alert that send the person to the settings.
+const std::vector<std::string> kSettingsTexts = {"去设置", "去打开", "Go to Settings", "Turn on"};
+
+bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 bool isTappable(host::ui::View& view)
 {
@@ -79,7 +86,7 @@ void Operator::setIdentity(std::string imei, std::string serialNumber)
     m_serialNumber = std::move(serialNumber);
 }
 
-std::string Operator::act(double now)
+std::string Operator::act(double now, double unchangedFor)
 {
     if (m_mode == Mode::None)
         return {};
@@ -103,11 +110,22 @@ std::string Operator::act(double now)
         m_waitUntil = std::max(m_waitUntil, now + 1.0);
         return {};
     }
-    std::string done;
+    // Waiting in vain for an automatic item: out of the application and back.
+    if (m_mode != Mode::None && !m_othersUntouched && name == "ZQQualityCheckController" && !t::visibleAlert() &&
+        unchangedFor >= kLeaveAfter &&
+        m_leaves < kMaxLeaves && now - m_lastActionAt >= kLeaveAfter) {
+        ++m_leaves;
+        m_lastActionAt = now;
+        m_pendingWish = SettingsWish::None;
+        auto& handset = host::device::Handset::current();
+        handset.enterBackground();
+        handset.enterForeground();
+        return "left the application and came back";
+    }
+    std::optional<std::string> scripted;
     if (m_mode == Mode::Script && m_script.contains("screens") && m_script["screens"].contains(name))
-        done = actScript(top, name);
-    else if (!m_othersUntouched)
-        done = actAuto(top, name);
+        scripted = actScript(top, name);
+    std::string done = scripted ? *scripted : m_othersUntouched ? std::string() : actAuto(top, name);
     if (!done.empty()) {
         m_lastActionAt = now;
         // Only an alert's answer that sent the phone to the settings counts against that alert.
@@ -133,11 +151,54 @@ std::string Operator::returnFromSettings(double now)
         return {};
     m_settingsVisits = opened;
     m_inSettingsSince = -1;
-    if (!m_lastAlertTitle.empty())
+    const auto wish = std::exchange(m_pendingWish, SettingsWish::None);
+    std::string done;
+    if (wish != SettingsWish::None)
+        done = fulfil(wish) + " in the settings, ";
+    else if (!m_lastAlertTitle.empty())
         m_alertsSettingsCannotHelp.insert(m_lastAlertTitle);
     m_lastActionAt = now;
     handset.returnFromSettings();
-    return "back from the settings";
+    return done + "back from the settings";
+}
+
+Operator::SettingsWish Operator::wishOf(const std::string& message)
+{
+    if (contains(message, "关闭wifi") || contains(message, "Turn Wi-Fi off"))
+        return SettingsWish::WifiOff;
+    if (contains(message, "打开WIFI") || contains(message, "turn on Wi-Fi"))
+        return SettingsWish::WifiOn;
+    if (contains(message, "开启手机的定位功能") || contains(message, "turn on Location Services"))
+        return SettingsWish::LocationServices;
+    if (contains(message, "访问你的位置") || contains(message, "access your location"))
+        return SettingsWish::LocationAccess;
+    return SettingsWish::None;
+}
+
+std::string Operator::fulfil(SettingsWish wish)
+{
+    auto& handset = host::device::Handset::current();
+    const bool authorised = handset.locationAuthorization() == host::device::kLocationAuthorizedAlways ||
+                            handset.locationAuthorization() == host::device::kLocationAuthorizedWhenInUse;
+    switch (wish) {
+    case SettingsWish::WifiOff:
+        handset.setWifiEnabled(false);
+        return "Wi-Fi off";
+    case SettingsWish::WifiOn:
+        handset.setWifiEnabled(true);
+        return "Wi-Fi on";
+    case SettingsWish::LocationServices:
+        handset.setLocationServicesEnabled(true);
+        if (!authorised)
+            handset.setLocationAccess(host::device::kLocationAuthorizedWhenInUse);
+        return "location services on";
+    case SettingsWish::LocationAccess:
+        handset.setLocationAccess(host::device::kLocationAuthorizedWhenInUse);
+        return "location access granted";
+    case SettingsWish::None:
+        break;
+    }
+    return {};
 }
 
 std::string Operator::answerAlert()
@@ -147,6 +208,21 @@ std::string Operator::answerAlert()
         return {};
     const std::string alertTitle = alert->alertTitle();
     const std::string alertText = alertTitle + "\n" + alert->message();
+    // An alert that asks for something the person can do in the settings: go there and do it.
+    // Back after its wish was done: the settings could not help it, it gets the other answer.
+    if (const auto wish = wishOf(alertText); wish != SettingsWish::None && !m_wishesDone.count(alertText)) {
+        for (const auto& action : alert->actions()) {
+            if (std::find(kSettingsTexts.begin(), kSettingsTexts.end(), action->title()) == kSettingsTexts.end())
+                continue;
+            const std::string title = action->title();
+            if (!t::tapAlertAction(title))
+                break;
+            m_pendingWish = wish;
+            m_wishesDone.insert(alertText);
+            m_lastAlertTitle = alertTitle;
+            return "alert: " + title;
+        }
+    }
     const bool avoidForward = m_alertsSettingsCannotHelp.count(alertTitle) > 0 || m_alertsAnsweredForward.count(alertText) > 0;
     std::string title;
     for (const auto& action : alert->actions()) {
@@ -214,23 +290,32 @@ std::string Operator::actAuto(host::ui::ViewController* top, const std::string& 
     return {};
 }
 
-std::string Operator::actScript(host::ui::ViewController*, const std::string& name)
+std::optional<std::string> Operator::actScript(host::ui::ViewController*, const std::string& name)
 {
     const auto& steps = m_script["screens"][name];
     if (!steps.is_array() || m_scriptStep >= steps.size())
-        return {};
-    const auto& step = steps[m_scriptStep++];
+        return std::string();
+    const auto& step = steps[m_scriptStep];
+    if (step.contains("alert") && step["alert"].is_string()) {
+        auto* alert = t::visibleAlert();
+        const auto text = step["alert"].get<std::string>();
+        const bool has = alert && std::any_of(alert->actions().begin(), alert->actions().end(),
+                                              [&](const auto& action) { return action->title() == text; });
+        if (!has)
+            return std::nullopt;
+    }
+    ++m_scriptStep;
     if (step.contains("wait") && step["wait"].is_number()) {
         m_waitUntil = m_lastActionAt + step["wait"].get<double>();
         return "wait";
     }
     if (step.contains("tap") && step["tap"].is_string()) {
         auto text = step["tap"].get<std::string>();
-        return t::tapText(text) ? "tap: " + text : std::string();
+        return std::string(t::tapText(text) ? "tap: " + text : std::string());
     }
     if (step.contains("alert") && step["alert"].is_string()) {
         auto text = step["alert"].get<std::string>();
-        return t::tapAlertAction(text) ? "alert: " + text : std::string();
+        return std::string(t::tapAlertAction(text) ? "alert: " + text : std::string());
     }
     if (step.contains("type") && step["type"].is_string()) {
         auto text = step["type"].get<std::string>();
@@ -239,15 +324,15 @@ std::string Operator::actScript(host::ui::ViewController*, const std::string& na
                 t::pressReturn(*field);
                 return "type: " + text;
             }
-        return {};
+        return std::string();
     }
     if (step.contains("back")) {
         if (auto* nav = t::topNavigationController()) {
             nav->popViewController(true);
-            return "back";
+            return std::string("back");
         }
     }
-    return {};
+    return std::string();
 }
 
 } // namespace inspection

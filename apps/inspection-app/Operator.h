@@ -5,11 +5,17 @@
 // empty: the IMEI, or the serial number where the field asks for one (an iPad's) or the phone has no
 // IMEI; a script file gives other actions for named screens.
 //
+// An alert that sends the person to the settings to do something there (switch Wi-Fi off or on, let
+// the application use the location, switch the location services on) is answered with its settings
+// button; in the settings the person does what it asked and comes back.
+//
 // Script file (JSON):
 //   {"imei": "356...", "screens": {"ScreenClass": [{"tap": "text"}, {"type": "text"}, {"alert": "title"},
 //    {"wait": 1.5}, {"back": true}]}, "otherScreens": "auto"}
 // Screens the script does not name get the "auto" person's actions, or none with "otherScreens": "none"
 // (a person who only picks the station flow and leaves the rest to the station).
+// An alert is the screen "alert <its title>"; an "alert" step whose button that alert does not have
+// leaves the alert to the automatic answer (several alerts share a title).
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -35,18 +41,29 @@ public:
     // What the person reads off the phone; empty when the phone has none. A script's "imei" wins.
     void setIdentity(std::string imei, std::string serialNumber);
 
-    // One look at the screen and at most one action; now is the main clock's time in seconds.
-    // Returns a line describing the action ("" for none).
-    std::string act(double now);
+    // One look at the screen and at most one action; now is the main clock's time in seconds, and
+    // unchangedFor how long the screen has shown the same. Returns a line describing the action ("" for none).
+    std::string act(double now, double unchangedFor = 0);
+
+    // A person who waits this long in vain on the quality-check screen leaves the application and comes
+    // back (the application checks again on its return), at most kMaxLeaves times in a run.
+    static constexpr double kLeaveAfter = 60;
+    static constexpr int kMaxLeaves = 8;
 
     // Set once the start tile was tapped on the home screen.
     bool startedInspection() const { return m_startedInspection; }
 
 private:
     std::string actAuto(host::ui::ViewController* top, const std::string& name);
-    std::string actScript(host::ui::ViewController* top, const std::string& name);
+    // Nothing when the step does not apply to what is shown (the automatic answer then acts).
+    std::optional<std::string> actScript(host::ui::ViewController* top, const std::string& name);
     std::string answerAlert();
     std::string returnFromSettings(double now);
+    // What the alert in front asks the person to do in the settings.
+    enum class SettingsWish { None, WifiOff, WifiOn, LocationAccess, LocationServices };
+    static SettingsWish wishOf(const std::string& message);
+    // Does it on the phone; answers what was done, for the terminal.
+    static std::string fulfil(SettingsWish wish);
 
     Mode m_mode = Mode::Auto;
     std::string m_imei;
@@ -63,10 +80,14 @@ private:
     std::string m_lastAlertTitle;
     // Alerts (title and message) answered forward before: back again, that answer did not help.
     std::set<std::string> m_alertsAnsweredForward;
+    SettingsWish m_pendingWish = SettingsWish::None;
+    // Alerts (title and message) whose wish was done once.
+    std::set<std::string> m_wishesDone;
     std::size_t m_settingsVisits = 0;
     double m_inSettingsSince = -1;
     bool m_startedInspection = false;
     bool m_othersUntouched = false;
+    int m_leaves = 0;
 };
 
 } // namespace inspection

@@ -118,7 +118,7 @@ void Progress::tick()
         if (m_operator.mode() != Operator::Mode::None && m_settings.until != "forever")
             m_loop->postAfter(host::Seconds(kIdleLimit + kTick), [] {});
     }
-    auto action = m_operator.act(now);
+    auto action = m_operator.act(now, now - m_lastChangeAt);
     if (!action.empty()) {
         // The operator looks again in about a second: an instant worth jumping to in fast mode.
         m_loop->postAfter(host::Seconds(1), [] {});

@@ -27,6 +27,7 @@
 #include "BusinessRoutes.h"
 #include "StubServer.h"
 
+#include "app/autotests/CellularTestService.h"
 #include "app/core/Util.h"
 #include "app/main/AppDelegate.h"
 #include "app/main/ApplicationClasses.h"
@@ -232,6 +233,15 @@ int main(int argc, char** argv)
     if (!VeltraServerConfig::sharedInstance().setServerURLOverride(serverUrl)) {
         std::cerr << "not a usable server URL: " << serverUrl << "\n";
         return 2;
+    }
+    // The public sites the cellular item falls back on are pages of the same server.
+    {
+        std::string base = serverUrl;
+        while (!base.empty() && base.back() == '/')
+            base.pop_back();
+        auto& bundle = host::Bundle::main();
+        bundle.overrideSetting(kCellularSearchSiteURLSetting, base + "/public-site/search/");
+        bundle.overrideSetting(kCellularShopSiteURLSetting, base + "/public-site/shop/");
     }
 
     registerApplicationClasses();

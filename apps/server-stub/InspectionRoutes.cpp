@@ -77,6 +77,18 @@ void installInspectionRoutes(StubServer& stub)
     stub.routeFixture("POST", "/(opt-app-service|servicefactory)/check-abnormal-app-code", "gateway/recheck");
 
     stub.routeFixture("POST", "/opt-query/apple/coverage", "query/apple_coverage");
+
+    // The cellular item's probe of the gateway (its answer is not read), and the two public sites the
+    // item falls back on, which tests and the main job point at the stub.
+    stub.routeFixture("GET", "/(opt-app-service|servicefactory)/cms/othersetting", "gateway/other_setting");
+    for (const char* site : {"search", "shop"}) {
+        stub.route("GET", std::string("/public-site/") + site + "/?",
+                   [site](const host::net::HttpServerRequest&, host::net::HttpServerResponse& response) {
+                       response.setContent(std::string("<!DOCTYPE html><html><head><title>") + site +
+                                               "</title></head><body></body></html>",
+                                           "text/html; charset=utf-8");
+                   });
+    }
 }
 
 } // namespace stub

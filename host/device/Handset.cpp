@@ -7,6 +7,7 @@
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/DispatchQueue.h"
 #include "host/foundation/Log.h"
+#include "host/net/NetworkReachabilityManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,7 +70,43 @@ Handset::Handset(HandsetProfile profile)
 {
 }
 
-Handset::Handset(AppEnvironment&) : Handset(loadDefaultProfile()) {}
+Handset::Handset(AppEnvironment&) : Handset(loadDefaultProfile()) { becomeNetworkStatusSource(); }
+
+namespace {
+
+// The network layer's view of the phone's connection, kept by the handset that is installed.
+class HandsetNetworkStatus : public net::NetworkStatusSource {
+public:
+    explicit HandsetNetworkStatus(std::weak_ptr<HandsetInterfaces> interfaces) : m_interfaces(std::move(interfaces)) {}
+
+    int reachabilityStatus() const override
+    {
+        auto interfaces = m_interfaces.lock();
+        return interfaces ? interfaces->reachability() : kReachabilityUnknown;
+    }
+    bool currentPathPassesTraffic() const override
+    {
+        auto interfaces = m_interfaces.lock();
+        return !interfaces || interfaces->currentPathPasses();
+    }
+    Disposable observeReachability(std::function<void(int)> handler) override
+    {
+        auto interfaces = m_interfaces.lock();
+        if (!interfaces)
+            return Disposable();
+        return interfaces->reachabilityChanges().subscribe([handler = std::move(handler)](const int& status) { handler(status); });
+    }
+
+private:
+    std::weak_ptr<HandsetInterfaces> m_interfaces;
+};
+
+} // namespace
+
+void Handset::becomeNetworkStatusSource()
+{
+    net::installNetworkStatusSource(std::make_shared<HandsetNetworkStatus>(m_interfaces));
+}
 
 Handset::~Handset() = default;
 
@@ -92,7 +129,9 @@ std::shared_ptr<Handset> Handset::install(HandsetProfile profile)
     auto& env = AppEnvironment::current();
     env.resetSingleton<Handset>();
     env.singleton<Handset>([&] { return std::make_shared<Handset>(std::move(profile)); });
-    return env.singletonPtr<Handset>();
+    auto handset = env.singletonPtr<Handset>();
+    handset->becomeNetworkStatusSource();
+    return handset;
 }
 
 template <class F>
@@ -174,10 +213,35 @@ ErrorOr<void> Handset::apply(const nlohmann::json& patch)
         overlay(*m_audio, {"audio"});
         overlay(*m_fonts, {"fonts"});
         overlay(*m_jailbreak, {"jailbreak"});
+        settleNetwork(before, snapshot());
         after = snapshot();
     }
     announceChanges(before, after);
     return {};
+}
+
+void Handset::settleNetwork(const HandsetProfile& before, const HandsetProfile& after)
+{
+    const int withoutWifi = m_telephony->cellularDataAvailable() ? kReachabilityCellular : kReachabilityNone;
+    if (before.wifi.enabled != after.wifi.enabled) {
+        m_radios->switchWifi(after.wifi.enabled);
+        // Back on a network only when there is one to join.
+        const bool joined = after.wifi.enabled && m_radios->wifiSSID().has_value();
+        m_interfaces->switchWifi(after.wifi.enabled, joined ? kReachabilityWiFi : withoutWifi);
+        return;
+    }
+    if (!after.wifi.enabled && (before.cellular.dataEnabled != after.cellular.dataEnabled ||
+                                before.cellular.subscriberCarrier != after.cellular.subscriberCarrier))
+        m_interfaces->exchangeReachability(withoutWifi);
+}
+
+void Handset::setWifiEnabled(bool on) { applyOrLog(*this, nlohmann::json{{"wifi", {{"enabled", on}}}}); }
+
+void Handset::setCellularDataEnabled(bool on) { applyOrLog(*this, nlohmann::json{{"cellular", {{"dataEnabled", on}}}}); }
+
+void Handset::setLocationServicesEnabled(bool on)
+{
+    applyOrLog(*this, nlohmann::json{{"location", {{"servicesEnabled", on}}}});
 }
 
 void Handset::announceChanges(const HandsetProfile& before, const HandsetProfile& after)
@@ -191,8 +255,13 @@ void Handset::announceChanges(const HandsetProfile& before, const HandsetProfile
         m_keys->announceMuteSwitch(after.keys.muted);
     if (before.keys.locked != after.keys.locked)
         lockChanged(after.keys.locked);
-    if (before.permissions.location.status != after.permissions.location.status)
-        m_location->announceAuthorization(after.permissions.location.status);
+    if (before.permissions.location.status != after.permissions.location.status) {
+        // Changed in the settings: the application hears of it when it is back.
+        if (m_application->state() == ApplicationState::Background)
+            m_location->deferAuthorization(after.permissions.location.status);
+        else
+            m_location->announceAuthorization(after.permissions.location.status);
+    }
     if (before.bluetooth != after.bluetooth && !after.bluetooth.empty())
         setBluetoothState(after.bluetooth.back().state);
 }
@@ -224,6 +293,7 @@ void Handset::enterForeground()
 {
     postLifecycleStep(ApplicationEvent::WillEnterForeground);
     postLifecycleStep(ApplicationEvent::DidBecomeActive);
+    postMain([](Handset& self) { self.m_location->announceDeferredAuthorization(); });
 }
 
 void Handset::terminate() { postLifecycleStep(ApplicationEvent::WillTerminate); }

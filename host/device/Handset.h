@@ -275,13 +275,35 @@ public:
     {
         return m_location->startLocationUpdates(locationAuthorization(), std::move(onFix), std::move(onFailure));
     }
-    [[nodiscard]] Disposable startHeadingUpdates(std::function<void(const Heading&)> onHeading)
+    // Headings, heading failures and calibration needs while the disposable lives.
+    [[nodiscard]] Disposable startHeadingUpdates(std::function<void(const Heading&)> onHeading,
+                                                 std::function<void(int errorCode)> onFailure = nullptr,
+                                                 std::function<void()> onCalibrationNeed = nullptr)
     {
-        return m_location->startHeadingUpdates(m_sensors->headingAvailable(), std::move(onHeading));
+        return m_location->startHeadingUpdates(m_sensors->headingAvailable(), std::move(onHeading), std::move(onFailure),
+                                               std::move(onCalibrationNeed));
     }
     void injectLocation(const Location& fix) { m_location->injectLocation(fix); }
     void injectLocationFailure(int errorCode) { m_location->injectLocationFailure(errorCode); }
     void injectHeading(const Heading& heading) { m_location->injectHeading(heading); }
+    void injectHeadingFailure(int errorCode) { m_location->injectHeadingFailure(errorCode); }
+    // The compass needs calibrating: heading listeners are asked whether to show the calibration.
+    void injectHeadingCalibrationNeed() { m_location->injectHeadingCalibrationNeed(); }
+
+    // ---- Settings a person changes (and comes back from) ----
+    // Each is the profile change of the same name ("wifi.enabled", "cellular.dataEnabled",
+    // "location.servicesEnabled", "permissions.location.status"). Wi-Fi off leaves the network (no name,
+    // no en0 entries) and the phone is reachable by cellular data when it has a SIM and the data switch
+    // is on, else not at all; Wi-Fi on joins the network again. A location access changed while the
+    // application is away reaches it after its return's lifecycle events.
+    void setWifiEnabled(bool on);
+    bool wifiEnabled() const { return m_radios->wifiEnabled(); }
+    void setCellularDataEnabled(bool on);
+    bool cellularDataEnabled() const { return m_telephony->dataEnabled(); }
+    void setLocationServicesEnabled(bool on);
+    void setLocationAccess(int status) { setLocationAuthorization(status); }
+    // Whether traffic gets through the path the phone uses now ("network.paths").
+    bool currentPathPasses() const { return m_interfaces->currentPathPasses(); }
 
     // ---- Bluetooth ----
     // A new central: it starts unknown and receives the profile's scripted states, then every change.
@@ -375,12 +397,14 @@ public:
     bool isTorchOn() const { return m_capture->isTorchOn(); }
 
     // ---- System sounds (the vibrate sound runs the motor) ----
-    // Plays the sound; completion (else the sound's registered completion) reaches the main queue
-    // kSystemSoundDuration later.
+    // Plays the sound; completion (else the sound's registered completion) reaches the main queue when
+    // it has played: a file's sound after its length, the vibration and other built-in sounds after
+    // kSystemSoundDuration, an interface sound while the mute switch is on almost at once.
     void playSystemSound(unsigned soundId, std::function<void()> completion = {})
     {
-        m_audio->playSystemSound(soundId, std::move(completion));
+        m_audio->playSystemSound(soundId, std::move(completion), m_keys->muteSwitchOn());
     }
+    ErrorOr<unsigned> createSystemSound(const std::filesystem::path& file) { return m_audio->createSystemSound(file); }
     // The older interface's completion, called after each play of the sound until removed.
     void addSystemSoundCompletion(unsigned soundId, std::function<void()> completion)
     {
@@ -431,6 +455,10 @@ private:
     // The lock state changed (by setLocked or a profile change): the application goes or comes back.
     void lockChanged(bool locked);
     void announceChanges(const HandsetProfile& before, const HandsetProfile& after);
+    // What the settings' switches change beyond their own facility (after a profile change).
+    void settleNetwork(const HandsetProfile& before, const HandsetProfile& after);
+    // This handset answers the network layer's questions about the phone's connection.
+    void becomeNetworkStatusSource();
 
     const std::shared_ptr<HandsetSystem> m_system;
     const std::shared_ptr<HandsetDisplay> m_display;

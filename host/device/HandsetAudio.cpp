@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <sndfile.h>
+
 namespace host::device {
 
 bool HandsetAudio::inputAvailable() const
@@ -94,11 +96,39 @@ bool HandsetAudio::sessionFails() const
     return m_state.with([](const State& s) { return s.audio.sessionFails; });
 }
 
-void HandsetAudio::playSystemSound(unsigned soundId, std::function<void()> completion)
+ErrorOr<unsigned> HandsetAudio::createSystemSound(const std::filesystem::path& file)
+{
+    SF_INFO info{};
+    SNDFILE* handle = sf_open(file.c_str(), SFM_READ, &info);
+    if (!handle)
+        return Error{-50, "cannot read the sound file " + file.string() + ": " + sf_strerror(nullptr)};
+    sf_close(handle);
+    if (info.samplerate <= 0)
+        return Error{-50, "the sound file " + file.string() + " has no sample rate"};
+    const Seconds length(static_cast<double>(info.frames) / info.samplerate);
+    return m_state.with([&](State& s) {
+        const unsigned id = s.nextFileSound++;
+        s.fileSounds[id] = length;
+        return id;
+    });
+}
+
+Seconds HandsetAudio::systemSoundDuration(unsigned soundId, bool muted) const
+{
+    return m_state.with([&](const State& s) {
+        if (auto it = s.fileSounds.find(soundId); it != s.fileSounds.end())
+            return it->second;
+        if (soundId != kSystemSoundVibrate && muted)
+            return Seconds(kMutedInterfaceSoundDuration);
+        return Seconds(kSystemSoundDuration);
+    });
+}
+
+void HandsetAudio::playSystemSound(unsigned soundId, std::function<void()> completion, bool muted)
 {
     m_state.with([soundId](State& s) { s.played.push_back(soundId); });
     std::weak_ptr<HandsetAudio> weak = weak_from_this();
-    DispatchQueue::main().after(Seconds(kSystemSoundDuration), [weak, soundId, completion = std::move(completion)] {
+    DispatchQueue::main().after(systemSoundDuration(soundId, muted), [weak, soundId, completion = std::move(completion)] {
         if (completion) {
             completion();
             return;

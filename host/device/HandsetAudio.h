@@ -2,9 +2,12 @@
 // The audio of the simulated phone: its input and output route (the profile's), whether its audio
 // session refuses to work, and the system sounds (the vibrate sound runs the motor).
 #include "host/device/HandsetProfile.h"
+#include "host/foundation/Clock.h"
+#include "host/foundation/ErrorOr.h"
 #include "host/foundation/Guarded.h"
 #include "host/foundation/Signal.h"
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,22 +16,31 @@
 
 namespace host::device {
 
-// The system sound that vibrates, and how long a system sound plays.
+// The system sound that vibrates, and how long a built-in system sound plays. Built-in sounds other
+// than the vibration are interface sounds: while the mute switch is on they end at once (after
+// kMutedInterfaceSoundDuration). Sounds made from files have ids from kFirstFileSystemSound on and last
+// as long as their file.
 inline constexpr unsigned kSystemSoundVibrate = 4095;
 inline constexpr double kSystemSoundDuration = 0.4;
+inline constexpr double kMutedInterfaceSoundDuration = 0.01;
+inline constexpr unsigned kFirstFileSystemSound = 4097;
 
 class HandsetAudio : public std::enable_shared_from_this<HandsetAudio> {
 public:
-    explicit HandsetAudio(const HandsetProfile& profile) : m_state(State{profile.audio, {}, {}, {}}) {}
+    explicit HandsetAudio(const HandsetProfile& profile) : m_state(State{profile.audio, {}, {}, {}, {}, kFirstFileSystemSound}) {}
 
     bool inputAvailable() const;
     std::vector<std::string> outputPorts() const;
     // Whether the audio session refuses to take a category or to become active.
     bool sessionFails() const;
 
-    // Plays the sound; completion (else the sound's registered completion) reaches the main queue
-    // kSystemSoundDuration later.
-    void playSystemSound(unsigned soundId, std::function<void()> completion = {});
+    // A system sound made from an audio file: its id, or an error when the file cannot be read.
+    ErrorOr<unsigned> createSystemSound(const std::filesystem::path& file);
+    // How long the sound plays (muted: the mute switch is on).
+    Seconds systemSoundDuration(unsigned soundId, bool muted) const;
+    // Plays the sound; completion (else the sound's registered completion) reaches the main queue when
+    // it has played.
+    void playSystemSound(unsigned soundId, std::function<void()> completion = {}, bool muted = false);
     // The older interface's completion, called after each play of the sound until removed (main thread).
     void addSystemSoundCompletion(unsigned soundId, std::function<void()> completion);
     void removeSystemSoundCompletion(unsigned soundId);
@@ -68,6 +80,8 @@ private:
         std::vector<unsigned> played;
         Voice voice;
         std::map<std::string, double> levels;
+        std::map<unsigned, Seconds> fileSounds;
+        unsigned nextFileSound = kFirstFileSystemSound;
     };
     Guarded<State> m_state;
     Subject<bool> m_headphoneChanges; // main thread

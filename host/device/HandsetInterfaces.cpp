@@ -5,6 +5,8 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace host::device {
 
@@ -53,6 +55,44 @@ RouteLookup HandsetInterfaces::defaultRoute() const
 int HandsetInterfaces::reachability() const
 {
     return m_network.with([](const Network& n) { return n.reachability; });
+}
+
+bool HandsetInterfaces::currentPathPasses() const
+{
+    return m_network.with([](const Network& n) {
+        if (n.reachability == kReachabilityWiFi)
+            return n.paths.wifi;
+        if (n.reachability == kReachabilityCellular)
+            return n.paths.cellular;
+        return true;
+    });
+}
+
+std::pair<int, int> HandsetInterfaces::switchWifi(bool on, int reachabilityAfter)
+{
+    auto parked = on ? m_parkedWifiInterfaces.exchange({}) : std::vector<NetworkInterface>{};
+    std::vector<NetworkInterface> taken;
+    auto change = m_network.with([&](Network& n) {
+        const int before = n.reachability;
+        if (on) {
+            n.interfaces.insert(n.interfaces.end(), parked.begin(), parked.end());
+            n.reachability = reachabilityAfter;
+        } else {
+            auto wifi = [](const NetworkInterface& i) { return i.name == kWifiInterface; };
+            std::copy_if(n.interfaces.begin(), n.interfaces.end(), std::back_inserter(taken), wifi);
+            std::erase_if(n.interfaces, wifi);
+            n.reachability = reachabilityAfter;
+        }
+        return std::pair{before, n.reachability};
+    });
+    if (!on && !taken.empty())
+        m_parkedWifiInterfaces.with([&](std::vector<NetworkInterface>& p) { p.insert(p.end(), taken.begin(), taken.end()); });
+    return change;
+}
+
+int HandsetInterfaces::exchangeReachability(int status)
+{
+    return m_network.with([status](Network& n) { return std::exchange(n.reachability, status); });
 }
 
 void HandsetInterfaces::announceReachability(int status)

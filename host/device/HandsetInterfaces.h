@@ -7,6 +7,7 @@
 #include "host/foundation/Signal.h"
 
 #include <memory>
+#include <utility>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,11 +39,24 @@ public:
     // Whether echo requests can leave at all (an interface other than loopback is up with an address).
     bool hasRoute() const;
 
+    // Whether traffic gets through the path of the current reachability (any thread); a phone that is
+    // not reachable (or does not say) passes, as before paths were described.
+    bool currentPathPasses() const;
+    // The settings' Wi-Fi switch: off takes Wi-Fi's interface entries away (kept for later), on puts
+    // them back; the reachability becomes the one given. Answers the reachability before and after.
+    std::pair<int, int> switchWifi(bool on, int reachabilityAfter);
+    // Sets the reachability; answers the one it replaced.
+    int exchangeReachability(int status);
+
     void store(HandsetProfile& into) const { into.network = m_network.get(); }
     ErrorOr<void> overlay(const nlohmann::json& patch);
 
+    // The interface that carries Wi-Fi.
+    static constexpr std::string_view kWifiInterface = "en0";
+
 private:
     Guarded<Network> m_network;
+    Guarded<std::vector<NetworkInterface>> m_parkedWifiInterfaces;
     Subject<int> m_reachability; // main thread
 };
 

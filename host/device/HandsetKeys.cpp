@@ -80,9 +80,20 @@ int HandsetKeys::screenshotCount() const
     return m_state.with([](const State& s) { return s.screenshots; });
 }
 
+const void* HandsetKeys::systemVolumeSender()
+{
+    // One object of the system posts every volume change, whoever made it.
+    static const char sender = 0;
+    return &sender;
+}
+
 void HandsetKeys::announceOutputVolume(double volume)
 {
-    postMain(weak_from_this(), [volume](HandsetKeys& self) { self.m_outputVolume.sendNext(volume); });
+    postMain(weak_from_this(), [volume](HandsetKeys& self) {
+        self.m_outputVolume.sendNext(volume);
+        NotificationCenter::defaultCenter().post(kSystemVolumeDidChangeNotification, systemVolumeSender(),
+                                                 nlohmann::json{{std::string(kAudioVolumeKey), volume}});
+    });
 }
 
 void HandsetKeys::announceMuteSwitch(bool muted)

@@ -9,8 +9,14 @@
 #include "host/foundation/Signal.h"
 
 #include <memory>
+#include <string_view>
 
 namespace host::device {
+
+// What the system posts on the default notification centre at every change of the output volume (a
+// key, the volume view, the application's music player), from one sender, with the new volume.
+inline constexpr std::string_view kSystemVolumeDidChangeNotification = "SystemVolumeDidChange";
+inline constexpr std::string_view kAudioVolumeKey = "AudioVolume";
 
 class HandsetKeys : public std::enable_shared_from_this<HandsetKeys> {
 public:
@@ -34,6 +40,8 @@ public:
     Subject<bool>& muteSwitchChanges() { return m_muteSwitch; }
     Subject<bool>& lockStateChanges() { return m_lockState; }
     void announceOutputVolume(double volume);
+    // The sender of "SystemVolumeDidChange".
+    static const void* systemVolumeSender();
     void announceMuteSwitch(bool muted);
     void announceLockState(bool locked);
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace host::device {
@@ -24,15 +25,24 @@ public:
     // the services or an authorisation for use (the status the caller passes) the updates fail at once.
     [[nodiscard]] Disposable startLocationUpdates(int authorization, std::function<void(const Location&)> onFix,
                                                   std::function<void(int errorCode)> onFailure);
-    // Nothing is delivered on a phone without heading hardware (which the caller passes).
-    [[nodiscard]] Disposable startHeadingUpdates(bool headingHardware, std::function<void(const Heading&)> onHeading);
+    // Nothing is delivered on a phone without heading hardware (which the caller passes). Headings,
+    // heading failures and calibration needs reach the handlers given.
+    [[nodiscard]] Disposable startHeadingUpdates(bool headingHardware, std::function<void(const Heading&)> onHeading,
+                                                 std::function<void(int errorCode)> onFailure = nullptr,
+                                                 std::function<void()> onCalibrationNeed = nullptr);
     void injectLocation(const Location& fix);
     void injectLocationFailure(int errorCode);
     void injectHeading(const Heading& heading);
+    void injectHeadingFailure(int errorCode);
+    void injectHeadingCalibrationNeed();
 
     // Main thread only.
     Subject<int>& authorizationChanges() { return m_authorization; }
     void announceAuthorization(int status);
+    // A change made while the application is away (in the settings) is announced when it comes back,
+    // after the return's lifecycle events: kept here until then.
+    void deferAuthorization(int status);
+    void announceDeferredAuthorization();
 
     void store(HandsetProfile& into) const;
     ErrorOr<void> overlay(const nlohmann::json& patch);
@@ -44,7 +54,10 @@ private:
         LocationFacts facts;
         std::vector<std::shared_ptr<LocationListener>> locationListeners;
         std::vector<std::shared_ptr<HeadingListener>> headingListeners;
+        std::optional<int> deferredAuthorization;
     };
+    void deliverHeadingFailure(int code);
+    void deliverCalibrationNeed();
     void deliverFix(const Location& fix);
     void deliverFailure(int code);
     void deliverHeading(const Heading& heading);

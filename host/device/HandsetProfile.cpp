@@ -490,7 +490,8 @@ void readBattery(Battery& b, const OJson& v, const std::string& path)
 void readSensors(Sensors& s, const OJson& v, const std::string& path)
 {
     expectObject(v, path, {"accelerometer", "gyroscope", "magnetometer", "deviceMotion", "proximity", "stepCounting",
-                           "heading", "ambientLight", "acceleration", "rotationRate", "magneticField"});
+                           "heading", "ambientLight", "acceleration", "rotationRate", "magneticField", "noise",
+                           "gyroscopeNoise", "magnetometerNoise", "noiseSeed"});
     field(v, path, "accelerometer", [&](auto& x, auto& p) { s.accelerometer = readBool(x, p); });
     field(v, path, "gyroscope", [&](auto& x, auto& p) { s.gyroscope = readBool(x, p); });
     field(v, path, "magnetometer", [&](auto& x, auto& p) { s.magnetometer = readBool(x, p); });
@@ -502,6 +503,16 @@ void readSensors(Sensors& s, const OJson& v, const std::string& path)
     field(v, path, "acceleration", [&](auto& x, auto& p) { s.acceleration = readVector(x, p); });
     field(v, path, "rotationRate", [&](auto& x, auto& p) { s.rotationRate = readVector(x, p); });
     field(v, path, "magneticField", [&](auto& x, auto& p) { s.magneticField = readVector(x, p); });
+    auto readNoise = [](const OJson& x, const std::string& p) {
+        Vector3 n = readVector(x, p);
+        if (n.x < 0 || n.y < 0 || n.z < 0)
+            fail(p, "noise cannot be negative");
+        return n;
+    };
+    field(v, path, "noise", [&](auto& x, auto& p) { s.noise = readNoise(x, p); });
+    field(v, path, "gyroscopeNoise", [&](auto& x, auto& p) { s.gyroscopeNoise = readNoise(x, p); });
+    field(v, path, "magnetometerNoise", [&](auto& x, auto& p) { s.magnetometerNoise = readNoise(x, p); });
+    field(v, path, "noiseSeed", [&](auto& x, auto& p) { s.noiseSeed = static_cast<std::uint32_t>(readInt(x, p, 0, 0xFFFFFFFFLL)); });
 }
 
 Location readLocationJson(const OJson& v, const std::string& path, Location l = {})
@@ -529,7 +540,8 @@ Heading readHeadingJson(const OJson& v, const std::string& path, Heading h = {})
 
 void readLocation(LocationFacts& l, const OJson& v, const std::string& path)
 {
-    expectObject(v, path, {"servicesEnabled", "fix", "fixDelay", "heading", "headingDelay"});
+    expectObject(v, path, {"servicesEnabled", "fix", "fixDelay", "fixInterval", "fixes", "heading", "headingDelay",
+                           "headings"});
     field(v, path, "servicesEnabled", [&](auto& x, auto& p) { l.servicesEnabled = readBool(x, p); });
     field(v, path, "fix", [&](auto& x, auto& p) {
         if (x.is_null())
@@ -545,6 +557,56 @@ void readLocation(LocationFacts& l, const OJson& v, const std::string& path)
             l.heading = readHeadingJson(x, p, l.heading.value_or(Heading{}));
     });
     field(v, path, "headingDelay", [&](auto& x, auto& p) { l.headingDelay = readSeconds(x, p); });
+    field(v, path, "fixInterval", [&](auto& x, auto& p) {
+        if (x.is_null()) {
+            l.fixInterval.reset();
+            return;
+        }
+        Seconds interval = readSeconds(x, p);
+        if (interval.count() <= 0)
+            fail(p, "an interval must be above 0");
+        l.fixInterval = interval;
+    });
+    // Steps: {"at": seconds, "fix": {...}} or {"at": seconds, "error": code}, in time order.
+    auto steps = [](const OJson& x, const std::string& p, std::initializer_list<std::string_view> keys, auto read) {
+        if (!x.is_array())
+            wrongType(x, p, "an array of steps");
+        Seconds last{0};
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            std::string sp = p + "[" + std::to_string(i) + "]";
+            expectObject(x[i], sp, keys);
+            Seconds at{0};
+            field(x[i], sp, "at", [&](auto& y, auto& q) { at = readSeconds(y, q); });
+            if (at < last)
+                fail(join(sp, "at"), "steps must be in time order");
+            last = at;
+            read(x[i], sp, at);
+        }
+    };
+    field(v, path, "fixes", [&](auto& x, auto& p) {
+        l.fixes.clear();
+        steps(x, p, {"at", "fix", "error"}, [&](const OJson& y, const std::string& sp, Seconds at) {
+            LocationStep step{at, std::nullopt, std::nullopt};
+            field(y, sp, "fix", [&](auto& z, auto& q) { step.fix = readLocationJson(z, q); });
+            field(y, sp, "error", [&](auto& z, auto& q) { step.error = static_cast<int>(readInt(z, q, 0, 100000)); });
+            if (step.fix.has_value() == step.error.has_value())
+                fail(sp, "a step has either a \"fix\" or an \"error\"");
+            l.fixes.push_back(step);
+        });
+    });
+    field(v, path, "headings", [&](auto& x, auto& p) {
+        l.headings.clear();
+        steps(x, p, {"at", "heading", "error", "calibration"}, [&](const OJson& y, const std::string& sp, Seconds at) {
+            HeadingStep step{at, std::nullopt, std::nullopt, false};
+            field(y, sp, "heading", [&](auto& z, auto& q) { step.heading = readHeadingJson(z, q); });
+            field(y, sp, "error", [&](auto& z, auto& q) { step.error = static_cast<int>(readInt(z, q, 0, 100000)); });
+            field(y, sp, "calibration", [&](auto& z, auto& q) { step.calibration = readBool(z, q); });
+            int kinds = int(step.heading.has_value()) + int(step.error.has_value()) + int(step.calibration);
+            if (kinds != 1)
+                fail(sp, "a step has one of \"heading\", \"error\" or \"calibration\": true");
+            l.headings.push_back(step);
+        });
+    });
 }
 
 std::vector<BluetoothStep> readBluetooth(const OJson& v, const std::string& path)
@@ -589,7 +651,8 @@ WifiJoinOutcome readJoinOutcome(const OJson& v, const std::string& path)
 
 void readWifi(Wifi& w, const OJson& v, const std::string& path)
 {
-    expectObject(v, path, {"supportedInterfaces", "ssid", "bssid", "join"});
+    expectObject(v, path, {"enabled", "supportedInterfaces", "ssid", "bssid", "join"});
+    field(v, path, "enabled", [&](auto& x, auto& p) { w.enabled = readBool(x, p); });
     field(v, path, "supportedInterfaces", [&](auto& x, auto& p) { w.supportedInterfaces = readStrings(x, p); });
     field(v, path, "ssid", [&](auto& x, auto& p) { w.ssid = readOptString(x, p); });
     field(v, path, "bssid", [&](auto& x, auto& p) { w.bssid = readOptString(x, p); });
@@ -645,7 +708,12 @@ NetworkInterface readInterface(const OJson& v, const std::string& path)
 
 void readNetwork(Network& n, const OJson& v, const std::string& path)
 {
-    expectObject(v, path, {"interfaces", "gateway", "routingTableReadable", "reachability", "icmp"});
+    expectObject(v, path, {"interfaces", "paths", "gateway", "routingTableReadable", "reachability", "icmp"});
+    field(v, path, "paths", [&](auto& x, auto& p) {
+        expectObject(x, p, {"wifi", "cellular"});
+        field(x, p, "wifi", [&](auto& y, auto& q) { n.paths.wifi = readBool(y, q); });
+        field(x, p, "cellular", [&](auto& y, auto& q) { n.paths.cellular = readBool(y, q); });
+    });
     field(v, path, "interfaces", [&](auto& x, auto& p) {
         if (!x.is_array())
             wrongType(x, p, "an array of interfaces");
@@ -702,7 +770,8 @@ Carrier readCarrier(const OJson& v, const std::string& path)
 
 void readCellular(Cellular& c, const OJson& v, const std::string& path)
 {
-    expectObject(v, path, {"radioAccessTechnology", "subscriberCarrier", "slots"});
+    expectObject(v, path, {"dataEnabled", "radioAccessTechnology", "subscriberCarrier", "slots"});
+    field(v, path, "dataEnabled", [&](auto& x, auto& p) { c.dataEnabled = readBool(x, p); });
     field(v, path, "radioAccessTechnology", [&](auto& x, auto& p) { c.radioAccessTechnology = readOptString(x, p); });
     field(v, path, "subscriberCarrier", [&](auto& x, auto& p) {
         if (x.is_null())

@@ -142,6 +142,12 @@ struct Sensors {
     Vector3 acceleration{0, 0, -1};   // in g, phone lying face up
     Vector3 rotationRate;             // rad/s
     Vector3 magneticField{0, 30, -40};// microtesla
+    // Noise of each sample around the reading: uniform within +/- this much on every axis, drawn from
+    // one generator per sensor seeded with noiseSeed (the same profile gives the same samples).
+    Vector3 noise;                    // accelerometer, in g
+    Vector3 gyroscopeNoise;           // rad/s
+    Vector3 magnetometerNoise;        // microtesla
+    std::uint32_t noiseSeed = 1;
 };
 
 struct Location {
@@ -162,12 +168,33 @@ struct Heading {
     bool operator==(const Heading&) const = default;
 };
 
+// One step of a scripted stream, at its time after updates start: a fix (or heading), a failure with
+// the platform's error code, or (headings only) a calibration need that asks the delegate.
+struct LocationStep {
+    Seconds at{0};
+    std::optional<Location> fix;
+    std::optional<int> error;
+    bool operator==(const LocationStep&) const = default;
+};
+
+struct HeadingStep {
+    Seconds at{0};
+    std::optional<Heading> heading;
+    std::optional<int> error;
+    bool calibration = false;
+    bool operator==(const HeadingStep&) const = default;
+};
+
 struct LocationFacts {
     bool servicesEnabled = true;
     std::optional<Location> fix;      // delivered when updates start
     Seconds fixDelay{1.0};
+    // When set, the fix comes again every interval after the first while updates run.
+    std::optional<Seconds> fixInterval;
+    std::vector<LocationStep> fixes;  // further steps, in time order
     std::optional<Heading> heading;   // delivered when heading updates start
     Seconds headingDelay{0.5};
+    std::vector<HeadingStep> headings;
 };
 
 // One step of the state reports that a newly made Bluetooth central receives.
@@ -184,6 +211,8 @@ struct WifiJoinOutcome {
 };
 
 struct Wifi {
+    // The Wi-Fi switch of the settings: off, the phone has no network name and no en0 address.
+    bool enabled = true;
     std::vector<std::string> supportedInterfaces{"en0"}; // empty: the query reports none
     std::optional<std::string> ssid;
     std::optional<std::string> bssid;
@@ -211,8 +240,16 @@ struct Icmp {
     Seconds roundTrip{0.004};
 };
 
+// Whether traffic gets through each path (a broken modem passes none over cellular).
+struct DataPaths {
+    bool wifi = true;
+    bool cellular = true;
+    bool operator==(const DataPaths&) const = default;
+};
+
 struct Network {
     std::vector<NetworkInterface> interfaces;
+    DataPaths paths;
     std::optional<std::string> gateway;       // the IPv4 default route's gateway
     bool routingTableReadable = true;
     int reachability = kReachabilityNone;
@@ -229,6 +266,8 @@ struct Carrier {
 };
 
 struct Cellular {
+    // The cellular-data switch of the settings.
+    bool dataEnabled = true;
     std::optional<std::string> radioAccessTechnology; // e.g. "CTRadioAccessTechnologyLTE"
     std::optional<Carrier> subscriberCarrier;
     // One carrier per SIM slot, by the slot's identifier; nothing when the query answers nil.

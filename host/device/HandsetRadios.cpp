@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <utility>
+
 namespace host::device {
 
 HandsetRadios::HandsetRadios(const HandsetProfile& profile)
@@ -100,6 +102,29 @@ void HandsetRadios::setWifiNetwork(std::optional<std::string> ssid, std::optiona
     m_wifi.with([&](WifiState& w) {
         w.wifi.ssid = std::move(ssid);
         w.wifi.bssid = std::move(bssid);
+    });
+}
+
+bool HandsetRadios::wifiEnabled() const
+{
+    return m_wifi.with([](const WifiState& w) { return w.wifi.enabled; });
+}
+
+void HandsetRadios::switchWifi(bool on)
+{
+    m_wifi.with([on](WifiState& w) {
+        w.wifi.enabled = on;
+        if (!on) {
+            if (w.wifi.ssid) {
+                w.parkedSsid = std::exchange(w.wifi.ssid, std::nullopt);
+                w.parkedBssid = std::exchange(w.wifi.bssid, std::nullopt);
+            }
+            return;
+        }
+        if (!w.wifi.ssid && w.parkedSsid) {
+            w.wifi.ssid = std::exchange(w.parkedSsid, std::nullopt);
+            w.wifi.bssid = std::exchange(w.parkedBssid, std::nullopt);
+        }
     });
 }
 

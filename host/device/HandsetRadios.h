@@ -40,6 +40,9 @@ public:
     std::optional<std::string> wifiSSID() const;
     std::optional<std::string> wifiBSSID() const;
     void setWifiNetwork(std::optional<std::string> ssid, std::optional<std::string> bssid);
+    bool wifiEnabled() const;
+    // The settings' Wi-Fi switch: off leaves the network (kept for later), on joins it again.
+    void switchWifi(bool on);
     // Joins by the profile's scripted outcome; the code reaches completion on the main queue.
     void joinWifi(std::string ssid, std::string passphrase, std::function<void(int code)> completion);
     std::vector<WifiJoinRequest> wifiJoinRequests() const;
@@ -59,6 +62,9 @@ private:
     };
     struct WifiState {
         Wifi wifi;
+        // The network the phone was on when Wi-Fi was switched off; it joins it again when switched on.
+        std::optional<std::string> parkedSsid;
+        std::optional<std::string> parkedBssid;
         std::vector<WifiJoinRequest> joins;
         std::map<std::string, std::size_t, std::less<>> joinCursor;
     };

@@ -1,8 +1,12 @@
 #include "host/device/HandsetSensors.h"
 
 #include "host/device/HandsetFacility.h"
+#include "host/foundation/AppEnvironment.h"
 #include "host/foundation/NotificationCenter.h"
 #include "host/foundation/Timer.h"
+
+#include <chrono>
+#include <cmath>
 
 namespace host::device {
 
@@ -39,7 +43,51 @@ auto& valueOf(S& sensors, MotionSensor sensor)
 
 HandsetSensors::HandsetSensors(const HandsetProfile& profile)
 {
-    m_state.with([&](State& s) { s.sensors = profile.sensors; });
+    m_state.with([&](State& s) {
+        s.sensors = profile.sensors;
+        seed(s);
+    });
+}
+
+void HandsetSensors::seed(State& s)
+{
+    for (int i = 0; i < 3; ++i)
+        s.noise[i].seed(s.sensors.noiseSeed * 3u + static_cast<unsigned>(i));
+}
+
+Vector3 HandsetSensors::sample(MotionSensor sensor)
+{
+    const auto now = AppEnvironment::current().clock().now();
+    return m_state.with([&](State& s) {
+        Vector3 v = valueOf(s.sensors, sensor);
+        if (s.shakeStart) {
+            const double t = std::chrono::duration<double>(now - *s.shakeStart).count();
+            if (t >= 0 && t < kShakeDuration) {
+                const double swing = std::sin(3.14159265358979323846 * t / kShakeDuration);
+                if (sensor == MotionSensor::Accelerometer) {
+                    v.x += kShakeAcceleration * swing;
+                    v.y -= 0.5 * kShakeAcceleration * swing;
+                } else if (sensor == MotionSensor::Gyroscope) {
+                    v.x += kShakeRotation * swing;
+                    v.y += kShakeRotation * swing;
+                    v.z -= kShakeRotation * swing;
+                }
+            } else if (t >= kShakeDuration) {
+                s.shakeStart.reset();
+            }
+        }
+        const Vector3 n = sensor == MotionSensor::Accelerometer ? s.sensors.noise
+                          : sensor == MotionSensor::Gyroscope   ? s.sensors.gyroscopeNoise
+                                                                : s.sensors.magnetometerNoise;
+        if (n.x > 0 || n.y > 0 || n.z > 0) {
+            auto& gen = s.noise[static_cast<int>(sensor)];
+            std::uniform_real_distribution<double> unit(-1.0, 1.0);
+            v.x += n.x * unit(gen);
+            v.y += n.y * unit(gen);
+            v.z += n.z * unit(gen);
+        }
+        return v;
+    });
 }
 
 HandsetSensors::~HandsetSensors() = default;
@@ -97,7 +145,7 @@ Disposable HandsetSensors::startMotionUpdates(MotionSensor sensor, Seconds inter
             auto self = weakSelf.lock();
             auto l = weakListener.lock();
             if (self && l)
-                l->handler(self->motionValue(l->sensor));
+                l->handler(self->sample(l->sensor));
         },
         &RunLoop::main());
     m_state.with([&](State& s) { s.motionListeners.push_back(listener); });
@@ -113,6 +161,8 @@ Disposable HandsetSensors::startMotionUpdates(MotionSensor sensor, Seconds inter
 
 void HandsetSensors::shake()
 {
+    const auto now = AppEnvironment::current().clock().now();
+    m_state.with([now](State& s) { s.shakeStart = now; });
     postMain(weak_from_this(), [](HandsetSensors& self) { self.m_shakes.sendNext(true); });
 }
 
@@ -159,7 +209,10 @@ ErrorOr<void> HandsetSensors::overlay(const nlohmann::json& patch)
     return overlayPart(
         m_state, patch, [](const State& s, HandsetProfile& p) { p.sensors = s.sensors; },
         [](const HandsetProfile& p, State& s) {
+            const bool reseed = s.sensors.noiseSeed != p.sensors.noiseSeed;
             s.sensors = p.sensors;
+            if (reseed)
+                seed(s);
             if (!s.sensors.proximity) {
                 s.proximityMonitoring = false;
                 s.proximityNear = false;

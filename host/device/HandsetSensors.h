@@ -2,11 +2,14 @@
 // The motion sensors, the proximity sensor and the shake gesture of the simulated phone. Samples,
 // shakes and proximity changes reach the application on the main queue.
 #include "host/device/HandsetProfile.h"
+#include "host/foundation/Clock.h"
 #include "host/foundation/Guarded.h"
 #include "host/foundation/Signal.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -36,7 +39,12 @@ public:
 
     // Main thread only.
     Subject<bool>& shakes() { return m_shakes; }
+    // A shake: the gesture, and for kShakeDuration the accelerometer and gyroscope samples follow a
+    // swing of the phone (up to kShakeAcceleration g and kShakeRotation rad/s beyond the reading).
     void shake();
+    static constexpr double kShakeDuration = 0.6;
+    static constexpr double kShakeAcceleration = 1.2;
+    static constexpr double kShakeRotation = 4.0;
 
     // Switching monitoring on fails silently on a phone without the sensor.
     bool proximityMonitoringEnabled() const;
@@ -56,7 +64,13 @@ private:
         bool proximityNear = false;
         // Kept here so that a sampling lives until its disposable goes.
         std::vector<std::shared_ptr<MotionListener>> motionListeners;
+        // One noise generator per sensor, seeded from the profile.
+        std::mt19937 noise[3];
+        std::optional<Clock::Instant> shakeStart;
     };
+    // One sample of the sensor: its reading, the swing of a shake under way, and its noise.
+    Vector3 sample(MotionSensor sensor);
+    static void seed(State& s);
     Guarded<State> m_state;
     Subject<bool> m_shakes; // main thread
 };

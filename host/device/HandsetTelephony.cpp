@@ -21,6 +21,19 @@ std::optional<std::map<std::string, Carrier, std::less<>>> HandsetTelephony::ser
     return m_state.with([](const State& s) { return s.cellular.slots; });
 }
 
+bool HandsetTelephony::dataEnabled() const
+{
+    return m_state.with([](const State& s) { return s.cellular.dataEnabled; });
+}
+
+bool HandsetTelephony::cellularDataAvailable() const
+{
+    return m_state.with([](const State& s) {
+        const auto& carrier = s.cellular.subscriberCarrier;
+        return s.cellular.dataEnabled && carrier && carrier->mobileNetworkCode && !carrier->mobileNetworkCode->empty();
+    });
+}
+
 void HandsetTelephony::recordDial(std::string number)
 {
     m_state.with([&](State& s) { s.dialled.push_back(std::move(number)); });

@@ -18,6 +18,10 @@ public:
     std::optional<std::string> radioAccessTechnology() const;
     std::optional<Carrier> subscriberCarrier() const;
     std::optional<std::map<std::string, Carrier, std::less<>>> serviceSubscriberCarriers() const;
+    // The settings' cellular-data switch.
+    bool dataEnabled() const;
+    // Cellular data can carry traffic: a SIM of a network (a carrier with a network code) and the switch on.
+    bool cellularDataAvailable() const;
     void recordDial(std::string number);
     std::vector<std::string> dialledNumbers() const;
 

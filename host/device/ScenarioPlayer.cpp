@@ -98,6 +98,7 @@ const std::map<std::string, Compiler, std::less<>>& compilers()
         noArgs("pressHome", &Handset::pressHome);
         noArgs("takeScreenshot", &Handset::takeScreenshot);
         noArgs("shake", &Handset::shake);
+        noArgs("headingCalibration", &Handset::injectHeadingCalibrationNeed);
         noArgs("plugCharger", &Handset::plugCharger);
         noArgs("unplugCharger", &Handset::unplugCharger);
         noArgs("expireBackgroundTasks", &Handset::expireBackgroundTasks);
@@ -172,6 +173,14 @@ const std::map<std::string, Compiler, std::less<>>& compilers()
             int code = needInt(step, path, "code", 0, 1000);
             return Action([code](Handset& h) -> ErrorOr<void> {
                 h.injectLocationFailure(code);
+                return {};
+            });
+        };
+        t["headingFailure"] = [](const Json& step, const std::string& path) {
+            onlyKeys(step, path, {"code"});
+            int code = needInt(step, path, "code", 0, 1000);
+            return Action([code](Handset& h) -> ErrorOr<void> {
+                h.injectHeadingFailure(code);
                 return {};
             });
         };

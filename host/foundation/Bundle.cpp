@@ -190,6 +190,13 @@ const nlohmann::json& Bundle::settings() const
     return *m_settings;
 }
 
+void Bundle::overrideSetting(std::string_view key, nlohmann::json value)
+{
+    settings();
+    std::lock_guard lock(m_mutex);
+    (*m_settings)[std::string(key)] = std::move(value);
+}
+
 std::optional<nlohmann::json> Bundle::infoValue(std::string_view key) const
 {
     const auto& dict = info();

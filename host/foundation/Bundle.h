@@ -49,6 +49,9 @@ public:
 
     // A configurable value of AppSettings.plist (read once).
     std::optional<nlohmann::json> setting(std::string_view key) const;
+    // Puts a value in force for this run in place of the file's (tests and the main job point the
+    // settings that name outside servers at their own).
+    void overrideSetting(std::string_view key, nlohmann::json value);
     // A text setting, or fallback when it is missing or not a text.
     std::string settingString(std::string_view key, std::string_view fallback) const;
 

@@ -194,3 +194,9 @@ ErrorOr<void> AudioSession::setActive(bool active)
 }
 
 } // namespace host::media
+
+namespace host::media {
+
+double AudioSession::outputVolume() const { return device::Handset::current().outputVolume(); }
+
+} // namespace host::media

@@ -60,6 +60,8 @@ public:
 
     std::string category() const;
     bool isActive() const;
+    // The phone's output volume (0..1); its changes are posted as "SystemVolumeDidChange".
+    double outputVolume() const;
 
     // An unknown category name is a parameter error; the handset may refuse a known one.
     ErrorOr<void> setCategory(std::string_view category);

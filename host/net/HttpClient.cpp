@@ -3,6 +3,7 @@
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/Log.h"
 #include "host/net/HttpSessionConfiguration.h"
+#include "host/net/NetworkReachabilityManager.h"
 #include "host/net/NetworkInterfaces.h"
 #include "host/net/SocketSupport.h"
 
@@ -134,6 +135,8 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
         RunLoop::ExternalWork token;
         std::vector<std::shared_ptr<HttpInterceptor>> interceptors;
         std::shared_ptr<std::atomic<bool>> cancelled;
+        // Set when the request fails before it reaches the network.
+        std::optional<NetError> refusal;
         TlsPolicy tls;
         std::string userAgent;
         Seconds timeout{60};
@@ -217,6 +220,9 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
         transfer->queue = std::move(queue);
         transfer->interceptors = std::move(chain);
         transfer->cancelled = std::make_shared<std::atomic<bool>>(false);
+        // A phone whose current path carries no traffic fails a request at once, as its platform does.
+        if (auto source = networkStatusSource(); source && !source->currentPathPassesTraffic())
+            transfer->refusal = NetError::make(NetErrorCode::NotConnectedToInternet, "the current network path passes no traffic");
         TaskId id = transfer->id;
         {
             std::lock_guard lock(mutex);
@@ -363,6 +369,11 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     {
         if (transfer->cancelled->load()) {
             complete(std::move(transfer), NetError::make(NetErrorCode::Cancelled));
+            return;
+        }
+        if (transfer->refusal) {
+            auto refusal = *transfer->refusal;
+            complete(std::move(transfer), std::move(refusal));
             return;
         }
         CURL* easy = curl_easy_init();

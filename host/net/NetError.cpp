@@ -12,6 +12,7 @@ std::string_view NetError::describe(NetErrorCode code)
     case NetErrorCode::CannotFindHost: return "A server with the specified hostname could not be found.";
     case NetErrorCode::CannotConnectToHost: return "Could not connect to the server.";
     case NetErrorCode::NetworkConnectionLost: return "The network connection was lost.";
+    case NetErrorCode::NotConnectedToInternet: return "The Internet connection appears to be offline.";
     case NetErrorCode::HTTPTooManyRedirects: return "too many HTTP redirects";
     case NetErrorCode::BadServerResponse: return "The server returned a bad response.";
     case NetErrorCode::CannotDecodeContentData: return "The data could not be decoded.";

@@ -18,6 +18,7 @@ enum class NetErrorCode : int {
     CannotFindHost = -1003,
     CannotConnectToHost = -1004,
     NetworkConnectionLost = -1005,
+    NotConnectedToInternet = -1009,
     HTTPTooManyRedirects = -1007,
     BadServerResponse = -1011,
     CannotDecodeContentData = -1016,

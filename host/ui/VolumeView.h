@@ -1,0 +1,27 @@
+#pragma once
+// The media player's system volume view: a slider that shows and sets the phone's output volume. Its
+// slider follows every change of the volume; moving it sets the volume to the slider's value.
+#include "host/foundation/Signal.h"
+#include "host/ui/Slider.h"
+#include "host/ui/View.h"
+
+#include <memory>
+
+namespace host::ui {
+
+class VolumeView : public View {
+public:
+    VolumeView();
+    explicit VolumeView(const Rect& frame);
+
+    const std::shared_ptr<Slider>& volumeSlider() const { return m_slider; }
+    void layoutSubviews() override;
+
+private:
+    void setUp();
+
+    std::shared_ptr<Slider> m_slider;
+    Disposable m_volumeChanges;
+};
+
+} // namespace host::ui
