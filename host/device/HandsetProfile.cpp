@@ -1104,7 +1104,8 @@ ErrorOr<HandsetProfile> HandsetProfile::parse(std::string_view jsonText)
     OJson json;
     try {
         json = OJson::parse(jsonText);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
+        // Not only syntax: a number too large for a double is refused here too.
         return Error{kBadProfile, std::string("profile: not valid JSON (") + e.what() + ")"};
     }
     HandsetProfile profile;

@@ -101,6 +101,7 @@ TEST(HandsetProfileTest, BadProfilesAreRefusedNamingTheField)
         {R"({"cameras": [{"position": "side"}]})", "cameras[0].position"},
         {R"([1, 2])", "profile"},
         {R"({"identity": )", "not valid JSON"},
+        {R"({"battery": {"level": 1310E720}})", "not valid JSON"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
