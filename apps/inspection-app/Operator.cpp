@@ -123,8 +123,15 @@ std::string Operator::act(double now, double unchangedFor)
         return "left the application and came back";
     }
     std::optional<std::string> scripted;
-    if (m_mode == Mode::Script && m_script.contains("screens") && m_script["screens"].contains(name))
-        scripted = actScript(top, name);
+    // An alert in front is a screen of its own for the script, its steps counted from its showing.
+    auto* alert = t::visibleAlert();
+    const std::string scriptName = alert ? "alert " + alert->alertTitle() : name;
+    if (scriptName != m_lastScriptName) {
+        m_lastScriptName = scriptName;
+        m_scriptStep = 0;
+    }
+    if (m_mode == Mode::Script && m_script.contains("screens") && m_script["screens"].contains(scriptName))
+        scripted = actScript(top, scriptName);
     std::string done = scripted ? *scripted : m_othersUntouched ? std::string() : actAuto(top, name);
     if (!done.empty()) {
         m_lastActionAt = now;
@@ -155,6 +162,8 @@ std::string Operator::returnFromSettings(double now)
     std::string done;
     if (wish != SettingsWish::None)
         done = fulfil(wish) + " in the settings, ";
+    if (wish == SettingsWish::WifiOff)
+        m_switchedWifiOff = true;
     else if (!m_lastAlertTitle.empty())
         m_alertsSettingsCannotHelp.insert(m_lastAlertTitle);
     m_lastActionAt = now;
@@ -281,6 +290,19 @@ std::string Operator::actAuto(host::ui::ViewController* top, const std::string& 
         for (auto* view : t::findAllByText(text)) {
             if (!isTappable(*view))
                 continue;
+            // Wi-Fi was switched off for the mobile data test: the person puts the phone back on the
+            // site's network before the report is sent (a phone whose modem passes nothing could not
+            // send it otherwise).
+            if (text == std::string_view("生成报告") && m_switchedWifiOff) {
+                auto& handset = host::device::Handset::current();
+                m_switchedWifiOff = false;
+                if (!handset.wifiEnabled()) {
+                    handset.enterBackground();
+                    handset.setWifiEnabled(true);
+                    handset.enterForeground();
+                    return "Wi-Fi on again in the settings, back from the settings";
+                }
+            }
             if (t::tap(*view)) {
                 ++taps;
                 return "tap: " + text;

@@ -7,7 +7,8 @@
 //
 // An alert that sends the person to the settings to do something there (switch Wi-Fi off or on, let
 // the application use the location, switch the location services on) is answered with its settings
-// button; in the settings the person does what it asked and comes back.
+// button; in the settings the person does what it asked and comes back. Wi-Fi switched off that way is
+// switched on again before the report is made.
 //
 // Script file (JSON):
 //   {"imei": "356...", "screens": {"ScreenClass": [{"tap": "text"}, {"type": "text"}, {"alert": "title"},
@@ -73,6 +74,7 @@ private:
     double m_lastActionAt = -1;
     double m_waitUntil = 0;
     std::size_t m_scriptStep = 0;
+    std::string m_lastScriptName;
     std::map<std::string, int> m_tapsOnScreen;
     // Alerts whose forward answer sent the phone to its settings, which could not help there (the
     // simulated phone's radios and permissions stay as its profile says): next time, another answer.
@@ -86,6 +88,8 @@ private:
     std::size_t m_settingsVisits = 0;
     double m_inSettingsSince = -1;
     bool m_startedInspection = false;
+    // Set when the person switched Wi-Fi off in the settings for the application.
+    bool m_switchedWifiOff = false;
     bool m_othersUntouched = false;
     int m_leaves = 0;
 };

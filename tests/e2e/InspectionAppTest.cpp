@@ -379,3 +379,69 @@ TEST_F(InspectionAppTest, StationSimDrivesARunningApplication)
     EXPECT_NE(replies.find("\"itemId\":8192"), std::string::npos) << replies;
     app.kill(SIGTERM);
 }
+
+namespace {
+
+// The create-report body's entry for one item ("codes" list), or null.
+json reportCode(const json& body, const std::string& code)
+{
+    if (body.contains("codes") && body["codes"].is_array())
+        for (const auto& entry : body["codes"])
+            if (entry.value("appPricePropertyCode", "") == code)
+                return entry;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(InspectionAppTest, CellularAndCompassVerdictsReachTheReport)
+{
+    struct Case {
+        const char* name;
+        json profileChanges;  // merged into the default phone's profile
+        const char* script;   // the operator's script, or null for the automatic operator
+        const char* cellular; // the item's line on the terminal
+        const char* compass;
+        int cellularCode, cellularType, compassCode; // as stored in the report
+    } cases[] = {
+        // The alert asks for Wi-Fi off; answering that it is done while it is not fails the item.
+        {"an operator who says Wi-Fi is off", json::object(), R"({"screens": {"alert 提示": [{"alert": "已设置"}]}})",
+         "异常 \\(2\\)", "正常 \\(1\\)", 2, 2, 1},
+        // No heading hardware, and a modem whose data never gets through.
+        {"no compass and a broken modem",
+         {{"sensors", {{"heading", false}}}, {"network", {{"paths", {{"cellular", false}}}}}}, nullptr, "异常 \\(2\\)",
+         "异常 \\(2\\)", 2, 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(home);
+        const std::size_t before = stub->requests().size();
+        std::ifstream in(shippedProfile("iphone.json"));
+        json profile = json::parse(in);
+        profile.merge_patch(c.profileChanges);
+        const auto path = dir.path() / "iphone-changed.json";
+        std::ofstream(path) << profile.dump();
+        std::vector<std::string> more = {"--profile", path.string()};
+        if (c.script) {
+            const auto script = dir.path() / "operator.json";
+            std::ofstream(script) << c.script;
+            more.insert(more.end(), {"--operator", script.string()});
+        }
+        std::string output;
+        ASSERT_EQ(runApp("report", &output, more), 0) << output;
+        EXPECT_TRUE(std::regex_search(output, std::regex(std::string(R"(\] MOBILE_NETWORK +移动网络  )") + c.cellular))) << output;
+        EXPECT_TRUE(std::regex_search(output, std::regex(std::string(R"(\] Compass +指南针  )") + c.compass))) << output;
+        auto create = requestsTo(kCreateReport, before);
+        ASSERT_EQ(create.size(), 1u) << output;
+        auto body = json::parse(create[0].value("body", ""), nullptr, false);
+        const json cellular = reportCode(body, "MOBILE_NETWORK"), compass = reportCode(body, "Compass");
+        ASSERT_TRUE(cellular.is_object() && compass.is_object()) << body.dump();
+        EXPECT_EQ(cellular["appPricePropertyValue"], c.cellularCode);
+        EXPECT_EQ(cellular["type"], c.cellularType);
+        EXPECT_EQ(compass["appPricePropertyValue"], c.compassCode);
+        // Wi-Fi switched off for the test is on again for the report.
+        EXPECT_EQ(output.find("Wi-Fi off in the settings") != std::string::npos,
+                  output.find("Wi-Fi on again in the settings") != std::string::npos)
+            << output;
+    }
+}

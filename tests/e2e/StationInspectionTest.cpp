@@ -265,6 +265,22 @@ TEST_F(StationInspectionTest, AStationFlowEndsInAReportWhoseNumberTheStationRead
         return n;
     }();
     EXPECT_EQ(creates, 1u) << output;
+    // The compass (0x100000), an automatic test, answered the station's start itself with its type-5
+    // frame at its end; its verdict is the station's (type 3) in the report.
+    EXPECT_TRUE(tested.count(0x100000)) << output;
+    for (const auto& request : stub->requests()) {
+        if (request.value("path", "") != "/opt-app-service/create-report")
+            continue;
+        const auto body = json::parse(request.value("body", ""), nullptr, false);
+        ASSERT_TRUE(body.is_object() && body["codes"].is_array()) << request.dump();
+        json compass;
+        for (const auto& code : body["codes"])
+            if (code.value("appPricePropertyCode", "") == "Compass")
+                compass = code;
+        ASSERT_TRUE(compass.is_object()) << body.dump();
+        EXPECT_EQ(compass["appPricePropertyValue"], 1);
+        EXPECT_EQ(compass["type"], 3);
+    }
     auto picture = host::ui::imageFromFile(home / "report.png");
     ASSERT_NE(picture, nullptr);
     bool read = false;
