@@ -4,6 +4,7 @@ const JsonSchema& KelvoDispatchDataAction::schema()
 {
     static const JsonSchema s = JsonSchema()
         .inherit(KelvoDispatchAction::schema())
-        .optionalField("data", &KelvoDispatchDataAction::m_data);
+        .optionalField("data", &KelvoDispatchDataAction::m_data)
+        .transientField("payload", &KelvoDispatchDataAction::m_payload);
     return s;
 }

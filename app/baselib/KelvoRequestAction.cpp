@@ -5,6 +5,7 @@ const JsonSchema& KelvoRequestAction::schema()
     static const JsonSchema s = JsonSchema()
         .inherit(KelvoBaseModel::schema())
         .optionalField("identifier", &KelvoRequestAction::m_identifier)
-        .optionalField("data", &KelvoRequestAction::m_data);
+        .optionalField("data", &KelvoRequestAction::m_data)
+        .transientField("payload", &KelvoRequestAction::m_payload);
     return s;
 }

@@ -5,6 +5,7 @@
 #include "app/identity/TestReport.h"
 #include "app/identity/TestReportResultViewController.h"
 #include "app/identity/Touch3DViewController.h"
+#include "app/identity/ZQCertifyReducer.h"
 #include "app/identity/ZQDeviceInfoViewController.h"
 #include "app/identity/ZQIMEIViewController.h"
 #include "app/station/ZQStationReports.h"
@@ -42,6 +43,8 @@ void registerIdentityClasses()
     registry.registerClass<ZQIMEIViewController>("ZQIMEIViewController", "screen");
     registry.registerClass<Touch3DViewController>("Touch3DViewController", "screen");
     registry.registerClass<ZQDeviceInfoViewController>("ZQDeviceInfoViewController", "screen");
+    // The certify archive's routes must be in the store before the launch notification starts them.
+    ZQCertifyReducer::registerRoutes();
 }
 
 void installIdentityServices()

@@ -5,6 +5,7 @@
 // sends the number to the certify archive on the barcode path, and keeps the number under the plain
 // keys the quality-check screen restores it from after a restart and the home screen re-shows.
 #include "app/baselib/KelvoReceiveActionProtocol.h"
+#include "app/baselib/ZQCertifyEvidence.h"
 #include "app/identity/ViewControllerPreviewing.h"
 #include "app/sharedui/ZQBaseViewController.h"
 #include "app/station/ZQRobotNotiModel.h"
@@ -34,7 +35,7 @@ inline constexpr std::string_view kLastVCIsConvertedKey = "LAST_VCISCONVERTED";
 inline constexpr std::string_view kLastVCErrorStringKey = "LAST_VCERRORSTRING";
 inline constexpr std::string_view kLastVCTouchVerKey = "LAST_VCTOUCHVER";
 // The certify archive's route for the report number.
-inline constexpr std::string_view kCertifyReportRoute = "zq://backup/certify/report";
+inline constexpr std::string_view kCertifyReportRoute = kCertifyBackupReportRoute;
 // Plain integer: 0 once a force press has been committed on this screen.
 inline constexpr std::string_view kNeedVerificationTouch3DKey = "needVerificationTouch3D";
 // AppSettings.plist: the store page of the phone-data backup application the backup prompt offers.

@@ -203,4 +203,65 @@ TEST(KelvoIteractionTest, TimesDo)
     EXPECT_TRUE(seen.empty());
 }
 
+// Objects travel as they are: the reducer sees the sender's model (by class), the receiver gets the
+// reducer's objects, and a list is told from one model and from nothing.
+TEST_F(ActionStoreTest, ObjectPayloadsReachReducerAndReceiverUncopied)
+{
+    class Echo : public KelvoActionReducer {
+    public:
+        void handleUrl(std::string_view url, const KelvoRequestActionPtr& action) override
+        {
+            seen = action->payload();
+            auto answer = std::make_shared<KelvoDispatchDataAction>();
+            answer->setFrom(std::string(url));
+            answer->setIdentifier(action->identifier());
+            answer->setPayload(action->payload());
+            KelvoDispatch(answer);
+        }
+        KelvoPayload seen;
+    };
+    class PayloadReceiver : public host::Object, public KelvoReceiveActionProtocol {
+    public:
+        void handleAction(const std::shared_ptr<KelvoDispatchAction>& action) override
+        {
+            got = std::dynamic_pointer_cast<KelvoDispatchDataAction>(action)->payload();
+        }
+        KelvoPayload got;
+    };
+    auto echo = std::make_shared<Echo>();
+    echo->registForUrl("zq://echo");
+    auto receiver = std::make_shared<PayloadReceiver>();
+    auto one = std::make_shared<ModelReceiver>();
+    auto two = std::make_shared<ModelReceiver>();
+
+    struct Case {
+        const char* name;
+        KelvoPayload payload;
+        bool nil, list;
+    };
+    const Case cases[] = {
+        {"one model", KelvoPayload(one), false, false},
+        {"a list", KelvoPayload::list(std::vector{one, two}), false, true},
+        {"an empty list", KelvoPayload(std::vector<JsonModelPtr>{}), false, true},
+        {"nothing", KelvoPayload(), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto request = std::make_shared<KelvoRequestAction>();
+        request->setPayload(c.payload);
+        KelvoRedux::requestForUrl(receiver, "zq://echo", request);
+        EXPECT_TRUE(echo->seen == c.payload);
+        EXPECT_TRUE(receiver->got == c.payload);
+        EXPECT_EQ(receiver->got.isNil(), c.nil);
+        EXPECT_EQ(receiver->got.isList(), c.list);
+        EXPECT_FALSE(request->toJson().contains("payload"));
+    }
+    EXPECT_EQ(KelvoPayload(one).modelAs<ModelReceiver>(), one);
+    EXPECT_FALSE(KelvoPayload(one).modelAs<KelvoRequestAction>());
+    EXPECT_EQ(KelvoPayload::list(std::vector{one, two}).modelsAs<ModelReceiver>()->at(1), two);
+    EXPECT_FALSE(KelvoPayload::list(std::vector<JsonModelPtr>{one, std::make_shared<KelvoRequestAction>()})
+                     .modelsAs<ModelReceiver>());
+    EXPECT_FALSE(KelvoPayload(one).modelsAs<ModelReceiver>());
+}
+
 } // namespace

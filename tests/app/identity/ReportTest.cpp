@@ -5,7 +5,11 @@
 #include "app/core/KelvoFileTool.h"
 #include "app/core/Util.h"
 #include "app/identity/AIReportApi.h"
+#include "app/baselib/KelvoFileStorage.h"
+#include "app/baselib/KelvoRedux.h"
+#include "app/baselib/ZQCertifyEvidence.h"
 #include "app/identity/GetAppleCoverageApi.h"
+#include "app/identity/ZQCertifyCache.h"
 #include "app/identity/IdentityClasses.h"
 #include "app/identity/TestReport.h"
 #include "app/identity/TestReportResultViewController.h"
@@ -27,6 +31,7 @@ namespace {
 
 using nlohmann::json;
 using testsupport::StubTest;
+namespace fs = std::filesystem;
 namespace uit = host::ui::testing;
 
 // The phone's time zone for one test (the zone of the TZ variable), restored afterwards.
@@ -306,6 +311,18 @@ TEST_F(ReportTest, ReportScreenKeysArchiveAndShuntLook)
         host::device::Handset::current().setBrightness(0.4);
         // As the start-up leaves it: the phone never dims while the inspection runs.
         host::device::Handset::current().setIdleTimerDisabled(true);
+        // A fresh touch record, as the touch-grid screen sends it.
+        const std::string time = certifyTimeNow();
+        auto touch = std::make_shared<ZQCertifyTouchItemModel>();
+        touch->setImei(Util::stringValueForKey("IMEI"));
+        touch->setTime(time);
+        touch->setScreenShotFilePath(certifyScreenTouchFilePath(time));
+        touch->setIsSuccess(true);
+        auto evidence = std::make_shared<KelvoRequestAction>();
+        evidence->setPayload(KelvoPayload(touch));
+        KelvoRedux::requestForUrl(std::make_shared<KelvoReceiveActionProtocol>(), kCertifyBackupScreenTouchRoute, evidence);
+        const fs::path backup = fs::path(KelvoFileStorage::storageDirectory()) / "ZQCertifyCache-QR1702540000001.txt";
+        fs::remove(backup);
         auto report = std::make_shared<TestReportResultViewController>();
         report->setMStringUUID(std::string("QR1702540000001"));
         report->setIsLast(c.isLast);
@@ -316,6 +333,11 @@ TEST_F(ReportTest, ReportScreenKeysArchiveAndShuntLook)
         EXPECT_FALSE(Util::stringValueForKey(kVCUUIdKey));
         EXPECT_EQ(Util::stringValueForKey(kLastVCUUIdKey), c.isLast ? "OLD" : "QR1702540000001");
         EXPECT_EQ(report->showsQRCode(), c.channel.value("isQRCode", json::array()) == json::array({"1"}));
+        // The barcode files the evidence under the number; the QR code leaves it unstamped.
+        ASSERT_TRUE(ZQCertifyCache::share()->currentTouchModel());
+        EXPECT_EQ(ZQCertifyCache::share()->currentTouchModel()->reportNum(),
+                  report->showsQRCode() ? std::nullopt : std::optional<std::string>("QR1702540000001"));
+        EXPECT_EQ(fs::exists(backup), !report->showsQRCode());
         // The phone may dim again once the report is shown (the shunt notice keeps it bright).
         EXPECT_EQ(host::device::Handset::current().idleTimerDisabled(), c.notice != nullptr);
         if (c.notice) {

@@ -1,0 +1,26 @@
+#pragma once
+// One page of the certify screen: records of one kind, newest first, from every report backup. The
+// archive leaves the title unset; the certify screen's view model names the page.
+#include "app/baselib/KelvoBaseModel.h"
+#include "app/baselib/ZQCertifyRecorderItemModel.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ZQCertifyRecorderPageModel : public JsonModelOf<ZQCertifyRecorderPageModel, KelvoBaseModel> {
+public:
+    static const JsonSchema& schema();
+
+    const std::vector<ZQCertifyRecorderItemModelPtr>& items() const { return m_items; }
+    void setItems(std::vector<ZQCertifyRecorderItemModelPtr> v) { m_items = std::move(v); }
+    const std::optional<std::string>& title() const { return m_title; }
+    void setTitle(std::optional<std::string> v) { m_title = std::move(v); }
+
+private:
+    std::vector<ZQCertifyRecorderItemModelPtr> m_items;
+    std::optional<std::string> m_title;
+};
+
+using ZQCertifyRecorderPageModelPtr = std::shared_ptr<ZQCertifyRecorderPageModel>;
