@@ -11,6 +11,7 @@
 #include "app/sharedui/ZQAssistButton.h"
 #include "app/sharedui/ZQBundle.h"
 #include "app/sharedui/ZQEngineeringAccess.h"
+#include "app/sharedui/ZQRestartFlow.h"
 #include "app/telemetry/ZQLogManager.h"
 #include "host/device/Handset.h"
 #include "host/foundation/ClassRegistry.h"
@@ -30,7 +31,6 @@ using namespace host::ui;
 namespace {
 
 constexpr const char* kCell = "cell";
-constexpr const char* kSplashClass = "SplashViewController";
 
 // Per process, not per screen: the taps may be spread over several visits.
 std::atomic<int> s_versionTaps{0};
@@ -272,20 +272,12 @@ void ZQDeviceInfoViewController::tapClearData()
         if (!self)
             return;
         self->clearTestData();
-        auto splash = host::ClassRegistry::shared().create<ViewController>(kSplashClass);
-        if (!splash) {
-            LOG_ERROR("{} is not available in this build", kSplashClass);
-            return;
-        }
-        if (auto* nav = self->navigationController())
-            nav->setViewControllers({splash}, true);
+        ZQRestartFlow::showStartScreen(self->navigationController());
     }));
     presentViewController(alert, true);
 }
 
 void ZQDeviceInfoViewController::clearTestData()
 {
-    DataManager::sharedInstance().clearTestData();
-    Util::saveForKeyWithBoolValue("is_init_data_loaded", false);
-    Util::enSaveForKeyWithStringValue("IMEI", std::string_view(""));
+    ZQRestartFlow::clearInspection();
 }

@@ -118,28 +118,67 @@ VeltraServerConfig::Hosts VeltraServerConfig::configuredHosts()
     return hosts;
 }
 
+namespace {
+
+// "scheme://host[:port][/path]" without a trailing "/"; nothing for text that is not an http or https
+// URL with a host.
+std::optional<std::string> overrideBase(const std::string& url)
+{
+    auto parsed = host::net::Url::parse(url);
+    if (!parsed || (parsed->scheme() != "http" && parsed->scheme() != "https") || parsed->host().empty())
+        return std::nullopt;
+    std::string path = parsed->path();
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    return parsed->origin() + path;
+}
+
+} // namespace
+
 bool VeltraServerConfig::setServerURLOverride(std::optional<std::string> url)
 {
     if (!url) {
         m_serverURLOverride.reset();
         return true;
     }
-    auto parsed = host::net::Url::parse(*url);
-    if (!parsed || (parsed->scheme() != "http" && parsed->scheme() != "https") || parsed->host().empty())
+    auto base = overrideBase(*url);
+    if (!base)
         return false;
-    std::string base = parsed->origin();
-    std::string path = parsed->path();
-    while (!path.empty() && path.back() == '/')
-        path.pop_back();
-    m_serverURLOverride = base + path;
+    m_serverURLOverride = *base;
     LOG_INFO("every business host now points at {}", *m_serverURLOverride);
     return true;
 }
 
+bool VeltraServerConfig::setServerURLOverride(VeltraServerState state, std::optional<std::string> url)
+{
+    const auto key = static_cast<std::uint64_t>(state);
+    if (!url) {
+        m_stateURLOverrides.erase(key);
+        return true;
+    }
+    auto base = overrideBase(*url);
+    if (!base)
+        return false;
+    m_stateURLOverrides[key] = *base;
+    LOG_INFO("in state {} every business host points at {}", key, *base);
+    return true;
+}
+
+const std::optional<std::string> VeltraServerConfig::activeOverride() const
+{
+    if (!m_stateURLOverrides.empty()) {
+        // The state is resolved (and cached) on first use; asking for it changes nothing visible.
+        const auto state = static_cast<std::uint64_t>(const_cast<VeltraServerConfig*>(this)->serverState());
+        if (auto it = m_stateURLOverrides.find(state); it != m_stateURLOverrides.end())
+            return it->second;
+    }
+    return m_serverURLOverride;
+}
+
 std::string VeltraServerConfig::hostBase(std::string_view scheme, std::string_view host, std::uint16_t port) const
 {
-    if (m_serverURLOverride)
-        return *m_serverURLOverride;
+    if (auto active = activeOverride())
+        return *active;
     std::string base = std::string(scheme) + "://" + std::string(host);
     if (port != 0)
         base += ":" + std::to_string(port);
@@ -153,11 +192,11 @@ std::string VeltraServerConfig::productionGatewayURL(bool https) const
 
 std::string VeltraServerConfig::objectStorageEndpointURL(std::optional<std::string_view> endpoint) const
 {
-    if (m_serverURLOverride) {
+    if (auto active = activeOverride()) {
         // Only the origin: the storage service addresses buckets and objects from the root.
-        if (auto parsed = host::net::Url::parse(*m_serverURLOverride))
+        if (auto parsed = host::net::Url::parse(*active))
             return parsed->origin();
-        return *m_serverURLOverride;
+        return *active;
     }
     std::string host = endpoint ? std::string(*endpoint) : configuredHosts().objectStorageEndpoint;
     if (host.find("://") != std::string::npos)

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,6 +94,10 @@ public:
     // change) for text that is not an http or https URL with a host.
     bool setServerURLOverride(std::optional<std::string> url);
     const std::optional<std::string>& serverURLOverride() const { return m_serverURLOverride; }
+    // The same for one environment only: while the state is state, every host points at url (a test
+    // runs one stub per environment and sees a switch in engineering mode move the traffic). It wins
+    // over the single setting; nothing for an unset state's override.
+    bool setServerURLOverride(VeltraServerState state, std::optional<std::string> url);
 
     // The base of a host: the override when one is in force, else scheme "://" host, with the port
     // when one is given (0: none).
@@ -110,4 +115,8 @@ private:
     std::string m_coverageSourceId;
     VeltraServerState m_serverState = VeltraServerState::Unresolved;
     std::optional<std::string> m_serverURLOverride;
+    std::map<std::uint64_t, std::string> m_stateURLOverrides;
+
+    // The override in force for the current state, if any.
+    const std::optional<std::string> activeOverride() const;
 };

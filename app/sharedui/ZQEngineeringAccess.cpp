@@ -2,6 +2,7 @@
 
 #include "app/sharedui/WindowCategory.h"
 #include "app/sharedui/ZQBundle.h"
+#include "host/crypto/Digest.h"
 #include "host/foundation/Bundle.h"
 #include "host/foundation/ClassRegistry.h"
 #include "host/foundation/Log.h"
@@ -18,17 +19,27 @@ std::string ZQEngineeringAccess::engineeringAccessCode()
 
 std::string ZQEngineeringAccess::logAccessCode() { return host::Bundle::main().settingString("LogAccessCode", "60317482"); }
 
-bool ZQEngineeringAccess::isEngineeringAccessCode(std::string_view typed)
+namespace {
+
+// The typed text against a code through their digests: equal lengths, compared in constant time, so
+// neither the code's length nor the position of a first wrong digit shows in the time taken.
+bool matchesCode(std::string_view typed, const std::string& code)
 {
-    const std::string code = engineeringAccessCode();
-    return !code.empty() && typed == code;
+    if (code.empty())
+        return false;
+    const auto typedDigest = host::crypto::sha256(host::crypto::asBytes(typed));
+    const auto codeDigest = host::crypto::sha256(host::crypto::asBytes(code));
+    return host::crypto::digestsEqual(typedDigest, codeDigest);
 }
 
-bool ZQEngineeringAccess::isLogAccessCode(std::string_view typed)
+} // namespace
+
+bool ZQEngineeringAccess::isEngineeringAccessCode(std::string_view typed)
 {
-    const std::string code = logAccessCode();
-    return !code.empty() && typed == code;
+    return matchesCode(typed, engineeringAccessCode());
 }
+
+bool ZQEngineeringAccess::isLogAccessCode(std::string_view typed) { return matchesCode(typed, logAccessCode()); }
 
 void ZQEngineeringAccess::promptForCode(ViewController& presenter, std::function<void(const std::string&)> onConfirm)
 {
@@ -50,20 +61,21 @@ void ZQEngineeringAccess::promptForCode(ViewController& presenter, std::function
     presenter.presentViewController(alert, true);
 }
 
-void ZQEngineeringAccess::openEngineeringMode()
+std::shared_ptr<ViewController> ZQEngineeringAccess::openEngineeringMode()
 {
     auto* top = WindowCategory::currentViewController();
     if (!top)
-        return;
+        return nullptr;
     auto& registry = host::ClassRegistry::shared();
     if (registry.isKindOfClass(*top, std::string(kDebugViewControllerClass)))
-        return;
+        return nullptr;
     auto debug = registry.create<ViewController>(std::string(kDebugViewControllerClass));
     if (!debug) {
         LOG_WARN("{} is not available in this build", kDebugViewControllerClass);
-        return;
+        return nullptr;
     }
     auto nav = std::make_shared<NavigationController>(debug);
     nav->setNavigationBarHidden(true);
     top->presentViewController(nav, true);
+    return debug;
 }

@@ -3,6 +3,7 @@
 // bundle, so a site can be given its own), the code prompt, and the opener that presents the
 // engineering screen over the top-most screen. Typed codes are never logged.
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,8 @@ public:
     static void promptForCode(host::ui::ViewController& presenter, std::function<void(const std::string&)> onConfirm);
 
     // Presents a new engineering screen (a navigation controller without its bar around it) over the
-    // top-most screen, unless the top-most screen already is one. An engineering screen that this build
-    // lacks is logged and nothing opens.
-    static void openEngineeringMode();
+    // top-most screen, unless the top-most screen already is one; answers the screen presented, or null
+    // when nothing opened. An engineering screen that this build lacks is logged and nothing opens.
+    // The device-information screen's hidden entry and the floating badge both open it here.
+    static std::shared_ptr<host::ui::ViewController> openEngineeringMode();
 };

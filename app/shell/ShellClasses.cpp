@@ -5,7 +5,13 @@
 #include "app/shell/SplashViewController.h"
 #include "app/shell/ZQHomeController.h"
 #include "app/shell/ZQHomeFunctionItemModel.h"
+#include "app/shell/ZQDebugViewController.h"
 #include "app/shell/ZQHomeViewModel.h"
+#include "app/shell/ZQModelFeedbackController.h"
+#include "app/shell/ZQSelectModelController.h"
+#include "app/shell/ZQShuntReportViewController.h"
+#include "app/shell/ZQLanguageController.h"
+#include "app/shell/ZQSettingsViewController.h"
 #include "host/foundation/ClassRegistry.h"
 
 void registerShellClasses()
@@ -16,6 +22,12 @@ void registerShellClasses()
     registry.registerClass<LoadFailedViewController>("LoadFailedViewController", "screen");
     registry.registerClass<NotSupportViewController>("NotSupportViewController", "screen");
     registry.registerClass<ZQHomeController>("ZQHomeController", "screen");
+    registry.registerClass<ZQDebugViewController>("ZQDebugViewController", "screen");
+    registry.registerClass<ZQLanguageController>("ZQLanguageController", "screen");
+    registry.registerClass<ZQSelectModelController>("ZQSelectModelController", "screen");
+    registry.registerClass<ZQModelFeedbackController>("ZQModelFeedbackController", "screen");
+    registry.registerClass<ZQShuntReportViewController>("ZQShuntReportViewController", "screen");
+    registry.registerClass<ZQSettingsViewController>("ZQSettingsViewController", "screen");
     registry.registerClass<ZQHomeViewModel>("ZQHomeViewModel", "model");
     registry.registerClass<ZQHomeFunctionItemModel>("ZQHomeFunctionItemModel", "model");
 }

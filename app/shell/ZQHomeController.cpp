@@ -17,6 +17,7 @@
 #include "app/sharedui/ViewCategory.h"
 #include "app/shell/ShellNotifications.h"
 #include "app/shell/SplashViewController.h"
+#include "app/sharedui/ZQRestartFlow.h"
 #include "app/shell/ZQHomeFunctionItemCell.h"
 #include "app/station/ZQAuthManaging.h"
 #include "app/station/ZQQCRobotViewModel.h"
@@ -110,11 +111,8 @@ bool ZQHomeController::checkIfNeedReload()
 void ZQHomeController::reloadData()
 {
     LOG_INFO("版本更新 reloadData");
-    DataManager::sharedInstance().clearTestData();
-    Util::saveForKeyWithBoolValue(kIsInitDataLoadedKey, false);
-    Util::enSaveForKeyWithStringValue("IMEI", std::string_view(""));
-    if (auto* nav = navigationController())
-        nav->setViewControllers({std::make_shared<SplashViewController>()}, true);
+    ZQRestartFlow::clearInspection();
+    ZQRestartFlow::showStartScreen(navigationController());
 }
 
 // ---- loading ----

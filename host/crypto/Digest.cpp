@@ -1,5 +1,6 @@
 #include "host/crypto/Digest.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
@@ -47,5 +48,16 @@ Bytes hmacSha256(ByteView key, ByteView data) { return hmac(EVP_sha256(), key, d
 Bytes hmacSha1(ByteView key, ByteView data) { return hmac(EVP_sha1(), key, data); }
 
 std::string hmacSha256Hex(ByteView key, ByteView data) { return toHex(hmacSha256(key, data)); }
+
+} // namespace host::crypto
+
+namespace host::crypto {
+
+bool digestsEqual(ByteView a, ByteView b)
+{
+    if (a.size() != b.size())
+        return false;
+    return a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
 
 } // namespace host::crypto

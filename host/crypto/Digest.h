@@ -8,6 +8,10 @@ Bytes sha256(ByteView data);
 std::string sha256Hex(ByteView data);
 inline std::string sha256Hex(std::string_view text) { return sha256Hex(asBytes(text)); }
 
+// Equal-length digests compared without an early exit (CRYPTO_memcmp), so the time taken says
+// nothing about where two secrets differ; false for different lengths.
+bool digestsEqual(ByteView a, ByteView b);
+
 // MD5 is kept for the servers' signatures and file checks that ask for it, never for secrets.
 Bytes md5(ByteView data);
 std::string md5Hex(ByteView data);

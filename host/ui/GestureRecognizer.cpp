@@ -93,6 +93,8 @@ void GestureRecognizer::setState(GestureState state)
         }
     }
     m_state = state;
+    if (state == GestureState::Began || (state == GestureState::Ended && starting))
+        ++m_recognitions;
     TouchDispatcher::recognizerChanged(*this);
     if (state == GestureState::Began || state == GestureState::Changed || state == GestureState::Ended ||
         state == GestureState::Cancelled) {

@@ -6,6 +6,7 @@
 #include "host/graphics/Geometry.h"
 #include "host/ui/Touch.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -54,6 +55,13 @@ public:
     // Whether this kind of recognizer takes precedence over a control's own tracking (single taps do not).
     virtual bool yieldsToControls() const { return false; }
 
+    // This recognizer recognizes only once other has failed (a single tap that waits for a triple tap
+    // on the same view). Held weakly.
+    void requireGestureRecognizerToFail(const std::shared_ptr<GestureRecognizer>& other) { m_requiredToFail = other; }
+    std::shared_ptr<GestureRecognizer> requiredToFail() const { return m_requiredToFail.lock(); }
+    // How often this recognizer has recognized (Began or Ended) in its life.
+    std::uint64_t recognitionCount() const { return m_recognitions; }
+
 protected:
     // Moves to a state; Began, Changed, Ended and Cancelled call the actions.
     void setState(GestureState state);
@@ -72,6 +80,8 @@ private:
     bool m_enabled = true;
     bool m_cancelsTouchesInView = true;
     TouchSet m_touches;
+    std::weak_ptr<GestureRecognizer> m_requiredToFail;
+    std::uint64_t m_recognitions = 0;
 };
 
 using GestureRecognizerPtr = std::shared_ptr<GestureRecognizer>;
