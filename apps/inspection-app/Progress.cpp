@@ -3,6 +3,7 @@
 #include "app/core/BaseTestItem.h"
 #include "app/core/DataManager.h"
 #include "app/core/Util.h"
+#include "app/identity/ZQCertifyController.h"
 #include "app/shell/ShellNotifications.h"
 #include "app/shell/ZQHomeController.h"
 #include "host/foundation/AppEnvironment.h"
@@ -106,6 +107,8 @@ void Progress::tick()
     watchHome();
     watchItems();
     if (watchReport())
+        return;
+    if (watchCertify())
         return;
 
     const double now = clockSeconds();
@@ -318,6 +321,45 @@ bool Progress::watchReport()
     m_out << "report: " << *number << "\n" << terminalQr(*number) << "report screen: " << m_settings.reportPicture.string() << "\n";
     if (m_settings.until == "report")
         finish(0);
+    if (m_settings.until == "certify")
+        openCertify();
+    return true;
+}
+
+void Progress::openCertify()
+{
+    // As the settings screen does for its "公证" row: a new screen by class name, pushed.
+    auto screen = host::ClassRegistry::shared().create<host::ui::ViewController>(std::string(kCertifyControllerClassName));
+    auto* nav = t::topNavigationController();
+    if (!screen || !nav) {
+        m_out << "the certify screen (" << kCertifyControllerClassName << ") is not available in this build\n";
+        finish(1);
+        return;
+    }
+    m_certifyOpened = true;
+    nav->pushViewController(screen, true);
+}
+
+bool Progress::watchCertify()
+{
+    if (!m_certifyOpened || m_status >= 0)
+        return false;
+    auto* certify = dynamic_cast<ZQCertifyController*>(t::topViewController());
+    // Once its picture is taken (with --screens), after the push has ended.
+    if (!certify || m_lastTopName != kCertifyControllerClassName || host::ui::Application::shared().isTransitionPending())
+        return false;
+    if (m_captureAt >= 0 && (clockSeconds() < m_captureAt || !m_settings.screensDir.empty()))
+        return false;
+    const auto& titles = certify->segment()->titles();
+    if (titles.empty()) {
+        m_out << "certify screen: no evidence yet\n";
+    } else {
+        m_out << "certify screen:";
+        for (const auto& title : titles)
+            m_out << " " << title;
+        m_out << "\n";
+    }
+    finish(0);
     return true;
 }
 

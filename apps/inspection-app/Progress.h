@@ -10,6 +10,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -17,6 +18,8 @@ class RunLoop;
 }
 
 namespace inspection {
+
+inline constexpr std::string_view kCertifyControllerClassName = "ZQCertifyController";
 
 class Progress {
 public:
@@ -50,6 +53,9 @@ private:
     void watchHome();
     void watchItems();
     bool watchReport();
+    // --until certify: after the report, the certify screen as settings opens it.
+    void openCertify();
+    bool watchCertify();
     // Counts actions that changed nothing; false once the run has been stopped for them.
     bool judgeAction(const std::string& action, const std::string& stateBefore);
     void finish(int status);
@@ -72,6 +78,7 @@ private:
     double m_homeTapAt = -1;
     double m_deadEndSince = -1;
     bool m_reportShown = false;
+    bool m_certifyOpened = false;
     bool m_homeNamed = false;
 
     std::string m_lastState;

@@ -2,7 +2,7 @@
 //
 //   inspection-app [--profile FILE] [--scenario FILE] [--home DIR] [--server URL]
 //                  [--operator auto|none|FILE] [--screens DIR] [--clock real|fast]
-//                  [--until home|report|forever] [--timeout SECONDS] [--ephemeral-station-ports]
+//                  [--until home|report|certify|forever] [--timeout SECONDS] [--ephemeral-station-ports]
 //                  [--listen ADDRESS] [--verbose]
 //
 // Without --server the business's servers are the stub, started in this process on a loopback port
@@ -78,7 +78,7 @@ void usage()
 {
     std::cerr << "usage: inspection-app [--profile FILE] [--scenario FILE] [--home DIR] [--server URL]\n"
                  "                      [--operator auto|none|FILE] [--screens DIR] [--clock real|fast]\n"
-                 "                      [--until home|report|forever] [--timeout SECONDS] [--ephemeral-station-ports]\n"
+                 "                      [--until home|report|certify|forever] [--timeout SECONDS] [--ephemeral-station-ports]\n"
                  "                      [--listen ADDRESS] [--verbose]\n"
                  "--timeout is wall time (default 900 s); --verbose shows the application's log here too.\n";
 }
@@ -125,7 +125,8 @@ bool parse(int argc, char** argv, Options& options)
         }
         else if (arg == "--clock" && (std::strcmp(v, "real") == 0 || std::strcmp(v, "fast") == 0))
             options.clock = v;
-        else if (arg == "--until" && (std::strcmp(v, "home") == 0 || std::strcmp(v, "report") == 0 || std::strcmp(v, "forever") == 0))
+        else if (arg == "--until" && (std::strcmp(v, "home") == 0 || std::strcmp(v, "report") == 0
+                                      || std::strcmp(v, "certify") == 0 || std::strcmp(v, "forever") == 0))
             options.until = v;
         else if (arg == "--timeout") {
             char* end = nullptr;

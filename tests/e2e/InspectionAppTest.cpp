@@ -245,6 +245,37 @@ TEST_F(InspectionAppTest, TheLogGoesToItsFileAndToTheTerminalOnlyWhenAsked)
     }
 }
 
+// A channel that shows the report as a barcode: the report screen files the certify evidence under
+// the number, and the certify screen opens after it as the settings screen would open it.
+TEST_F(InspectionAppTest, BarcodeReportIsFiledForCertifyAndTheCertifyScreenOpens)
+{
+    std::ifstream in(std::filesystem::path(INSPECTION_PROFILES_DIR) / ".." / "apps" / "server-stub" / "fixtures" / "gateway" /
+                     "version_info.json");
+    json versionInfo = json::parse(in);
+    versionInfo["data"]["channelParameters"]["isQRCode"] = json::array({"0"});
+    ASSERT_EQ(stub->control("PUT", "/__stub/fixtures/gateway/version_info", versionInfo.dump()), 200);
+
+    auto screens = dir.path() / "screens";
+    std::string output;
+    ASSERT_EQ(runApp("certify", &output, {"--screens", screens.string(), "--timeout", "120"}), 0) << output;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(output, match, std::regex("report: (\\S+)"))) << output;
+    const std::string number = match[1];
+    EXPECT_NE(output.find("screen: ZQCertifyController\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("certify screen: "), std::string::npos) << output;
+
+    const auto storage = home / "Documents" / "storage";
+    const auto backup = storage / ("ZQCertifyCache-" + number + ".txt");
+    ASSERT_TRUE(std::filesystem::exists(backup)) << output;
+    std::ifstream backupIn(backup);
+    json filed = json::parse(backupIn, nullptr, false);
+    EXPECT_TRUE(filed.is_object() && filed.contains("simCache")) << filed.dump();
+    bool pictured = false;
+    for (const auto& entry : std::filesystem::directory_iterator(screens))
+        pictured |= entry.path().filename().string().find("ZQCertifyController") != std::string::npos;
+    EXPECT_TRUE(pictured) << "the certify screen's picture";
+}
+
 TEST_F(InspectionAppTest, AnOperatorSentToTheSettingsComesBackAndTheRunGoesOn)
 {
     // The default phone with its Bluetooth off: its alert sends the operator to the settings, where
