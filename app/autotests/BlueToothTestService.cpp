@@ -1,5 +1,6 @@
 #include "app/autotests/BlueToothTestService.h"
 
+#include "app/autotests/ServiceAlert.h"
 #include "app/core/DataManager.h"
 #include "app/core/StationNotifications.h"
 #include "app/core/StationReply.h"
@@ -112,39 +113,24 @@ void BlueToothTestService::zenko_checkBlueToothStatus()
 
 void BlueToothTestService::presentAlert()
 {
+    using service_alert::action;
     m_isDisplayingAlert = true;
     auto alert = host::ui::AlertController::create(ZQLocalized("请重启蓝牙连接"), "");
-    std::weak_ptr<BlueToothTestService> weak = std::static_pointer_cast<BlueToothTestService>(shared_from_this());
-    alert->addAction(host::ui::AlertAction::create(ZQLocalized("取消"), host::ui::AlertActionStyle::Cancel,
-                                                   [weak](host::ui::AlertAction&) {
-                                                       auto self = weak.lock();
-                                                       if (!self)
-                                                           return;
-                                                       self->testFailedWithType(TestResultType::Operator);
-                                                       self->m_isDisplayingAlert = false;
-                                                       self->m_alert.reset();
-                                                   }));
-    alert->addAction(host::ui::AlertAction::create(ZQLocalized("确定"), host::ui::AlertActionStyle::Default,
-                                                   [weak](host::ui::AlertAction&) {
-                                                       auto self = weak.lock();
-                                                       if (!self)
-                                                           return;
-                                                       self->gotoBlueToothSetting();
-                                                       self->m_isDisplayingAlert = false;
-                                                       self->m_alert.reset();
-                                                   }));
+    alert->addAction(action(*this, "取消", host::ui::AlertActionStyle::Cancel, [](BlueToothTestService& self) {
+        self.testFailedWithType(TestResultType::Operator);
+        self.m_isDisplayingAlert = false;
+        self.m_alert.reset();
+    }));
+    alert->addAction(action(*this, "确定", host::ui::AlertActionStyle::Default, [](BlueToothTestService& self) {
+        self.gotoBlueToothSetting();
+        self.m_isDisplayingAlert = false;
+        self.m_alert.reset();
+    }));
     m_alert = alert;
-    if (auto* front = WindowCategory::currentViewController())
-        front->presentViewController(alert, false);
-    else
-        LOG_WARN("no screen to show the Bluetooth alert on");
+    service_alert::presentOnFront(alert, false, "Bluetooth");
 }
 
-void BlueToothTestService::dismissAlert()
-{
-    if (m_alert && m_alert->presentingViewController())
-        m_alert->dismissViewController(false);
-}
+void BlueToothTestService::dismissAlert() { service_alert::dismissIfShown(m_alert, false); }
 
 void BlueToothTestService::gotoBlueToothSetting() { SystemSettings::openSettingsPage("Bluetooth"); }
 
@@ -159,13 +145,7 @@ void BlueToothTestService::handlePCOperation(const host::Notification& notificat
         DataManager::sharedInstance().saveAiResults(2, kTestResultAbnormal, *item->jsonKey());
 }
 
-void BlueToothTestService::testPass()
-{
-    if (robotCheck())
-        testPassWithType(TestResultType::Station);
-    else
-        BaseTestService::testPass();
-}
+void BlueToothTestService::testPass() { passAsMeasured(); }
 
 void BlueToothTestService::stopTest()
 {
@@ -179,11 +159,5 @@ void BlueToothTestService::stopTest()
     m_operationObserver.remove();
     // Later reports must not check again (and show an alert) for a test that has ended.
     m_centralManager.reset();
-    if (robotCheck()) {
-        const auto& item = testItem();
-        nlohmann::json payload = {{"type", 5},
-                                  {"data", {{"result", item ? item->testResult() : 0},
-                                            {"itemId", item ? item->appTestId() : 0}}}};
-        sendResToPC(station_reply::headerOf(robotData()), payload);
-    }
+    reportFinalResultToStation();
 }

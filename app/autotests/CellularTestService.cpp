@@ -1,6 +1,7 @@
 #include "app/autotests/CellularTestService.h"
 
 #include "app/autotests/CellularCheckConfigApi.h"
+#include "app/autotests/ServiceAlert.h"
 #include "app/core/DataManager.h"
 #include "app/core/SystemSettings.h"
 #include "app/core/Util.h"
@@ -216,40 +217,23 @@ void CellularTestService::requestTaobao()
 
 void CellularTestService::showAlert()
 {
+    using service_alert::action;
     m_isShowAlert = true;
-    std::weak_ptr<CellularTestService> weak = std::static_pointer_cast<CellularTestService>(shared_from_this());
     auto alert = host::ui::AlertController::create(ZQLocalized("提示"), ZQLocalized("必须关闭wifi，使用移动网络检测这一项"));
-    alert->addAction(host::ui::AlertAction::create(ZQLocalized("已设置"), host::ui::AlertActionStyle::Default,
-                                                   [weak](host::ui::AlertAction&) {
-                                                       auto self = weak.lock();
-                                                       if (!self)
-                                                           return;
-                                                       self->testFailedWithType(TestResultType::Operator);
-                                                       self->m_reachableObserver.remove();
-                                                   }));
-    alert->addAction(host::ui::AlertAction::create(ZQLocalized("去设置"), host::ui::AlertActionStyle::Default,
-                                                   [weak](host::ui::AlertAction&) {
-                                                       if (auto self = weak.lock())
-                                                           self->goSetting();
-                                                   }));
+    alert->addAction(action(*this, "已设置", host::ui::AlertActionStyle::Default, [](CellularTestService& self) {
+        self.testFailedWithType(TestResultType::Operator);
+        self.m_reachableObserver.remove();
+    }));
+    alert->addAction(action(*this, "去设置", host::ui::AlertActionStyle::Default,
+                            [](CellularTestService& self) { self.goSetting(); }));
     m_alertVC = alert;
-    host::DispatchQueue::main().async([weak, alert] {
-        auto self = weak.lock();
-        // Dismissed or answered before it could be shown: nothing to show.
-        if (!self || self->m_alertVC != alert)
-            return;
-        if (auto* front = WindowCategory::currentViewController())
-            front->presentViewController(alert, true);
-        else
-            LOG_WARN("no screen to show the cellular alert on");
+    // Dismissed or answered before it could be shown: nothing to show.
+    service_alert::presentNextTurn(*this, alert, "cellular", [](CellularTestService& self, const auto& shown) {
+        return self.m_alertVC == shown;
     });
 }
 
-void CellularTestService::hiddenAlert()
-{
-    if (m_alertVC && m_alertVC->presentingViewController())
-        m_alertVC->dismissViewController(false);
-}
+void CellularTestService::hiddenAlert() { service_alert::dismissIfShown(m_alertVC, false); }
 
 void CellularTestService::goSetting()
 {

@@ -1,7 +1,6 @@
 #include "app/autotests/CompassTestService.h"
 
 #include "app/core/DataManager.h"
-#include "app/core/StationReply.h"
 #include "app/core/Util.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/RunLoop.h"
@@ -67,21 +66,9 @@ void CompassTestService::locationManagerDidFailWithError(host::device::LocationM
     testFailed();
 }
 
-void CompassTestService::testPass()
-{
-    if (robotCheck())
-        testPassWithType(TestResultType::Station);
-    else
-        BaseTestService::testPass();
-}
+void CompassTestService::testPass() { passAsMeasured(); }
 
-void CompassTestService::testFailed()
-{
-    if (robotCheck())
-        testFailedWithType(TestResultType::Station);
-    else
-        BaseTestService::testFailed();
-}
+void CompassTestService::testFailed() { failAsMeasured(); }
 
 bool CompassTestService::boolValueForKey(std::string_view key)
 {
@@ -97,11 +84,5 @@ void CompassTestService::stopTest()
     loop.cancelPerforms(this, "testFailed");
     if (m_locationManager)
         m_locationManager->stopUpdatingHeading();
-    if (robotCheck()) {
-        const auto& item = testItem();
-        nlohmann::json payload = {{"type", 5},
-                                  {"data", {{"result", item ? item->testResult() : 0},
-                                            {"itemId", item ? item->appTestId() : 0}}}};
-        sendResToPC(station_reply::headerOf(robotData()), payload);
-    }
+    reportFinalResultToStation();
 }

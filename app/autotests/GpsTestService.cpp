@@ -1,6 +1,7 @@
 #include "app/autotests/GpsTestService.h"
 
 #include "app/autotests/BlueToothTestService.h"
+#include "app/autotests/ServiceAlert.h"
 #include "app/core/DataManager.h"
 #include "app/core/SystemSettings.h"
 #include "app/core/Util.h"
@@ -90,10 +91,8 @@ void GpsTestService::checkNow()
 
 void GpsTestService::dismissAlerts()
 {
-    for (auto* slot : {&m_alertVC, &m_locationEnablAlertVC}) {
-        if (*slot && (*slot)->presentingViewController())
-            (*slot)->dismissViewController(true);
-    }
+    for (auto* slot : {&m_alertVC, &m_locationEnablAlertVC})
+        service_alert::dismissIfShown(*slot, true);
 }
 
 void GpsTestService::locationManagerDidUpdateLocations(LocationManager&, const std::vector<host::device::Location>& locations)
@@ -122,39 +121,24 @@ std::shared_ptr<host::ui::AlertController> GpsTestService::makeAlert(
     const std::string& message, const std::string& first, const std::string& second, void (GpsTestService::*go)(),
     std::shared_ptr<host::ui::AlertController> GpsTestService::*slot)
 {
-    std::weak_ptr<GpsTestService> weak = std::static_pointer_cast<GpsTestService>(shared_from_this());
+    using service_alert::action;
     auto alert = host::ui::AlertController::create(ZQLocalized("提示"), message);
-    alert->addAction(host::ui::AlertAction::create(ZQLocalized(first), host::ui::AlertActionStyle::Default,
-                                                   [weak](host::ui::AlertAction&) {
-                                                       auto self = weak.lock();
-                                                       if (!self)
-                                                           return;
-                                                       self->testFailed();
-                                                       if (self->m_locationManager)
-                                                           self->m_locationManager->setDelegate({});
-                                                   }));
-    alert->addAction(host::ui::AlertAction::create(ZQLocalized(second), host::ui::AlertActionStyle::Default,
-                                                   [weak, go, slot](host::ui::AlertAction&) {
-                                                       auto self = weak.lock();
-                                                       if (!self)
-                                                           return;
-                                                       ((*self).*go)();
-                                                       ((*self).*slot).reset();
-                                                   }));
+    alert->addAction(action(*this, first, host::ui::AlertActionStyle::Default, [](GpsTestService& self) {
+        self.testFailed();
+        if (self.m_locationManager)
+            self.m_locationManager->setDelegate({});
+    }));
+    alert->addAction(action(*this, second, host::ui::AlertActionStyle::Default, [go, slot](GpsTestService& self) {
+        (self.*go)();
+        (self.*slot).reset();
+    }));
     return alert;
 }
 
 void GpsTestService::present(const std::shared_ptr<host::ui::AlertController>& alert)
 {
-    std::weak_ptr<GpsTestService> weak = std::static_pointer_cast<GpsTestService>(shared_from_this());
-    host::DispatchQueue::main().async([weak, alert] {
-        auto self = weak.lock();
-        if (!self || (self->m_alertVC != alert && self->m_locationEnablAlertVC != alert))
-            return;
-        if (auto* front = WindowCategory::currentViewController())
-            front->presentViewController(alert, true);
-        else
-            LOG_WARN("no screen to show the location alert on");
+    service_alert::presentNextTurn(*this, alert, "location", [](GpsTestService& self, const auto& shown) {
+        return self.m_alertVC == shown || self.m_locationEnablAlertVC == shown;
     });
 }
 

@@ -1,8 +1,8 @@
 #include "app/autotests/WifiTestService.h"
 
+#include "app/autotests/ServiceAlert.h"
 #include "app/core/DataManager.h"
 #include "app/core/StationNotifications.h"
-#include "app/core/StationReply.h"
 #include "app/core/SystemSettings.h"
 #include "app/core/Util.h"
 #include "app/sharedui/WindowCategory.h"
@@ -90,47 +90,26 @@ void WifiTestService::beginTestWhenNofi(const host::Notification&) { refreshStat
 
 void WifiTestService::showAlert()
 {
+    using service_alert::action;
     auto alert = host::ui::AlertController::create(ZQLocalized("请先打开WIFI，并连接热点"), "");
-    std::weak_ptr<WifiTestService> weak = std::static_pointer_cast<WifiTestService>(shared_from_this());
-    alert->addAction(host::ui::AlertAction::create(ZQLocalized("已设置"), host::ui::AlertActionStyle::Default,
-                                                   [weak](host::ui::AlertAction&) {
-                                                       auto self = weak.lock();
-                                                       if (!self)
-                                                           return;
-                                                       self->testFailedWithType(TestResultType::Operator);
-                                                       self->m_reachableObserver.remove();
-                                                   }));
-    alert->addAction(host::ui::AlertAction::create(ZQLocalized("去设置"), host::ui::AlertActionStyle::Default,
-                                                   [weak](host::ui::AlertAction&) {
-                                                       auto self = weak.lock();
-                                                       if (!self)
-                                                           return;
-                                                       self->toWiFiSetting();
-                                                       self->m_isShowAlert = false;
-                                                       self->m_alertVC.reset();
-                                                   }));
+    alert->addAction(action(*this, "已设置", host::ui::AlertActionStyle::Default, [](WifiTestService& self) {
+        self.testFailedWithType(TestResultType::Operator);
+        self.m_reachableObserver.remove();
+    }));
+    alert->addAction(action(*this, "去设置", host::ui::AlertActionStyle::Default, [](WifiTestService& self) {
+        self.toWiFiSetting();
+        self.m_isShowAlert = false;
+        self.m_alertVC.reset();
+    }));
     m_alertVC = alert;
-    if (auto* front = WindowCategory::currentViewController())
-        front->presentViewController(alert, true);
-    else
-        LOG_WARN("no screen to show the Wi-Fi alert on");
+    service_alert::presentOnFront(alert, true, "Wi-Fi");
 }
 
-void WifiTestService::hiddenAlert()
-{
-    if (m_alertVC && m_alertVC->presentingViewController())
-        m_alertVC->dismissViewController(false);
-}
+void WifiTestService::hiddenAlert() { service_alert::dismissIfShown(m_alertVC, false); }
 
 void WifiTestService::toWiFiSetting() { SystemSettings::openApplicationSettings(); }
 
-void WifiTestService::testPass()
-{
-    if (robotCheck())
-        testPassWithType(TestResultType::Station);
-    else
-        BaseTestService::testPass();
-}
+void WifiTestService::testPass() { passAsMeasured(); }
 
 void WifiTestService::checkWifiStatus()
 {
@@ -150,11 +129,5 @@ void WifiTestService::stopTest()
     // A service stopped without a verdict leaves no alert behind whose buttons would do nothing.
     hiddenAlert();
     m_alertVC.reset();
-    if (robotCheck()) {
-        const auto& item = testItem();
-        nlohmann::json payload = {{"type", 5},
-                                  {"data", {{"result", item ? item->testResult() : 0},
-                                            {"itemId", item ? item->appTestId() : 0}}}};
-        sendResToPC(station_reply::headerOf(robotData()), payload);
-    }
+    reportFinalResultToStation();
 }

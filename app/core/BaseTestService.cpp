@@ -75,3 +75,29 @@ void BaseTestService::sendResToPC(const std::vector<std::uint8_t>& header, const
 {
     station_reply::post(header, payload);
 }
+
+void BaseTestService::passAsMeasured()
+{
+    if (robotCheck())
+        testPassWithType(TestResultType::Station);
+    else
+        TestVerdicts::testPass();
+}
+
+void BaseTestService::failAsMeasured()
+{
+    if (robotCheck())
+        testFailedWithType(TestResultType::Station);
+    else
+        TestVerdicts::testFailed();
+}
+
+void BaseTestService::reportFinalResultToStation()
+{
+    if (!robotCheck())
+        return;
+    const auto& item = testItem();
+    const nlohmann::json payload = {
+        {"type", 5}, {"data", {{"result", item ? item->testResult() : 0}, {"itemId", item ? item->appTestId() : 0}}}};
+    sendResToPC(station_reply::headerOf(robotData()), payload);
+}

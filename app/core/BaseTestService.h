@@ -89,6 +89,12 @@ public:
     void sendResToPC(const std::vector<std::uint8_t>& header, const nlohmann::json& payload);
 
 protected:
+    // A verdict the service measured itself; in station mode it is given as the station's.
+    void passAsMeasured();
+    void failAsMeasured();
+    // In station mode: the item's result as it stands, {"type": 5}, to the station (from stopTest).
+    void reportFinalResultToStation();
+
     // For the subclasses' re-checks; the base never touches it.
     std::int32_t mRetryCount = 0;
 

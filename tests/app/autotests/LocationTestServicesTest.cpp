@@ -101,8 +101,9 @@ TEST_F(CompassTestServiceTest, NoHeadingHardwareOrAHeadingFailureFails)
             host::device::Handset::current().injectHeadingFailure(3);
         local.advance(host::Seconds(0.5));
         EXPECT_EQ(recorder->codes, std::vector<TestResultCode>{2}) << "at once, not at the time-out";
-        if (c.logLine)
+        if (c.logLine) {
             EXPECT_TRUE(log.contains(c.logLine));
+        }
     }
 }
 

@@ -95,8 +95,9 @@ TEST_F(GSensorTestServiceTest, StillFailsAtTwoSecondsAShakePassesNoAccelerometer
         }
         if (c.at > 0) {
             advance(c.at - 0.05 - (c.shake ? 0.15 : 0));
-            if (c.code == 2)
+            if (c.code == 2) {
                 EXPECT_TRUE(delegate->codes.empty());
+            }
             advance(0.1);
         } else {
             turn();

@@ -177,8 +177,9 @@ TEST_F(QualityCheckRunTest, WhenAskedTheRunLeavesOutUnbuiltItemsAndGoesOn)
         ASSERT_TRUE(cell);
         const auto texts = uit::visibleTexts(cell->statusHolderView().get());
         EXPECT_EQ(std::count(texts.begin(), texts.end(), "检测中"), 0) << testing::PrintToString(texts);
-        if (rows[i].second)
+        if (rows[i].second) {
             EXPECT_EQ(std::count(texts.begin(), texts.end(), rows[i].second), 1) << testing::PrintToString(texts);
+        }
     }
     uit::saveScreenshot(shotDir() / "qc-left-out-items.png");
 
