@@ -4,12 +4,11 @@
 #include "app/autotests/ServiceAlert.h"
 #include "app/core/DataManager.h"
 #include "app/core/SystemSettings.h"
-#include "app/core/Util.h"
-#include "app/request/VeltraLogMask.h"
 #include "app/sharedui/HUDCategory.h"
 #include "app/sharedui/WindowCategory.h"
 #include "app/sharedui/ZQBundle.h"
 #include "app/telemetry/ZQSensorManager.h"
+#include "app/telemetry/ZQTestFailEvent.h"
 #include "host/device/Handset.h"
 #include "host/foundation/Bundle.h"
 #include "host/foundation/DispatchQueue.h"
@@ -244,16 +243,7 @@ void CellularTestService::goSetting()
 
 void CellularTestService::hitCellularFail(const std::string& type, const nlohmann::json& para)
 {
-    nlohmann::json event = para.is_object() ? para : nlohmann::json::object();
-    event["type"] = type;
-    event["channel"] = DataManager::sharedInstance().getChannelName().value_or("unknown");
-    const auto imei = Util::deStringValueForKey("IMEI");
-    event["imei"] = Util::isEmpty(imei) ? std::string("unknown") : *imei;
-    const auto serial = Util::deStringValueForKey("SERIAL");
-    event["sn"] = Util::isEmpty(serial) ? std::string("unknown") : *serial;
-    // Identifiers are masked in the log, as in every other log line; the event carries them.
-    LOG_INFO("hitCellularFail: {}", VeltraLogMask::maskJson(event).dump());
-    ZQSensorManager::shareManager().trackEventWithName(std::string(kHitCellularFailEvent), event);
+    ZQTestFailEvent::track(kHitCellularFailEvent, type, para);
 }
 
 void CellularTestService::testPass()

@@ -2,6 +2,7 @@
 
 #include "app/manualtests/ChargerTestViewController.h"
 #include "app/manualtests/FlashlightViewController.h"
+#include "app/manualtests/RecorderViewController.h"
 #include "app/manualtests/VibratorViewController.h"
 #include "host/foundation/ClassRegistry.h"
 
@@ -11,4 +12,5 @@ void registerManualTestClasses()
     registry.registerClass<VibratorViewController>("VibratorViewController", "screen");
     registry.registerClass<FlashlightViewController>("FlashlightViewController", "screen");
     registry.registerClass<ChargerTestViewController>("ChargerTestViewController", "screen");
+    registry.registerClass<RecorderViewController>("RecorderViewController", "screen");
 }

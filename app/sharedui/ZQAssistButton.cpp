@@ -55,6 +55,13 @@ void ZQAssistButton::paint(double alpha)
 void ZQAssistButton::setAssTitle(const std::string& title)
 {
     m_label->setText(ZQLanguageConfig::isEnglish() ? ButtonCategory::upperCased(title) : title);
+    // The multi-line label would be measured at the width the old title gave it, and a longer
+    // title would wrap: it is measured afresh at the next layout.
+    auto frame = m_label->frame();
+    frame.size.width = 0;
+    m_label->setFrame(frame);
+    if (auto* parent = superview())
+        parent->setNeedsLayout();
 }
 
 void ZQAssistButton::pressTouchDown() { paint(0.3); }

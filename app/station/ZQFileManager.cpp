@@ -5,6 +5,7 @@
 #include "app/station/ZQRoboticServer.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/Log.h"
+#include "host/net/HttpClient.h"
 
 #include <fmt/format.h>
 
@@ -94,5 +95,9 @@ std::string ZQFileManager::stationFileURL(std::string_view relativePath)
     if (listen != ServerSocketManager::kDefaultListenAddress)
         return fmt::format("http://{}:{}/{}", listen, files.servingPort(), relativePath);
     std::string address = DataManager::sharedInstance().localWiFiIPAddress();
-    return fmt::format("http://{}:10125/{}", address, relativePath);
+    // The simulated phone's address is no address of this machine: the phone's own requests to it
+    // (a screen checking that its file can be fetched) reach the file server on loopback.
+    if (address != "error")
+        host::net::HttpClient::shared().mapAddress(address, kStationFilePort, listen, files.servingPort());
+    return fmt::format("http://{}:{}/{}", address, kStationFilePort, relativePath);
 }

@@ -20,6 +20,9 @@ class AudioPlayerDelegate {
 public:
     virtual ~AudioPlayerDelegate() = default;
     virtual void audioPlayerDidFinishPlaying(AudioPlayer& player, bool successfully) = 0;
+    // Files are decoded when the player is made, so playing never meets a decoding error; the
+    // callback is there for delegates written for players that decode as they go.
+    virtual void audioPlayerDecodeErrorDidOccur(AudioPlayer&, const Error&) {}
 };
 
 // Decodes a sound file into mono float samples (the channels averaged); an error for a missing,

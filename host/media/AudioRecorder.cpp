@@ -2,6 +2,7 @@
 
 #include "host/device/Handset.h"
 #include "host/foundation/AppEnvironment.h"
+#include "host/foundation/DispatchQueue.h"
 #include "host/media/AudioEngine.h"
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -40,6 +42,9 @@ struct AudioRecorder::Tap final : AudioEngine::Listener {
     double fileRate = 44100;
     int channels = 1;
     bool recording = false;
+    // A write that failed: recording ends there, and the owner is told once.
+    bool writeFailed = false;
+    std::function<void()> onWriteError;
     std::int64_t framesWritten = 0;
     std::vector<float> converted, interleaved;
 
@@ -64,19 +69,30 @@ struct AudioRecorder::Tap final : AudioEngine::Listener {
             for (int c = 0; c < channels; ++c)
                 interleaved[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
                     std::clamp(converted[i], -1.0f, 1.0f);
-        framesWritten += sf_writef_float(file, interleaved.data(), static_cast<sf_count_t>(n));
+        const sf_count_t written = sf_writef_float(file, interleaved.data(), static_cast<sf_count_t>(n));
+        framesWritten += written;
+        if (written != static_cast<sf_count_t>(n) && !writeFailed) {
+            writeFailed = true;
+            recording = false;
+            if (onWriteError)
+                onWriteError();
+        }
     }
 
-    void close()
+    // Whether a file was open, and whether it was written and closed cleanly.
+    std::pair<bool, bool> close()
     {
         std::lock_guard lock(mutex);
         recording = false;
+        const bool wasOpen = file != nullptr;
+        bool clean = !writeFailed;
         if (file)
-            sf_close(file);
+            clean = sf_close(file) == 0 && clean;
         file = nullptr;
         if (converter)
             src_delete(converter);
         converter = nullptr;
+        return {wasOpen, clean};
     }
 };
 
@@ -132,6 +148,23 @@ AudioRecorder::AudioRecorder(std::filesystem::path path, double rate, int channe
     m_tap->channels = channels;
 }
 
+namespace {
+
+// Runs on the main queue with the recorder and its delegate, when both are still there.
+void tellDelegate(const std::weak_ptr<AudioRecorder>& recorder,
+                  std::function<void(AudioRecorder&, AudioRecorderDelegate&)> call,
+                  std::weak_ptr<AudioRecorderDelegate> delegate)
+{
+    DispatchQueue::main().async([recorder, delegate, call = std::move(call)] {
+        auto r = recorder.lock();
+        auto d = delegate.lock();
+        if (r && d)
+            call(*r, *d);
+    });
+}
+
+} // namespace
+
 AudioRecorder::~AudioRecorder()
 {
     if (auto* env = AppEnvironment::currentOrNull())
@@ -151,6 +184,16 @@ bool AudioRecorder::prepareToRecord()
     m_tap->file = sf_open(m_path.c_str(), SFM_WRITE, &info);
     if (!m_tap->file)
         return false;
+    m_tap->writeFailed = false;
+    // Set here, where the recorder is owned: the audio thread reports a failed write through it.
+    std::weak_ptr<AudioRecorder> weak = weak_from_this();
+    std::weak_ptr<AudioRecorderDelegate> delegate = m_delegate;
+    std::string path = m_path.string();
+    m_tap->onWriteError = [weak, delegate, path] {
+        tellDelegate(weak, [path](AudioRecorder& r, AudioRecorderDelegate& d) {
+            d.audioRecorderEncodeErrorDidOccur(r, Error{kFormatError, "cannot write the recording " + path});
+        }, delegate);
+    };
     int error = 0;
     m_tap->converter = src_new(SRC_SINC_FASTEST, 1, &error);
     m_tap->framesWritten = 0;
@@ -184,7 +227,11 @@ void AudioRecorder::pause()
 void AudioRecorder::stop()
 {
     AudioEngine::shared().removeListener(m_tap.get());
-    m_tap->close();
+    const auto [wasOpen, clean] = m_tap->close();
+    if (wasOpen)
+        tellDelegate(weak_from_this(), [clean](AudioRecorder& r, AudioRecorderDelegate& d) {
+            d.audioRecorderDidFinishRecording(r, clean);
+        }, m_delegate);
 }
 
 bool AudioRecorder::isRecording() const

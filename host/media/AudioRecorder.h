@@ -27,7 +27,18 @@ inline constexpr const char* kAVEncoderBitRateKey = "AVEncoderBitRateKey";
 inline constexpr long long kAudioFormatIdLinearPCM = 0x6c70636d; // 'lpcm'
 inline constexpr long long kAudioFormatIdMPEG4AAC = 0x61616320;  // 'aac '
 
-class AudioRecorder {
+class AudioRecorder;
+
+// Told on the main queue: a recording ended (stop, or a write that failed), and a write failed.
+class AudioRecorderDelegate {
+public:
+    virtual ~AudioRecorderDelegate() = default;
+    // successfully: the file was written and closed without an error.
+    virtual void audioRecorderDidFinishRecording(AudioRecorder& recorder, bool successfully) = 0;
+    virtual void audioRecorderEncodeErrorDidOccur(AudioRecorder& recorder, const Error& error) = 0;
+};
+
+class AudioRecorder : public std::enable_shared_from_this<AudioRecorder> {
 public:
     // Refuses settings it cannot honour, with the platform's format error.
     static ErrorOr<std::shared_ptr<AudioRecorder>> create(const std::filesystem::path& path,
@@ -41,7 +52,7 @@ public:
     // "AVAudioRecorder.record" fail.
     bool record();
     void pause();
-    // Stops and closes the file.
+    // Stops and closes the file; the delegate hears of it on the main queue (when a file was open).
     void stop();
     bool isRecording() const;
     // Seconds recorded so far.
@@ -52,6 +63,7 @@ public:
     const std::filesystem::path& url() const { return m_path; }
     double sampleRate() const { return m_rate; }
     int channels() const { return m_channels; }
+    void setDelegate(std::weak_ptr<AudioRecorderDelegate> delegate) { m_delegate = std::move(delegate); }
 
 private:
     struct Tap;
@@ -63,6 +75,7 @@ private:
     int m_format; // libsndfile's
     bool m_metering = false;
     std::shared_ptr<Tap> m_tap;
+    std::weak_ptr<AudioRecorderDelegate> m_delegate;
 };
 
 } // namespace host::media

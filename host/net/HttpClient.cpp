@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -147,6 +148,9 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
 
         CURL* easy = nullptr;
         std::unique_ptr<curl_slist, CurlSlistDeleter> headerList;
+        // "HOST:PORT:TO_HOST:TO_PORT" entries of the client's address map.
+        std::vector<std::string> connectTo;
+        std::unique_ptr<curl_slist, CurlSlistDeleter> connectToList;
         char errorBuffer[CURL_ERROR_SIZE] = {};
         HttpResponse response;
         std::string sentHeaderBlock;
@@ -204,6 +208,8 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
             transfer->userAgent = config.userAgent;
             transfer->timeout = config.defaultTimeout;
             transfer->maxBody = config.maxResponseBytes;
+            for (const auto& [from, to] : addressMap)
+                transfer->connectTo.push_back(from + ":" + to);
         }
         for (const auto& interceptor : chain)
             interceptor->willSend(request);
@@ -450,6 +456,13 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
             list = curl_slist_append(list, "Content-Type:");
         t->headerList.reset(list);
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+        if (!t->connectTo.empty()) {
+            curl_slist* map = nullptr;
+            for (const auto& entry : t->connectTo)
+                map = curl_slist_append(map, entry.c_str());
+            t->connectToList.reset(map);
+            curl_easy_setopt(easy, CURLOPT_CONNECT_TO, map);
+        }
 
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::onBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, t);
@@ -557,6 +570,8 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
 
     Configuration config;
     std::vector<std::shared_ptr<HttpInterceptor>> interceptors;
+    // "HOST:PORT" → "TO_HOST:TO_PORT" (IPv6 hosts in brackets).
+    std::map<std::string, std::string> addressMap;
 
     mutable std::mutex mutex;
     std::deque<std::unique_ptr<Transfer>> pendingAdds;
@@ -659,6 +674,34 @@ HttpClient::Configuration HttpClient::configuration() const
 {
     std::lock_guard lock(m_impl->mutex);
     return m_impl->config;
+}
+
+} // namespace host::net
+
+namespace host::net {
+
+namespace {
+
+std::string hostPort(const std::string& host, std::uint16_t port)
+{
+    const bool v6 = host.find(':') != std::string::npos && host.front() != '[';
+    return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+} // namespace
+
+void HttpClient::mapAddress(const std::string& host, std::uint16_t port, const std::string& toHost, std::uint16_t toPort)
+{
+    if (host.empty() || toHost.empty())
+        return;
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->addressMap[hostPort(host, port)] = hostPort(toHost, toPort);
+}
+
+void HttpClient::unmapAddress(const std::string& host, std::uint16_t port)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->addressMap.erase(hostPort(host, port));
 }
 
 } // namespace host::net

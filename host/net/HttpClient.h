@@ -93,6 +93,12 @@ public:
 
     Configuration configuration() const;
 
+    // Requests to host:port connect to toHost:toPort instead (the URL, the Host field and TLS names
+    // stay as they are): the simulated phone's own addresses are served on loopback. A second call
+    // for the same host:port replaces the first. Takes effect for requests sent afterwards.
+    void mapAddress(const std::string& host, std::uint16_t port, const std::string& toHost, std::uint16_t toPort);
+    void unmapAddress(const std::string& host, std::uint16_t port);
+
 private:
     struct Impl;
     std::shared_ptr<Impl> m_impl;

@@ -175,7 +175,8 @@ void render(cairo_t* cr, const Layer& layer, bool root)
     cairo_restore(cr);
 
     double bw = layer.presentationDouble("borderWidth");
-    if (bw > 0) {
+    // A layer without area has no edge to draw (the border is drawn inside the bounds).
+    if (bw > 0 && b.width() > 0 && b.height() > 0) {
         auto bcv = layer.presentationValue("borderColor");
         Color bc = std::holds_alternative<Color>(bcv) ? std::get<Color>(bcv) : layer.borderColor();
         if (!bc.isClear()) {

@@ -1,6 +1,8 @@
 #pragma once
 // The media player's system volume view: a slider that shows and sets the phone's output volume. Its
-// slider follows every change of the volume; moving it sets the volume to the slider's value.
+// slider (class description "MPVolumeSlider", values 0..1) follows every change of the volume;
+// moving it, or sending its touch-up-inside actions after setting its value, sets the volume to the
+// slider's value.
 #include "host/foundation/Signal.h"
 #include "host/ui/Slider.h"
 #include "host/ui/View.h"

@@ -7,6 +7,8 @@
 #include "host/foundation/Log.h"
 #include "host/foundation/RunLoop.h"
 #include "host/media/AudioSession.h"
+#include "host/ui/Slider.h"
+#include "host/ui/VolumeView.h"
 
 using namespace host::media;
 
@@ -222,8 +224,19 @@ void MicTestService::handleRouteChange(const host::Notification&)
 
 void MicTestService::adjustVolumeToMax()
 {
-    // The system volume view's slider at 1.0 with its touch-up-inside actions sets the phone's volume.
-    host::DispatchQueue::main().async([] { host::device::Handset::current().setOutputVolume(1.0); });
+    // The application cannot set the system volume itself: a system volume view's slider set to 1.0,
+    // with its touch-up-inside actions sent, does it.
+    host::DispatchQueue::main().async([] {
+        auto volumeView = std::make_shared<host::ui::VolumeView>();
+        for (const auto& view : volumeView->subviews()) {
+            if (view->typeName() != "MPVolumeSlider")
+                continue;
+            if (auto* slider = dynamic_cast<host::ui::Slider*>(view.get())) {
+                slider->setValue(1.0, true);
+                slider->sendActionsForControlEvents(host::ui::ControlEvent::TouchUpInside);
+            }
+        }
+    });
 }
 
 double MicTestService::getVolumeLevel() const { return host::device::Handset::current().outputVolume(); }

@@ -35,6 +35,21 @@ protected:
     }
 };
 
+TEST_F(MicTestServiceTest, TheToneStartsAtFullVolumeSetThroughTheSystemVolumeView)
+{
+    host::device::Handset::current().setOutputVolume(0.2);
+    std::vector<double> announced;
+    auto changes = host::device::Handset::current().outputVolumeChanges().subscribe(
+        [&](const double& volume) { announced.push_back(volume); });
+    auto service = start();
+    EXPECT_DOUBLE_EQ(host::device::Handset::current().outputVolume(), 0.2) << "set from the main queue, later";
+    turn();
+    EXPECT_DOUBLE_EQ(host::device::Handset::current().outputVolume(), 1.0);
+    // The volume at subscribing, then one change, as one slider release makes.
+    EXPECT_EQ(announced, (std::vector<double>{0.2, 1.0}));
+    service->stopTest();
+}
+
 TEST_F(MicTestServiceTest, TheToneHeardThroughLoudspeakerThenReceiverPassesAtEitherHardwareRate)
 {
     struct Case {

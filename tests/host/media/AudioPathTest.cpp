@@ -12,7 +12,10 @@
 #include <nlohmann/json.hpp>
 #include <sndfile.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <csignal>
 #include <cmath>
 #include <mutex>
 
@@ -224,6 +227,58 @@ TEST_F(AudioPathTest, RecorderWritesARealWavAtItsSettingsAndRefusesWhatItCannotH
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(AudioRecorder::create(env.container().tmp() / c.file, c.settings).ok());
     }
+}
+
+class RecorderEvents : public AudioRecorderDelegate {
+public:
+    void audioRecorderDidFinishRecording(AudioRecorder&, bool successfully) override { finished.push_back(successfully); }
+    void audioRecorderEncodeErrorDidOccur(AudioRecorder&, const host::Error& error) override
+    {
+        errors.push_back(error.reason);
+    }
+    std::vector<bool> finished;
+    std::vector<std::string> errors;
+};
+
+TEST_F(AudioPathTest, TheRecordersDelegateHearsOfTheEndOnTheMainQueue)
+{
+    auto events = std::make_shared<RecorderEvents>();
+    auto recorder = AudioRecorder::create(env.container().tmp() / "end.wav", {{kAVNumberOfChannelsKey, 1}}).value();
+    recorder->setDelegate(events);
+    recorder->stop();
+    env.runUntilIdle();
+    EXPECT_TRUE(events->finished.empty()) << "nothing was open";
+    ASSERT_TRUE(recorder->record());
+    env.advance(host::Seconds(0.2));
+    recorder->stop();
+    EXPECT_TRUE(events->finished.empty()) << "told on the main queue, not inside stop";
+    env.runUntilIdle();
+    EXPECT_EQ(events->finished, std::vector<bool>{true});
+    EXPECT_TRUE(events->errors.empty());
+}
+
+TEST_F(AudioPathTest, AWriteThatFailsEndsTheRecordingAndIsReportedOnce)
+{
+    // The file may not grow past 16 KiB: about 0.2 s of 44100 Hz mono 16-bit samples.
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = before;
+    limited.rlim_cur = 16 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    auto events = std::make_shared<RecorderEvents>();
+    auto recorder = AudioRecorder::create(env.container().tmp() / "full.wav", {{kAVNumberOfChannelsKey, 1}}).value();
+    recorder->setDelegate(events);
+    ASSERT_TRUE(recorder->record());
+    env.advance(host::Seconds(1.0));
+    const bool recordingAfterFailure = recorder->isRecording();
+    recorder->stop();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    env.runUntilIdle();
+    EXPECT_FALSE(recordingAfterFailure);
+    EXPECT_EQ(events->errors.size(), 1u);
+    EXPECT_EQ(events->finished, std::vector<bool>{false});
 }
 
 } // namespace

@@ -68,6 +68,41 @@ TEST_F(HttpClientDestinationTest, ARefusedAddressGetsNoSocketAndALogLine)
     EXPECT_EQ(served.load(), 1);
 }
 
+TEST_F(HttpClientDestinationTest, AMappedAddressIsServedOnLoopbackWithItsOwnHostField)
+{
+    // The simulated phone's own address (a documentation address no machine holds) and port.
+    std::string host;
+    server.route("GET", "/own", [&](const HttpServerRequest& req, HttpServerResponse& res) {
+        host = req.header("Host");
+        res.setContent("own", "text/plain");
+    });
+    std::vector<std::string> asked;
+    HttpClient::Configuration configuration;
+    configuration.permitsDestination = [&](const std::string& address) {
+        asked.push_back(address);
+        return address == "127.0.0.1";
+    };
+    HttpClient client(configuration);
+    client.mapAddress("192.0.2.77", 10125, "127.0.0.1", server.port());
+    auto reply = fetch(client, "http://192.0.2.77:10125/own");
+    EXPECT_FALSE(reply.error);
+    EXPECT_EQ(reply.body, "own");
+    EXPECT_EQ(host, "192.0.2.77:10125");
+    EXPECT_EQ(asked, std::vector<std::string>{"127.0.0.1"});
+
+    // Another port of that address, and the address once unmapped, are not this machine's.
+    for (const char* url : {"http://192.0.2.77:10126/own", "http://192.0.2.77:10125/own"}) {
+        SCOPED_TRACE(url);
+        if (std::string(url).find("10125") != std::string::npos)
+            client.unmapAddress("192.0.2.77", 10125);
+        asked.clear();
+        reply = fetch(client, url);
+        ASSERT_TRUE(reply.error);
+        EXPECT_EQ(reply.error->code, NetErrorCode::CannotConnectToHost);
+        EXPECT_EQ(asked, std::vector<std::string>{"192.0.2.77"});
+    }
+}
+
 TEST(ThisMachinesAddressTest, LoopbackAndTheInterfacesAddressesOnly)
 {
     struct Case {
