@@ -324,6 +324,7 @@ void RecorderViewController::playWith(std::string_view category)
         LOG_ERROR("设置会话失败{}", r.error().reason);
     if (auto r = session.setActive(true); !r.ok())
         LOG_ERROR("切换session error : {}", r.error().reason);
+    LOG_INFO("playback route: {}", session.currentOutputPort());
     if (robotCheck()) {
         std::weak_ptr<RecorderViewController> weak = std::static_pointer_cast<RecorderViewController>(shared_from_this());
         host::RunLoop::main().performAfterDelay(this, "graduallyTurnUpVolumeAndPlay", host::Seconds(kStationPlayDelay),

@@ -1,5 +1,6 @@
 #include "Operator.h"
 
+#include "app/manualtests/RecorderViewController.h"
 #include "app/shell/ZQHomeController.h"
 #include "host/device/Handset.h"
 #include "host/foundation/FileManager.h"
@@ -10,6 +11,8 @@
 #include "host/ui/testing/Testing.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <string_view>
 #include <utility>
 
@@ -39,6 +42,32 @@ bool contains(const std::string& text, std::string_view part) { return text.find
 bool isTappable(host::ui::View& view)
 {
     return t::isVisible(view) && view.isUserInteractionEnabled();
+}
+
+// A short phrase as the microphones hear it: a voiced sound (150 Hz with its overtones) whose
+// loudness rises and falls syllable by syllable, for as long as the screen lets one record.
+std::vector<float> phrase(double seconds, double rate)
+{
+    std::vector<float> samples(static_cast<std::size_t>(seconds * rate));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double w = 2 * std::numbers::pi * 150 * t;
+        const double syllables = 0.6 + 0.4 * std::sin(2 * std::numbers::pi * 4 * t);
+        samples[i] = static_cast<float>(syllables * (0.2 * std::sin(w) + 0.1 * std::sin(2 * w) + 0.05 * std::sin(3 * w)));
+    }
+    return samples;
+}
+
+// How long a person listens to a playback, and the loudness (RMS) above which they hear the voice
+// rather than the hiss of a recording of nothing.
+constexpr double kListenSeconds = 2.0;
+constexpr double kAudibleLevel = 0.02;
+
+double playedLevel(const char* output)
+{
+    const auto levels = host::device::Handset::current().playedAudioLevels();
+    const auto it = levels.find(output);
+    return it == levels.end() ? 0 : it->second;
 }
 
 } // namespace
@@ -90,6 +119,7 @@ std::string Operator::act(double now, double unchangedFor)
 {
     if (m_mode == Mode::None)
         return {};
+    m_now = now;
     // Away from the application (in the settings it opened) the person touches nothing of it.
     if (host::device::Handset::current().applicationState() == host::device::ApplicationState::Background)
         return returnFromSettings(now);
@@ -106,6 +136,7 @@ std::string Operator::act(double now, double unchangedFor)
     if (top != m_lastScreen) {
         m_lastScreen = top;
         m_scriptStep = 0;
+        m_listening = Listening::Nothing;
         // A person looks at a new screen before touching it (and its picture is taken meanwhile).
         m_waitUntil = std::max(m_waitUntil, now + 1.0);
         return {};
@@ -265,6 +296,8 @@ std::string Operator::actAuto(host::ui::ViewController* top, const std::string& 
         return "tap: " + (home->viewModel()->functionItems().empty() ? std::string("tile 1")
                                                                        : home->viewModel()->functionItems()[0]->title);
     }
+    if (auto* recorder = dynamic_cast<RecorderViewController*>(top))
+        return actRecorder(*recorder, m_now);
     // An empty field asks for something: the phone's identity is what screens ask the operator to
     // type. A field that asks for the serial number ("SN") gets it; any other the IMEI, or the
     // serial number on a phone without one.
@@ -310,6 +343,52 @@ std::string Operator::actAuto(host::ui::ViewController* top, const std::string& 
         }
     }
     return {};
+}
+
+std::string Operator::actRecorder(RecorderViewController& screen, double now)
+{
+    auto& phone = host::device::Handset::current();
+    if (screen.recorderStatus() == 0) {
+        if (!screen.recordBtn() || !isTappable(*screen.recordBtn()))
+            return {};
+        const std::string title = screen.recordBtn()->titleLabel()->text();
+        if (!t::tap(*screen.recordBtn()))
+            return {};
+        // Nothing played before counts: the person listens from here on.
+        phone.resetPlayedAudioLevels();
+        phone.speakIntoRoom(phrase(2.5, 44100), 44100);
+        m_heardLoudspeaker = m_heardReceiver = false;
+        return "tap: " + title + ", speak";
+    }
+    if (screen.recorderStatus() == 1)
+        return {}; // speaking; the screen stops by itself
+    if (!screen.hasShowResultBtn()) {
+        if (m_listening != Listening::Loudspeaker) {
+            m_listening = Listening::Loudspeaker;
+            m_listenUntil = now + kListenSeconds;
+            return {};
+        }
+        if (now < m_listenUntil || !screen.assistButton() || !isTappable(*screen.assistButton()))
+            return {};
+        m_heardLoudspeaker = playedLevel(host::device::kAudioPortSpeaker) > kAudibleLevel;
+        const std::string title = screen.assistButton()->label()->text();
+        phone.resetPlayedAudioLevels();
+        if (!t::tap(*screen.assistButton()))
+            return {};
+        m_listening = Listening::Receiver;
+        m_listenUntil = now + kListenSeconds;
+        return std::string("heard ") + (m_heardLoudspeaker ? "the voice" : "nothing") + " from the loudspeaker; tap: " + title;
+    }
+    if (m_listening != Listening::Receiver || now < m_listenUntil)
+        return {};
+    m_heardReceiver = playedLevel(host::device::kAudioPortReceiver) > kAudibleLevel;
+    const bool normal = m_heardLoudspeaker && m_heardReceiver;
+    const auto& button = normal ? screen.normalButton() : screen.button();
+    if (!button || !isTappable(*button) || !t::tap(*button))
+        return {};
+    m_listening = Listening::Nothing;
+    return std::string("heard ") + (m_heardReceiver ? "the voice" : "nothing") + " from the receiver; tap: " +
+           (normal ? "正常" : "异常");
 }
 
 std::optional<std::string> Operator::actScript(host::ui::ViewController*, const std::string& name)

@@ -13,6 +13,10 @@
 // Script file (JSON):
 //   {"imei": "356...", "screens": {"ScreenClass": [{"tap": "text"}, {"type": "text"}, {"alert": "title"},
 //    {"wait": 1.5}, {"back": true}]}, "otherScreens": "auto"}
+// On the recorder item the "auto" person taps the record button and speaks, listens to the playback
+// from the loudspeaker, switches to the receiver and listens again, and taps "正常" only when both
+// played the voice back audibly, else "异常".
+//
 // Screens the script does not name get the "auto" person's actions, or none with "otherScreens": "none"
 // (a person who only picks the station flow and leaves the rest to the station).
 // An alert is the screen "alert <its title>"; an "alert" step whose button that alert does not have
@@ -25,6 +29,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+class RecorderViewController;
 
 namespace host::ui {
 class ViewController;
@@ -59,6 +65,9 @@ private:
     // Nothing when the step does not apply to what is shown (the automatic answer then acts).
     std::optional<std::string> actScript(host::ui::ViewController* top, const std::string& name);
     std::string answerAlert();
+    // The recorder item: records while speaking, listens to the loudspeaker, switches, listens to the
+    // receiver, and judges by what it heard.
+    std::string actRecorder(RecorderViewController& screen, double now);
     std::string returnFromSettings(double now);
     // What the alert in front asks the person to do in the settings.
     enum class SettingsWish { None, WifiOff, WifiOn, LocationAccess, LocationServices };
@@ -92,6 +101,13 @@ private:
     bool m_switchedWifiOff = false;
     bool m_othersUntouched = false;
     int m_leaves = 0;
+    // The recorder item, on the screen in front.
+    enum class Listening { Nothing, Loudspeaker, Receiver };
+    Listening m_listening = Listening::Nothing;
+    double m_now = 0;
+    double m_listenUntil = 0;
+    bool m_heardLoudspeaker = false;
+    bool m_heardReceiver = false;
 };
 
 } // namespace inspection

@@ -4,6 +4,8 @@
 #include "app/core/DataManager.h"
 #include "app/core/Util.h"
 #include "app/identity/ZQCertifyController.h"
+#include "app/main/AppDelegate.h"
+#include "app/station/ZQRoboticServer.h"
 #include "app/shell/ShellNotifications.h"
 #include "app/shell/ZQHomeController.h"
 #include "host/foundation/AppEnvironment.h"
@@ -105,6 +107,7 @@ void Progress::tick()
     }
     watchScreens();
     watchHome();
+    watchFileServer();
     watchItems();
     if (watchReport())
         return;
@@ -253,6 +256,17 @@ void Progress::watchHome()
     if (home->subTitle() && !home->subTitle()->text().empty())
         m_out << ", " << home->subTitle()->text();
     m_out << "\n";
+}
+
+void Progress::watchFileServer()
+{
+    if (m_fileServerShown || !AppDelegate::hasTarvoEntry())
+        return;
+    auto& files = ZQRoboticServer::sharedServer();
+    if (!files.httpServer())
+        return;
+    m_fileServerShown = true;
+    m_out << "station file server: port " << files.servingPort() << "\n";
 }
 
 void Progress::watchItems()

@@ -51,6 +51,8 @@ private:
     void tick();
     void watchScreens();
     void watchHome();
+    // Where a station fetches the phone's files, once the file server listens (station channels only).
+    void watchFileServer();
     void watchItems();
     bool watchReport();
     // --until certify: after the report, the certify screen as settings opens it.
@@ -80,6 +82,7 @@ private:
     bool m_reportShown = false;
     bool m_certifyOpened = false;
     bool m_homeNamed = false;
+    bool m_fileServerShown = false;
 
     std::string m_lastState;
     double m_lastChangeAt = -1;

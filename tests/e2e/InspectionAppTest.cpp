@@ -295,15 +295,18 @@ TEST_F(InspectionAppTest, AnOperatorSentToTheSettingsComesBackAndTheRunGoesOn)
     EXPECT_NE(output.find("\nreport: "), std::string::npos) << output;
 }
 
-TEST_F(InspectionAppTest, TheAudioTestsPassOnTheDefaultPhoneAndABrokenReceiverFailsOnlyItsTest)
+TEST_F(InspectionAppTest, TheAudioTestsPassOnTheDefaultPhoneAndABrokenReceiverFailsOnlyItsTests)
 {
+    // The operator records, speaks and listens on the recorder item: a broken receiver plays nothing
+    // back, and the operator judges it abnormal as the automatic test does.
     struct Case {
         const char* name;
         json speakers;
         const char* micAndSpeaker;
+        const char* heardFromReceiver;
     } cases[] = {
-        {"the default phone", json::object(), "正常 \\(1\\)"},
-        {"a broken receiver", {{"Receiver", {{"broken", true}}}}, "异常 \\(2\\)"},
+        {"the default phone", json::object(), "正常 \\(1\\)", "the voice"},
+        {"a broken receiver", {{"Receiver", {{"broken", true}}}}, "异常 \\(2\\)", "nothing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,6 +319,16 @@ TEST_F(InspectionAppTest, TheAudioTestsPassOnTheDefaultPhoneAndABrokenReceiverFa
         std::string output;
         ASSERT_EQ(runApp("report", &output, {"--profile", path.string()}), 0) << output;
         EXPECT_TRUE(std::regex_search(output, std::regex(std::string(R"(\] MicAndSpeaker +麦克风和喇叭  )") + c.micAndSpeaker)))
+            << output;
+        EXPECT_TRUE(std::regex_search(output, std::regex(std::string(R"(\] Recorder +录音检测  )") + c.micAndSpeaker)))
+            << output;
+        EXPECT_NE(output.find("operator on RecorderViewController: tap: 点击录音, speak\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("operator on RecorderViewController: heard the voice from the loudspeaker; tap: 切换听筒\n"),
+                  std::string::npos)
+            << output;
+        EXPECT_NE(output.find(std::string("operator on RecorderViewController: heard ") + c.heardFromReceiver +
+                              " from the receiver; tap: " + (std::string(c.heardFromReceiver) == "nothing" ? "异常" : "正常")),
+                  std::string::npos)
             << output;
         // Without the receiver the front and back tests still pass: the noise alone spreads their peaks.
         EXPECT_TRUE(std::regex_search(output, std::regex(R"(\] FrontMic +前置麦克风  正常 \(1\))"))) << output;

@@ -10,6 +10,7 @@
 #include "tests/support/BarcodeDecode.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <signal.h>
 
@@ -290,6 +291,105 @@ TEST_F(StationInspectionTest, AStationFlowEndsInAReportWhoseNumberTheStationRead
     const std::string log = logText();
     EXPECT_NE(log.find("Tarvo新流程：1"), std::string::npos);
     EXPECT_EQ(log.find("Can not find test item"), std::string::npos);
+}
+
+TEST_F(StationInspectionTest, TheStationRecordsFetchesTheRecordingAndPlaysTonesOnTheRecorderItem)
+{
+    constexpr int kRecorder = 536870912;
+    firstLaunch();
+    startForTheStation("fast", "none");
+    ASSERT_TRUE(app->waitForOutput("station file server: port", 60s)) << app->output();
+    // The whole line.
+    std::smatch match;
+    std::string shown = app->output();
+    for (int i = 0; i < 100 && !std::regex_search(shown, match, std::regex("station file server: port (\\d+)\n")); ++i) {
+        app->pump();
+        shown = app->output();
+    }
+    ASSERT_TRUE(std::regex_search(shown, match, std::regex("station file server: port (\\d+)\n"))) << shown;
+    const std::string filePort = match[1].str();
+    ASSERT_EQ(station({"step", "8"}).status, 0);
+    ASSERT_TRUE(app->waitForOutput("screen: ZQQualityCheckController", 30s)) << app->output();
+
+    // The screen announces itself and tells the station it need not send audio.
+    auto start = station({"start", std::to_string(kRecorder)});
+    bool announced = false;
+    for (const auto& frame : start.received())
+        if (frame.value("commandId", 0) == 10004 && frame["body"].value("type", 0) == 5)
+            announced = frame["body"]["data"] == json{{"result", 3}, {"itemId", kRecorder}, {"noNeedSendAudio", 1}};
+    EXPECT_TRUE(announced) << start.output;
+    ASSERT_TRUE(app->waitForOutput("screen: RecorderViewController", 30s)) << app->output();
+
+    // The phone's reply data to one operation (10005).
+    auto operation = [&](const std::string& id, const std::string& data = "{}") {
+        auto run = station({"op", id, data}, "10");
+        EXPECT_EQ(run.status, 0) << run.output;
+        for (const auto& frame : run.received())
+            if (frame.value("commandId", 0) == 10005 && frame["body"].value("type", 0) == 6)
+                return frame["body"]["data"];
+        return json();
+    };
+    // Fetches a file the phone offered, as the station does; its path on this machine.
+    auto fetch = [&](const std::string& url, const std::string& name) {
+        const auto out = dir.path() / name;
+        auto run = station({"--file-port", filePort, "fetch", url, out.string()});
+        EXPECT_EQ(run.status, 0) << run.output;
+        return out;
+    };
+    auto wavOf = [](const std::filesystem::path& path) {
+        SF_INFO info{};
+        SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+        if (f)
+            sf_close(f);
+        return std::make_tuple(f != nullptr, info.samplerate, info.channels, static_cast<double>(info.frames) / std::max(1, info.samplerate));
+    };
+    const std::string wav16k = R"({"bitRate":16,"channel":1,"sampleRate":16000,"encode":"wav"})";
+
+    auto recording = operation("1001", wav16k);
+    EXPECT_EQ(recording.value("result", 0), 1) << recording;
+    // Still recording when the station stops it (how long a station recording may run is the screen
+    // tests' matter, on a clock they drive).
+    auto served = operation("1002");
+    EXPECT_EQ(served.value("result", 0), 1) << served;
+    EXPECT_EQ(served.value("rate", 0), 16000);
+    const std::string url = served.value("filePath", "");
+    EXPECT_TRUE(std::regex_match(url, std::regex(R"(http://192\.168\.1\.23:10125/RoboticFile/\d+\.wav)"))) << url;
+    {
+        auto [ok, rate, channels, seconds] = wavOf(fetch(url, "first.wav"));
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(rate, 16000);
+        EXPECT_EQ(channels, 1);
+        EXPECT_GT(seconds, 0.0);
+    }
+    // Again while idle: 2, and the recording is served again.
+    auto again = operation("1002");
+    EXPECT_EQ(again.value("result", 0), 2) << again;
+    ASSERT_NE(again.value("filePath", ""), "");
+    EXPECT_TRUE(std::get<0>(wavOf(fetch(again.value("filePath", ""), "again.wav"))));
+
+    for (const char* refused : {R"({"bitRate":16,"channel":1,"sampleRate":16000,"encode":"aac"})",
+                                R"({"bitRate":16,"channel":9,"sampleRate":16000,"encode":"wav"})"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_EQ(operation("1001", refused).value("result", 0), 2);
+    }
+    // Tones, each answered once it plays after the volume ramp.
+    EXPECT_EQ(operation("1003").value("result", 0), 1);
+    EXPECT_EQ(operation("1005").value("result", 0), 1);
+    EXPECT_EQ(operation("1004").value("result", 0), 1);
+    EXPECT_EQ(operation("1010").value("result", 0), 1);
+
+    auto verdict = station({"result", std::to_string(kRecorder), "1"});
+    EXPECT_EQ(verdict.status, 0) << verdict.output;
+    const std::string log = logText();
+    // The phone's own check of its file stayed on this machine and got the file.
+    EXPECT_EQ(log.find("refused a connection"), std::string::npos);
+    EXPECT_NE(log.find("response = <HTTPResponse 200 " + url), std::string::npos) << log.substr(0, 4000);
+    // The receiver's tone, then the loudspeaker's, each after the ramp to full volume.
+    const auto receiver = log.find("playback route: Receiver");
+    const auto loudspeaker = log.find("playback route: Speaker", receiver == std::string::npos ? 0 : receiver);
+    EXPECT_NE(receiver, std::string::npos);
+    EXPECT_NE(loudspeaker, std::string::npos);
+    EXPECT_NE(log.find("调节音量=1 可播放了"), std::string::npos);
 }
 
 } // namespace
