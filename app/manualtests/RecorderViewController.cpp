@@ -1,7 +1,8 @@
 #include "app/manualtests/RecorderViewController.h"
 
-#include "app/baselib/KelvoFileManager.h"
 #include "app/baselib/KelvoRedux.h"
+#include "app/baselib/ZQCertifyEvidence.h"
+#include "app/baselib/ZQCertifyRecorderItemModel.h"
 #include "app/core/StationNotifications.h"
 #include "app/core/StationReply.h"
 #include "app/request/ZQDownloader.h"
@@ -13,7 +14,6 @@
 #include "host/device/HandsetApplication.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/Bundle.h"
-#include "host/foundation/DateFormat.h"
 #include "host/foundation/FileManager.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/RunLoop.h"
@@ -643,23 +643,18 @@ void RecorderViewController::testFailed()
 
 void RecorderViewController::backupRecorder(bool success)
 {
-    const auto now = host::AppEnvironment::current().clock().wallNow();
-    const std::string time = host::DateFormat::formatTime(now, "MM-dd HH:mm:ss");
-    std::string fileTime = time;
-    for (char& c : fileTime)
-        if (c == ' ' || c == ':')
-            c = '-';
-    const std::string copy = KelvoFileManager::tmpPath() + "/" + fileTime + "_recorder.wav";
+    auto record = std::make_shared<ZQCertifyRecorderItemModel>();
+    record->setTime(certifyTimeNow());
+    const std::string copy = certifyRecorderFilePath(*record->time());
     std::error_code ec;
     std::filesystem::remove(copy, ec);
-    const bool copied = std::filesystem::copy_file(getRecorderFile(), copy, ec) && !ec;
-    nlohmann::json record = {{"time", time}, {"isSuccess", success}};
-    if (copied)
-        record["recoderFilePath"] = copy;
+    if (std::filesystem::copy_file(getRecorderFile(), copy, ec) && !ec)
+        record->setRecoderFilePath(copy);
+    record->setIsSuccess(success);
     auto action = std::make_shared<KelvoRequestAction>();
-    action->setData(record);
+    action->setPayload(KelvoPayload(record));
     KelvoRedux::requestForUrl(std::dynamic_pointer_cast<KelvoReceiveActionProtocol>(shared_from_this()),
-                              kCertifyRecorderRoute, action);
+                              kCertifyBackupRecorderRoute, action);
 }
 
 void RecorderViewController::hitRecorderFail(const std::string& type, const nlohmann::json& para)

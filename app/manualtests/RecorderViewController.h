@@ -31,7 +31,6 @@ class VolumeView;
 } // namespace host::ui
 
 inline constexpr std::string_view kHitRecorderFailEvent = "hitRecorderFail";
-inline constexpr std::string_view kCertifyRecorderRoute = "zq://backup/file/recorder";
 
 class RecorderViewController : public AppTestViewController,
                                public host::media::AudioRecorderDelegate,

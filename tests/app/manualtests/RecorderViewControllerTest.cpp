@@ -5,6 +5,8 @@
 
 #include "app/baselib/KelvoActionReducer.h"
 #include "app/baselib/KelvoDetectStore.h"
+#include "app/baselib/ZQCertifyEvidence.h"
+#include "app/baselib/ZQCertifyRecorderItemModel.h"
 #include "app/manualtests/RecorderViewController.h"
 #include "app/request/VeltraServerConfig.h"
 #include "app/station/ZQFileManager.h"
@@ -32,10 +34,10 @@ class CertifyRoute : public KelvoActionReducer {
 public:
     void handleUrl(std::string_view url, const KelvoRequestActionPtr& action) override
     {
-        if (url == kCertifyRecorderRoute && action)
-            records.push_back(action->data());
+        if (url == kCertifyBackupRecorderRoute && action)
+            records.push_back(action->payload().modelAs<ZQCertifyRecorderItemModel>());
     }
-    std::vector<json> records;
+    std::vector<ZQCertifyRecorderItemModelPtr> records;
 };
 
 // The operator's voice: a vowel-like sound (a 220 Hz fundamental with two overtones) at speaking level.
@@ -78,7 +80,7 @@ protected:
     RecorderViewControllerTest()
     {
         host::device::Handset::current().setOutputVolume(1.0);
-        certify->registForUrl(kCertifyRecorderRoute);
+        certify->registForUrl(kCertifyBackupRecorderRoute);
     }
 
     std::shared_ptr<RecorderViewController> openRecorder(bool station = false)
@@ -218,13 +220,14 @@ TEST_F(RecorderViewControllerTest, OperatorVerdictsKeepTheRecordingAsCertifyEvid
         ASSERT_TRUE(uit::tap(normal ? *screen->normalButton() : *screen->button()));
         EXPECT_EQ(stored("Recorder"), std::make_pair(normal ? 1 : 2, std::int64_t{2}));
         ASSERT_EQ(certify->records.size(), 1u);
-        const json& record = certify->records[0];
-        EXPECT_EQ(record["isSuccess"], normal);
-        const std::string time = record["time"];
+        ASSERT_TRUE(certify->records[0]) << "a recorder record as the payload";
+        const auto& record = *certify->records[0];
+        EXPECT_EQ(record.isSuccess(), normal);
+        const std::string time = record.time().value_or("");
         EXPECT_TRUE(std::regex_match(time, std::regex(R"(\d\d-\d\d \d\d:\d\d:\d\d)"))) << time;
         std::string fileTime = std::regex_replace(time, std::regex("[ :]"), "-");
         const auto copy = env.container().tmp() / (fileTime + "_recorder.wav");
-        EXPECT_EQ(record["recoderFilePath"], copy.string());
+        EXPECT_EQ(record.recoderFilePath(), copy.string());
         auto wav = readWav(copy);
         ASSERT_TRUE(wav) << "a WAV that libsndfile reads back";
         EXPECT_NEAR(wav->seconds, 4.0, 0.15);
