@@ -4,6 +4,7 @@
 #include "app/request/OSSUploadManager.h"
 #include "app/telemetry/ZQLogArchive.h"
 #include "app/telemetry/ZQReqLogURLProtocol.h"
+#include "app/telemetry/ZQLogViewController.h"
 #include "app/telemetry/ZQRequestLogViewController.h"
 #include "host/device/Handset.h"
 #include "host/foundation/AppEnvironment.h"
@@ -96,13 +97,16 @@ void ZQLogManager::clearLog()
     auto& logger = host::Logger::current();
     logger.removeAllSinks();
     m_fileLogger = logger.installFileSink();
+    // A new current file: a fresh sink would otherwise carry on with the newest file, and the cleared
+    // log would come back whole at the next opening. The old files stay (their limits remove them).
+    if (m_fileLogger)
+        m_fileLogger->rollLogFile();
 }
 
 std::shared_ptr<host::ui::ViewController> ZQLogManager::logViewController()
 {
-    auto screen = host::ClassRegistry::shared().create<host::ui::ViewController>("ZQLogViewController");
-    if (screen)
-        screen->setTitle("Debug日志");
+    auto screen = ZQLogViewController::initWithFilepath(currentLogFilePath());
+    screen->setTitle("Debug日志");
     return screen;
 }
 

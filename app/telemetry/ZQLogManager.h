@@ -54,11 +54,11 @@ public:
     static bool isCrashed();
     // Clears the crash flag and writes the start banner and the battery level.
     void start();
-    // Removes every sink and installs a fresh file sink (no console sink until the next launch).
+    // Removes every sink and installs a fresh file sink on a new current file (no console sink until
+    // the next launch; the old files stay).
     void clearLog();
 
-    // The log file viewer (made by name, "ZQLogViewController"), titled "Debug日志"; null when no
-    // such screen is registered. It reads currentLogFilePath().
+    // The log file viewer on currentLogFilePath(), titled "Debug日志".
     std::shared_ptr<host::ui::ViewController> logViewController();
     // The request log list, titled "网络请求".
     std::shared_ptr<host::ui::ViewController> requestLogViewController();

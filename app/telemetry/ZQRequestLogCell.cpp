@@ -7,38 +7,49 @@
 
 using namespace host::ui;
 
+namespace {
+
+std::shared_ptr<Label> makeLabel(View& parent, const Font& font, std::uint32_t rgb, const char* id, int lines = 1)
+{
+    auto label = Label::create();
+    label->setFont(font);
+    label->setTextColor(Color::fromRgb(rgb));
+    label->setNumberOfLines(lines);
+    label->setAccessibilityIdentifier(id);
+    parent.addSubview(label);
+    return label;
+}
+
+} // namespace
+
 ZQRequestLogCell::ZQRequestLogCell(TableViewCellStyle style, std::string reuseIdentifier)
     : TableViewCell(style, std::move(reuseIdentifier))
 {
     setSelectionStyle(TableViewCellSelectionStyle::None);
-    m_summary = Label::create();
-    m_summary->setFont(Font::boldSystem(13));
-    m_summary->setTextColor(Color::fromRgb(0x333333));
-    m_url = Label::create();
-    m_url->setFont(Font::system(12));
-    m_url->setTextColor(Color::fromRgb(0x5772FF));
-    m_url->setNumberOfLines(2);
-    m_body = Label::create();
-    m_body->setFont(Font::system(11));
-    m_body->setTextColor(Color::fromRgb(0x949CA2));
-    m_body->setNumberOfLines(4);
-    contentView().addSubview(m_summary);
-    contentView().addSubview(m_url);
-    contentView().addSubview(m_body);
+    auto& content = contentView();
+    m_methodLabel = makeLabel(content, Font::boldSystem(15), 0x5772FF, "requestMethod");
+    m_codeLabel = makeLabel(content, Font::boldSystem(15), 0x333333, "requestCode");
+    m_timeLabel = makeLabel(content, Font::system(13), 0x949CA2, "requestTime");
+    m_urlLabel = makeLabel(content, Font::system(13), 0x333333, "requestUrl", 3);
+    m_reqSizeLabel = makeLabel(content, Font::system(12), 0x949CA2, "requestSize");
+    m_responseLabel = makeLabel(content, Font::system(12), 0x949CA2, "responseSize");
 }
 
 void ZQRequestLogCell::setNetLog(const ZQNetLogInfoPtr& info)
 {
-    m_info = info;
     if (!info) {
-        m_summary->setText("");
-        m_url->setText("");
-        m_body->setText("");
+        for (auto* label : {&m_methodLabel, &m_urlLabel, &m_codeLabel, &m_timeLabel, &m_reqSizeLabel, &m_responseLabel})
+            (*label)->setText("");
         return;
     }
-    m_summary->setText(fmt::format("{}  {}  {:.0f} ms", info->method, info->statusCode, info->costTime));
-    m_url->setText(info->url);
-    m_body->setText(info->data.substr(0, 400));
+    m_methodLabel->setText(info->method);
+    m_urlLabel->setText(info->url);
+    m_timeLabel->setText(fmt::format("{:.0f}ms", info->costTime));
+    m_codeLabel->setText(fmt::format("{}", info->statusCode));
+    // Whole kilobytes of the response body, at least two digits ("%.2lu kb").
+    m_responseLabel->setText(fmt::format("{:02} kb", info->data.size() / 1024));
+    // Not measured: the list has always shown "1kb" here.
+    m_reqSizeLabel->setText("1kb");
     setNeedsLayout();
 }
 
@@ -46,7 +57,12 @@ void ZQRequestLogCell::layoutSubviews()
 {
     TableViewCell::layoutSubviews();
     const double width = contentView().bounds().width() - 30;
-    m_summary->setFrame({15, 10, width, 18});
-    m_url->setFrame({15, 32, width, 34});
-    m_body->setFrame({15, 70, width, 66});
+    m_methodLabel->setFrame({15, 12, 70, 20});
+    m_codeLabel->setFrame({90, 12, 60, 20});
+    m_timeLabel->setFrame({15 + width - 100, 12, 100, 20});
+    m_timeLabel->setTextAlignment(TextAlignment::Right);
+    m_urlLabel->setFrame({15, 40, width, 56});
+    m_reqSizeLabel->setFrame({15, 108, width / 2, 20});
+    m_responseLabel->setFrame({15 + width / 2, 108, width / 2, 20});
+    m_responseLabel->setTextAlignment(TextAlignment::Right);
 }

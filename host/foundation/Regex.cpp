@@ -122,6 +122,34 @@ std::size_t Regex::numberOfCaptureGroups() const
     return U_SUCCESS(status) && matcher ? static_cast<std::size_t>(matcher->groupCount()) : 0;
 }
 
+ErrorOr<std::vector<TextRange>> Regex::matchRanges(std::u16string_view text, std::int32_t timeLimit) const
+{
+    // A read-only alias: the caller's buffer is searched in place, not copied.
+    const icu::UnicodeString input(false, text.data(), static_cast<int32_t>(text.size()));
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(m_compiled->pattern->matcher(input, status));
+    if (U_FAILURE(status) || !matcher)
+        return Error{kErrorCode, std::string("cannot search: ") + u_errorName(status)};
+    if (timeLimit > 0) {
+        matcher->setTimeLimit(timeLimit, status);
+        if (U_FAILURE(status))
+            return Error{kErrorCode, std::string("cannot limit the search: ") + u_errorName(status)};
+    }
+    std::vector<TextRange> ranges;
+    while (matcher->find(status)) {
+        const int32_t start = matcher->start(status);
+        const int32_t end = matcher->end(status);
+        if (U_FAILURE(status))
+            break;
+        ranges.push_back(TextRange{static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)});
+    }
+    if (status == U_REGEX_TIME_OUT)
+        return Error{kTimeOutCode, "the search ran past its time limit"};
+    if (U_FAILURE(status))
+        return Error{kErrorCode, std::string("search failed: ") + u_errorName(status)};
+    return ranges;
+}
+
 bool Regex::matchesEntirely(std::string_view text) const
 {
     const icu::UnicodeString input = toUnicode(text);

@@ -59,6 +59,15 @@ public:
     std::vector<RegexMatch> allMatches(std::string_view text, std::optional<TextRange> range = std::nullopt) const;
     std::size_t numberOfMatches(std::string_view text, std::optional<TextRange> range = std::nullopt) const;
 
+    // The error code of a search that ran past its time limit.
+    static constexpr long long kTimeOutCode = 2049;
+
+    // The ranges of every match over UTF-16 text (kept by a caller that searches one long text
+    // again and again), without the groups' texts. timeLimit is ICU's match time limit in its steps
+    // (about a millisecond each; 0: none): a pattern that backtracks without end gives kTimeOutCode
+    // instead of holding the thread.
+    ErrorOr<std::vector<TextRange>> matchRanges(std::u16string_view text, std::int32_t timeLimit = 0) const;
+
     // Every match replaced by the template: $0..$n and ${name} insert groups, \ escapes the next character.
     ErrorOr<std::string> replaceAll(std::string_view text, std::string_view replacementTemplate) const;
 

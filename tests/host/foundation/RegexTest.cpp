@@ -167,3 +167,31 @@ TEST(RegexTest, IllFormedUtf8CountsAsOneReplacementUnit)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RegexTest, MatchRangesOverUtf16CountSurrogatePairs)
+{
+    const std::u16string text = host::TextEncoding::utf8ToUtf16("a😀b ab 日本ab");
+    auto ranges = compiled("ab?").matchRanges(text);
+    ASSERT_TRUE(ranges.ok());
+    // "a" at 0, "ab" at 5 (after the pair and "b "), "ab" at 10.
+    EXPECT_EQ(ranges.value(), (std::vector<TextRange>{{0, 1}, {5, 2}, {10, 2}}));
+    auto none = compiled("z").matchRanges(text);
+    ASSERT_TRUE(none.ok());
+    EXPECT_TRUE(none.value().empty());
+}
+
+TEST(RegexTest, ARunawaySearchStopsAtItsTimeLimit)
+{
+    const std::u16string text = std::u16string(40000, u'a') + u"!";
+    auto limited = compiled("(a+)+$").matchRanges(text, 50);
+    ASSERT_FALSE(limited.ok());
+    EXPECT_EQ(limited.error().code, Regex::kTimeOutCode);
+    // A plain search under the same limit finishes.
+    auto plain = compiled("a!").matchRanges(text, 50);
+    ASSERT_TRUE(plain.ok());
+    EXPECT_EQ(plain.value(), (std::vector<TextRange>{{39999, 2}}));
+}
+
+} // namespace

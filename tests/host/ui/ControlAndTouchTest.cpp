@@ -250,6 +250,44 @@ TEST_F(ControlTest, GestureRecognizersRecognizeTheirGestures)
     EXPECT_EQ(seen, (std::vector<std::string>{"swipe"}));
 }
 
+TEST_F(ControlTest, ASingleTapWaitsForATripleTapToFail)
+{
+    auto pad = View::create({0, 100, 375, 400});
+    rootView().addSubview(pad);
+    std::vector<std::string> seen;
+    auto triple = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { seen.push_back("triple"); });
+    triple->setNumberOfTapsRequired(3);
+    auto single = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { seen.push_back("single"); });
+    single->requireGestureRecognizerToFail(triple);
+    // The single tap first, so it sees each touch before the triple tap does.
+    pad->addGestureRecognizer(single);
+    pad->addGestureRecognizer(triple);
+    struct Case {
+        int taps;
+        std::vector<std::string> seen;
+    };
+    for (const auto& c : std::vector<Case>{{1, {"single"}}, {2, {"single"}}, {3, {"triple"}}}) {
+        SCOPED_TRACE(c.taps);
+        seen.clear();
+        for (int i = 0; i < c.taps; ++i) {
+            uit::tap(*pad);
+            env.advance(host::Seconds(0.1));
+        }
+        // Held back while a longer series could still come.
+        if (c.taps < 3)
+            EXPECT_TRUE(seen.empty());
+        env.advance(host::Seconds(1));
+        EXPECT_EQ(seen, c.seen);
+    }
+    // Taps further apart than the interval are single taps each.
+    seen.clear();
+    for (int i = 0; i < 3; ++i) {
+        uit::tap(*pad);
+        env.advance(host::Seconds(0.5));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"single", "single", "single"}));
+}
+
 TEST_F(ControlTest, TapsCountTheirFingers)
 {
     auto pad = View::create({0, 100, 375, 400});
