@@ -16,6 +16,8 @@
 #include "host/ui/Application.h"
 #include "host/ui/testing/Testing.h"
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <iomanip>
 #include <sstream>
@@ -93,8 +95,49 @@ void Progress::finish(int status)
     if (m_status >= 0)
         return;
     m_status = status;
+    printSummary();
     m_out.flush();
     m_loop->stop();
+}
+
+void Progress::printSummary()
+{
+    if (m_summaryPrinted)
+        return;
+    m_summaryPrinted = true;
+    if (m_itemsAnnounced || m_reportShown) {
+        auto items = DataManager::sharedInstance().getNeedTestItems();
+        m_out << "summary:\n";
+        for (const auto& item : items ? *items : std::vector<BaseTestItemPtr>{}) {
+            const auto key = item->jsonKey().value_or("?");
+            const auto clazz = item->testControllerClazz().value_or("");
+            const auto stored = DataManager::sharedInstance().getAppcodeResultModelForKey(key);
+            const auto code = stored ? stored->appPricePropertyValue() : 0;
+            std::string result, decidedBy;
+            if (!clazz.empty() && !host::ClassRegistry::shared().hasClass(clazz)) {
+                decidedBy = "left out";
+                result = "not built yet";
+            } else if (code == 0) {
+                decidedBy = "-";
+                result = "not tested";
+            } else {
+                const auto type = stored->type();
+                decidedBy = type == 1 ? "test" : type == 2 ? "operator" : type == 3 ? "station" : "?";
+                result = Util::getTestResultName(static_cast<std::int32_t>(code)) + " (" + std::to_string(code) + ")";
+            }
+            // The key and the decider first: they are what lines up (the titles are wide characters).
+            m_out << "  " << std::left << std::setw(18) << key << " " << std::setw(9) << decidedBy << " " << result << "  "
+                  << item->title().value_or("") << "\n";
+        }
+    }
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - m_started;
+    char times[96];
+    std::snprintf(times, sizeof times, "run: %.1f s wall, %.1f s CPU\n", wall.count(),
+                  seconds(usage.ru_utime) + seconds(usage.ru_stime));
+    m_out << times;
 }
 
 void Progress::tick()
@@ -333,6 +376,8 @@ bool Progress::watchReport()
     }
     m_reportShown = true;
     m_out << "report: " << *number << "\n" << terminalQr(*number) << "report screen: " << m_settings.reportPicture.string() << "\n";
+    // The inspection is over, whatever the run waits for next.
+    printSummary();
     if (m_settings.until == "report")
         finish(0);
     if (m_settings.until == "certify")

@@ -61,6 +61,9 @@ private:
     // Counts actions that changed nothing; false once the run has been stopped for them.
     bool judgeAction(const std::string& action, const std::string& stateBefore);
     void finish(int status);
+    // Once, when the report is shown or the run ends: each item with its result and who decided it
+    // (the test, the operator or the station), then the run's wall and CPU time so far.
+    void printSummary();
 
     Settings m_settings;
     Operator& m_operator;
@@ -83,6 +86,7 @@ private:
     bool m_certifyOpened = false;
     bool m_homeNamed = false;
     bool m_fileServerShown = false;
+    bool m_summaryPrinted = false;
 
     std::string m_lastState;
     double m_lastChangeAt = -1;

@@ -480,6 +480,11 @@ TEST_F(InspectionAppTest, CellularAndCompassVerdictsReachTheReport)
         auto body = json::parse(create[0].value("body", ""), nullptr, false);
         const json cellular = reportCode(body, "MOBILE_NETWORK"), compass = reportCode(body, "Compass");
         ASSERT_TRUE(cellular.is_object() && compass.is_object()) << body.dump();
+        // The summary at the end says who decided.
+        EXPECT_NE(output.find(std::string("\n  MOBILE_NETWORK     ") + (c.cellularType == 2 ? "operator" : "test    ") + "  异常 (2)  移动网络\n"),
+                  std::string::npos)
+            << output;
+        EXPECT_TRUE(std::regex_search(output, std::regex(R"(\nrun: [0-9.]+ s wall, [0-9.]+ s CPU\n)"))) << output;
         EXPECT_EQ(cellular["appPricePropertyValue"], c.cellularCode);
         EXPECT_EQ(cellular["type"], c.cellularType);
         EXPECT_EQ(compass["appPricePropertyValue"], c.compassCode);

@@ -269,6 +269,8 @@ TEST_F(StationInspectionTest, AStationFlowEndsInAReportWhoseNumberTheStationRead
     // The compass (0x100000), an automatic test, answered the station's start itself with its type-5
     // frame at its end; its verdict is the station's (type 3) in the report.
     EXPECT_TRUE(tested.count(0x100000)) << output;
+    ASSERT_TRUE(app->waitForOutput("\nrun: ", 30s)) << app->output();
+    EXPECT_NE(app->output().find("\n  Compass            station   正常 (1)  指南针\n"), std::string::npos) << app->output();
     for (const auto& request : stub->requests()) {
         if (request.value("path", "") != "/opt-app-service/create-report")
             continue;
