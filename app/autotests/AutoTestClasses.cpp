@@ -10,6 +10,7 @@
 #include "app/autotests/JailBrokenTestService.h"
 #include "app/autotests/SimTestService.h"
 #include "app/autotests/TouchIdTestService.h"
+#include "app/autotests/WarrantyTestService.h"
 #include "app/autotests/WifiTestService.h"
 #include "app/autotests/audio/MicTestService.h"
 #include "app/autotests/audio/ZQMicService.h"
@@ -32,6 +33,8 @@ void registerAutoTestClasses()
     BaseTestService::registerServiceClass<GpsTestService>("GpsTestService");
     // No test item names the motion service; it can be made by name all the same.
     BaseTestService::registerServiceClass<GSensorTestService>("GSensorTestService");
+    // Items 21 and 22 name it; the run passes them without making it.
+    BaseTestService::registerServiceClass<WarrantyTestService>("WarrantyTestService");
     auto& registry = host::ClassRegistry::shared();
     registry.registerClass<ChargerTestService>("ChargerTestService", "detector");
     registry.registerClass<TouchIdTestService>("TouchIdTestService", "detector");

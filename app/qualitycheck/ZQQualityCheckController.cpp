@@ -9,7 +9,7 @@
 #include "app/core/TestManager.h"
 #include "app/core/Util.h"
 #include "app/core/ZQChannelParams.h"
-#include "app/identity/GetAppleCoverageApi.h"
+#include "app/request/GetAppleCoverageApi.h"
 #include "app/identity/HttpServerConfig.h"
 #include "app/identity/TestReportResultViewController.h"
 #include "app/identity/ZQCreateReportApi.h"
@@ -565,28 +565,20 @@ void ZQQualityCheckController::requestWarrantyStatus(const std::string& imei)
                     retry();
                 return;
             }
-            const auto& data = coverage.getSupportInfoDict();
-            auto model = JsonModel::fromJson<AppleCoverageModel>(data);
-            if (!model.ok())
+            auto model = coverage.takeCoverageAnswer();
+            if (!model)
                 return;
-            Util::saveForKeyWithObject("SorvinSurportInfo", (*model)->toJson());
-            LOG_INFO("查询保修：{}", data.dump());
-            const auto& codes = (*model)->appCodes();
-            if (codes.is_array() && !codes.empty() && codes[0].is_object()) {
-                const auto& first = codes[0];
-                const std::string code = first.value("appPropertyCode", "");
-                const std::int64_t value = first.value("appPropertyValue", std::int64_t{0});
-                if (!code.empty()) {
-                    DataManager::sharedInstance().recordVerdict(code, value, TestResultType::Test);
-                }
-            }
-            const std::string answered = (*model)->model().value_or("");
+            // Only this screen writes the item's result into the encrypted store.
+            if (auto first = GetAppleCoverageApi::firstAppCode(*model); first && !first->appPropertyCode.empty())
+                DataManager::sharedInstance().recordVerdict(first->appPropertyCode, first->appPropertyValue,
+                                                            TestResultType::Test);
+            const std::string answered = model->model().value_or("");
             std::string lowerAnswer = answered, lowerDevice = Util::platformString();
             std::transform(lowerAnswer.begin(), lowerAnswer.end(), lowerAnswer.begin(), ::tolower);
             std::transform(lowerDevice.begin(), lowerDevice.end(), lowerDevice.begin(), ::tolower);
             if (lowerAnswer != lowerDevice)
                 LOG_ERROR("未能识别的型号：({}(接口),{}(机器)),({}(接口),{}(机器))", answered, Util::platformString(),
-                          (*model)->identifier().value_or(""), Util::platformIdentifierString());
+                          model->identifier().value_or(""), Util::platformIdentifierString());
         },
         [retry](VeltraBaseApi&) { retry(); });
 }

@@ -17,4 +17,6 @@ public:
     virtual void hideProgress() = 0;
     // A system alert with one button that only closes it.
     virtual void showAlert(const std::string& title, const std::string& message, const std::string& button) = 0;
+    // The application's own message card over the key window (the refused device of the coverage query).
+    virtual void showMessageCard(const std::string& text) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "app/core/AppSeam.h"
 #include "app/request/VeltraRequestOverlays.h"
+#include "app/sharedui/ZQAlertView.h"
 #include "app/sharedui/HUDCategory.h"
 #include "app/sharedui/InquiryWebViewController.h"
 #include "app/sharedui/ZQBaseUIViewController.h"
@@ -36,6 +37,18 @@ public:
         auto alert = host::ui::AlertController::create(title, message);
         alert->addAction(host::ui::AlertAction::create(button, host::ui::AlertActionStyle::Default));
         top->presentViewController(alert, true);
+    }
+
+    void showMessageCard(const std::string& text) override
+    {
+        auto window = host::ui::Application::shared().keyWindow();
+        if (!window) {
+            LOG_WARN("no window to show the message \"{}\" on", text);
+            return;
+        }
+        auto card = ZQAlertView::initWithMsg(text);
+        card->setFrame(window->bounds());
+        window->addSubview(card);
     }
 };
 

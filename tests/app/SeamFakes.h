@@ -48,6 +48,8 @@ struct FakeRequestOverlays : VeltraRequestOverlays {
     {
         alerts.push_back({title, message, button});
     }
+    std::vector<std::string> messageCards;
+    void showMessageCard(const std::string& text) override { messageCards.push_back(text); }
     static std::shared_ptr<FakeRequestOverlays> install() { return installFake<FakeRequestOverlays, VeltraRequestOverlays>(); }
 };
 

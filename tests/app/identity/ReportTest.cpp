@@ -8,7 +8,7 @@
 #include "app/baselib/KelvoFileStorage.h"
 #include "app/baselib/KelvoRedux.h"
 #include "app/baselib/ZQCertifyEvidence.h"
-#include "app/identity/GetAppleCoverageApi.h"
+#include "app/request/GetAppleCoverageApi.h"
 #include "app/identity/ZQCertifyCache.h"
 #include "app/identity/IdentityClasses.h"
 #include "app/identity/TestReport.h"
@@ -205,8 +205,7 @@ TEST_F(ReportTest, AiReportCarriesStationResultsAndAUuid)
 
 TEST_F(ReportTest, CoverageAnswers)
 {
-    std::vector<std::string> alerts;
-    GetAppleCoverageApi::setAlertPresenter([&](const std::string& text) { alerts.push_back(text); });
+    auto& alerts = fakes->overlays->messageCards;
     struct Case {
         const char* name;
         json reply;

@@ -2,20 +2,20 @@
 // warranty result on success, no retry for a blocked device, at most three requests on failures.
 #include "QualityCheckTestSupport.h"
 
-#include "app/identity/GetAppleCoverageApi.h"
+#include "app/request/GetAppleCoverageApi.h"
 
 namespace qc_test {
 namespace {
 
 class CoverageLookupTest : public QualityCheckTest {
 protected:
-    std::vector<std::string> alerts;
+    // The refused device's message cards.
+    const std::vector<std::string>& alerts() const { return fakes->overlays->messageCards; }
 
     void SetUp() override
     {
         QualityCheckTest::SetUp();
         setChannel({{"source", {"src-7"}}});
-        GetAppleCoverageApi::setAlertPresenter([this](const std::string& text) { alerts.push_back(text); });
         Util::enSaveForKeyWithStringValue("IMEI", "356789104512345");
         setItems({item(22, "WarrantyStatus", "FakeSilentService", "保修"), item(0x2000, "WIFI", "FakePassService", "WIFI")});
     }
@@ -47,10 +47,10 @@ TEST_F(CoverageLookupTest, BlockedDeviceIsShownOnceAndNotAskedAgain)
 {
     setFixture("query/apple_coverage", json{{"code", 13501016}, {"resultMessage", "该设备已锁定"}});
     open();
-    ASSERT_TRUE(waitFor([&] { return !alerts.empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !alerts().empty(); }));
     settle(2.0);
     EXPECT_EQ(coverageRequests(), 1u);
-    EXPECT_EQ(alerts, std::vector<std::string>{"【13501016】该设备已锁定"});
+    EXPECT_EQ(alerts(), std::vector<std::string>{"【13501016】该设备已锁定"});
     EXPECT_FALSE(Util::dicForKey("SorvinSurportInfo"));
 }
 

@@ -3,21 +3,28 @@
 // coverage end and purchase dates and the item results the server derives from them. A successful
 // answer stores the two dates; the caller stores the whole answer. A set of answer codes marks a
 // device the service refuses: the server's message is shown and the caller stops retrying.
+//
+// The quality-check screen and the warranty test service both ask it and handle a usable answer the
+// same way (takeCoverageAnswer); what each then does with the first item result is its own.
+#include "app/core/AppleCoverageModel.h"
 #include "app/request/VeltraBaseApi.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 // Answer codes of a refused (blocked) device.
 inline constexpr std::int64_t kBlackDeviceCodes[] = {13501007, 13501015, 13501016, 13501017};
 
 class GetAppleCoverageApi : public VeltraBaseApi {
 public:
-    // How the blocked-device message reaches the operator; a ZQAlertView on the key window unless
-    // replaced (tests record it).
-    using AlertPresenter = std::function<void(const std::string& text)>;
-    static void setAlertPresenter(AlertPresenter presenter);
+    // The first item result of a coverage answer.
+    struct AppCodeVerdict {
+        std::string appPropertyCode;
+        std::int64_t appPropertyValue = 0;
+    };
 
     std::string requestUrl() override;
     VeltraRequestMethod requestMethod() const override { return VeltraRequestMethod::POST; }
@@ -30,7 +37,14 @@ public:
 
     const nlohmann::json& getSupportInfoDict() const { return m_supportInfoDict; }
     std::int64_t isBlackDevice() const { return m_isBlackDevice; }
+    // The message card of the blocked device (the request overlays' message card).
     void showBlackDeviceAlert(const std::string& text);
+
+    // After a successful answer (saveResult YES): the coverage record of getSupportInfoDict, kept
+    // under the plain key "SorvinSurportInfo" and logged. Nothing when the record does not read.
+    AppleCoverageModelPtr takeCoverageAnswer() const;
+    // The first entry of the record's appCodes; nothing for an empty list.
+    static std::optional<AppCodeVerdict> firstAppCode(const AppleCoverageModel& record);
 
 private:
     nlohmann::json m_supportInfoDict;

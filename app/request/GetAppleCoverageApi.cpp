@@ -1,22 +1,13 @@
-#include "app/identity/GetAppleCoverageApi.h"
+#include "app/request/GetAppleCoverageApi.h"
 
-#include "app/core/AppleCoverageModel.h"
+#include "app/core/AppSeam.h"
 #include "app/core/Util.h"
-#include "app/sharedui/ZQAlertView.h"
-#include "host/foundation/AppEnvironment.h"
+#include "app/request/VeltraRequestOverlays.h"
 #include "host/foundation/Log.h"
-#include "host/ui/Application.h"
-#include "host/ui/Window.h"
 
 #include <algorithm>
 
 namespace {
-
-struct CoverageAlertSlot {
-    GetAppleCoverageApi::AlertPresenter presenter;
-};
-
-CoverageAlertSlot& alertSlot() { return host::AppEnvironment::current().singleton<CoverageAlertSlot>(); }
 
 // An AppCode element needs both of its properties; one without them makes the record unreadable.
 bool appCodesReadable(const nlohmann::json& appCodes, std::string& why)
@@ -38,8 +29,6 @@ bool appCodesReadable(const nlohmann::json& appCodes, std::string& why)
 }
 
 } // namespace
-
-void GetAppleCoverageApi::setAlertPresenter(AlertPresenter presenter) { alertSlot().presenter = std::move(presenter); }
 
 std::string GetAppleCoverageApi::requestUrl() { return getIphoneDataRequestUrl() + "apple/coverage"; }
 
@@ -99,14 +88,25 @@ bool GetAppleCoverageApi::saveResult()
 
 void GetAppleCoverageApi::showBlackDeviceAlert(const std::string& text)
 {
-    if (auto& presenter = alertSlot().presenter) {
-        presenter(text);
-        return;
-    }
-    auto window = host::ui::Application::shared().keyWindow();
-    if (!window)
-        return;
-    auto alert = ZQAlertView::initWithMsg(text);
-    alert->setFrame(window->bounds());
-    window->addSubview(alert);
+    AppSeam<VeltraRequestOverlays>::current().showMessageCard(text);
+}
+
+AppleCoverageModelPtr GetAppleCoverageApi::takeCoverageAnswer() const
+{
+    auto model = JsonModel::fromJson<AppleCoverageModel>(m_supportInfoDict);
+    if (!model.ok())
+        return nullptr;
+    Util::saveForKeyWithObject("SorvinSurportInfo", (*model)->toJson());
+    LOG_INFO("查询保修：{}", m_supportInfoDict.dump());
+    return *model;
+}
+
+std::optional<GetAppleCoverageApi::AppCodeVerdict> GetAppleCoverageApi::firstAppCode(const AppleCoverageModel& record)
+{
+    const auto& codes = record.appCodes();
+    // saveResult has checked that every entry has both properties.
+    if (!codes.is_array() || codes.empty() || !codes[0].is_object())
+        return std::nullopt;
+    const auto& first = codes[0];
+    return AppCodeVerdict{first.value("appPropertyCode", ""), first.value("appPropertyValue", std::int64_t{0})};
 }
