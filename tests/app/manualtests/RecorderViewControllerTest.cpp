@@ -207,6 +207,23 @@ TEST_F(RecorderViewControllerTest, TheVerdictButtonsAppearAfterTheFirstSwitchAnd
     EXPECT_TRUE(screen->isPlaying());
 }
 
+TEST_F(RecorderViewControllerTest, InEnglishEveryTextIsTranslatedAndButtonsAreInCapitals)
+{
+    ZQLanguageConfig::setUserLanguage("en");
+    auto screen = openRecorder();
+    EXPECT_EQ(screen->hintLabel()->text(), "Tap the button below and speak for 1 to 3 seconds");
+    EXPECT_EQ(screen->recordBtn()->titleLabel()->text(), "TAP TO RECORD");
+    recordSpeaking(*screen);
+    EXPECT_EQ(screen->recordBtn()->titleLabel()->text(), "RECORDING, TAP TO STOP");
+    advance(4.0);
+    EXPECT_EQ(screen->hintLabel()->text(), "Playing through the speaker, tap to play again");
+    EXPECT_EQ(screen->assistButton()->label()->text(), "SWITCH TO RECEIVER");
+    ASSERT_TRUE(uit::tap(*screen->assistButton()));
+    EXPECT_EQ(screen->hintLabel()->text(), "Playing through the receiver, tap to play again");
+    EXPECT_EQ(screen->assistButton()->label()->text(), "SWITCH TO SPEAKER");
+    expectTestPagePicture(*screen, "recorder-receiver-en");
+}
+
 TEST_F(RecorderViewControllerTest, OperatorVerdictsKeepTheRecordingAsCertifyEvidence)
 {
     for (bool normal : {true, false}) {
