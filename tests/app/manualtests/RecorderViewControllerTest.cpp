@@ -205,6 +205,10 @@ TEST_F(RecorderViewControllerTest, TheVerdictButtonsAppearAfterTheFirstSwitchAnd
     EXPECT_FALSE(screen->isPlaying());
     screen->tapContentImage();
     EXPECT_TRUE(screen->isPlaying());
+    // Going to the background stops it.
+    host::device::Handset::current().enterBackground();
+    turn();
+    EXPECT_FALSE(screen->isPlaying());
 }
 
 TEST_F(RecorderViewControllerTest, InEnglishEveryTextIsTranslatedAndButtonsAreInCapitals)
@@ -262,13 +266,17 @@ TEST_F(RecorderViewControllerTest, StationVerdictsMakeNoBackup)
     EXPECT_TRUE(certify->records.empty());
 }
 
-TEST_F(RecorderViewControllerTest, ARecorderThatCannotRecordSaysSoOnEveryAttempt)
+TEST_F(RecorderViewControllerTest, ARecorderThatDoesNotStartLeavesNothingToPlay)
 {
-    // The screen records at 44100 Hz in two channels: a phone whose recorder refuses to start.
     applyHandset({{"audio", {{"failingCalls", {{"AVAudioRecorder.record", -1}}}}}});
     auto screen = openRecorder();
     EXPECT_FALSE(screen->record());
     EXPECT_EQ(screen->recorderStatus(), 1) << "the status changes before the recorder refuses";
+    // The clock runs on and ends the attempt; there is no recording to play.
+    advance(4.0);
+    EXPECT_EQ(screen->recorderStatus(), 2);
+    EXPECT_FALSE(screen->isPlaying());
+    EXPECT_EQ(host::ui::HUD::shared().status(), "播放器初始化异常");
 }
 
 // The analytics the stub receives.
@@ -412,6 +420,8 @@ TEST_F(RecorderStationTest, RecorderSettingsItCannotHonourAnswerTwo)
         ASSERT_EQ(replies.replies.size(), 1u);
         EXPECT_EQ(replies.replies[0].payload, reply(c.result, 1001));
         EXPECT_EQ(screen->isRecording(), c.result == 1);
+        if (c.result == 2)
+            EXPECT_EQ(host::ui::HUD::shared().status(), "录音机初始化异常");
         nav->popViewController(false);
         turn();
     }
