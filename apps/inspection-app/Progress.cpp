@@ -366,8 +366,15 @@ bool Progress::watchReport()
         number = Util::stringValueForKey("VCUUId");
     if (Util::isEmpty(number))
         return false;
-    // Let the screen finish drawing its code before the picture is taken.
+    // Let the screen finish drawing its code before the picture is taken, and a passing HUD (a
+    // station that has just gone: "客户端已断开...") go first: a station reads the code once nothing
+    // covers it. One that stays is in the picture after a few seconds.
     host::ui::testing::settle(0);
+    const double now = clockSeconds();
+    if (m_reportSeenAt < 0)
+        m_reportSeenAt = now;
+    if (t::hudState().visible && now - m_reportSeenAt < kReportHudWait)
+        return false;
     if (!host::ui::Application::shared().isTransitionPending()) {
         std::filesystem::create_directories(m_settings.reportPicture.parent_path());
         t::saveScreenshot(m_settings.reportPicture);

@@ -87,6 +87,9 @@ private:
     bool m_homeNamed = false;
     bool m_fileServerShown = false;
     bool m_summaryPrinted = false;
+    // When the report screen was first seen; how long its picture waits for a HUD over it to go.
+    double m_reportSeenAt = -1;
+    static constexpr double kReportHudWait = 5;
 
     std::string m_lastState;
     double m_lastChangeAt = -1;
