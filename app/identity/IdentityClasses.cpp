@@ -5,6 +5,7 @@
 #include "app/identity/TestReport.h"
 #include "app/identity/TestReportResultViewController.h"
 #include "app/identity/Touch3DViewController.h"
+#include "app/identity/WarrantyHolder.h"
 #include "app/identity/ZQCertifyCellLooks.h"
 #include "app/identity/ZQCertifyController.h"
 #include "app/identity/ZQCertifyRecorderItemCell.h"
@@ -53,6 +54,7 @@ void registerIdentityClasses()
     certifycell::registerRow<ZQCertifySimItemCell>("ZQCertifySimItemCell");
     certifycell::registerRow<ZQCertifyTouchItemCell>("ZQCertifyTouchItemCell");
     certifycell::registerRow<ZQCertifyRecorderItemCell>("ZQCertifyRecorderItemCell");
+    WarrantyHolder::registerNib();
     // The certify archive's routes must be in the store before the launch notification starts them.
     ZQCertifyReducer::registerRoutes();
 }
