@@ -839,6 +839,34 @@ void readPermissions(Permissions& s, const OJson& v, const std::string& path)
     field(v, path, "bluetooth", [&](auto& x, auto& p) { readPermission(s.bluetooth, x, p, 3); });
 }
 
+} // namespace
+
+const char* cameraKindName(CameraKind kind)
+{
+    switch (kind) {
+    case CameraKind::WideAngle: return "wideAngle";
+    case CameraKind::UltraWide: return "ultraWide";
+    case CameraKind::Telephoto: return "telephoto";
+    case CameraKind::Front: return "front";
+    }
+    return "wideAngle";
+}
+
+const char* lensFaultName(LensFault fault)
+{
+    switch (fault) {
+    case LensFault::None: return "none";
+    case LensFault::Blurred: return "blurred";
+    case LensFault::Spots: return "spots";
+    case LensFault::Black: return "black";
+    case LensFault::NoStill: return "noStill";
+    case LensFault::NoInput: return "noInput";
+    }
+    return "none";
+}
+
+namespace {
+
 std::vector<Camera> readCameras(const OJson& v, const std::string& path)
 {
     if (!v.is_array())
@@ -846,8 +874,11 @@ std::vector<Camera> readCameras(const OJson& v, const std::string& path)
     std::vector<Camera> cameras;
     for (std::size_t i = 0; i < v.size(); ++i) {
         std::string cp = path + "[" + std::to_string(i) + "]";
-        expectObject(v[i], cp, {"position", "formats", "torch", "torchLockFails"});
+        expectObject(v[i], cp, {"position", "formats", "torch", "torchLockFails", "kind", "typeName", "name",
+                                "frameRateRanges", "focusModes", "focusPointOfInterest", "focusCycle", "maxZoom",
+                                "flash", "torchDead", "lensFault"});
         Camera c;
+        bool kindGiven = false;
         field(v[i], cp, "position", [&](auto& x, auto& p) {
             std::string s = readString(x, p);
             if (s == "back")
@@ -870,6 +901,78 @@ std::vector<Camera> readCameras(const OJson& v, const std::string& path)
         });
         field(v[i], cp, "torch", [&](auto& x, auto& p) { c.torch = readBool(x, p); });
         field(v[i], cp, "torchLockFails", [&](auto& x, auto& p) { c.torchLockFails = readBool(x, p); });
+        field(v[i], cp, "kind", [&](auto& x, auto& p) {
+            std::string s = readString(x, p);
+            static const std::pair<const char*, CameraKind> kinds[] = {{"wideAngle", CameraKind::WideAngle},
+                {"ultraWide", CameraKind::UltraWide}, {"telephoto", CameraKind::Telephoto}, {"front", CameraKind::Front}};
+            for (const auto& [n, k] : kinds)
+                if (s == n) {
+                    c.kind = k;
+                    kindGiven = true;
+                    return;
+                }
+            fail(p, "expected \"wideAngle\", \"ultraWide\", \"telephoto\" or \"front\", got " + describe(x));
+        });
+        if (!kindGiven)
+            c.kind = c.position == CameraPosition::Front ? CameraKind::Front : CameraKind::WideAngle;
+        // Old profiles describe a front camera without autofocus only by leaving everything out.
+        if (c.kind == CameraKind::Front && !v[i].contains("focusModes")) {
+            c.focusModes = {kFocusModeLocked};
+            c.focusPointOfInterest = false;
+        }
+        field(v[i], cp, "typeName", [&](auto& x, auto& p) { c.typeName = readString(x, p); });
+        field(v[i], cp, "name", [&](auto& x, auto& p) { c.name = readString(x, p); });
+        field(v[i], cp, "frameRateRanges", [&](auto& x, auto& p) {
+            if (!x.is_array() || x.empty())
+                wrongType(x, p, "a non-empty array of [minRate, maxRate]");
+            c.frameRateRanges.clear();
+            for (std::size_t j = 0; j < x.size(); ++j) {
+                std::string fp = p + "[" + std::to_string(j) + "]";
+                if (!x[j].is_array() || x[j].size() != 2)
+                    wrongType(x[j], fp, "[minRate, maxRate]");
+                double lo = readNumber(x[j][0], fp + "[0]", 0.5, 240);
+                double hi = readNumber(x[j][1], fp + "[1]", lo, 240);
+                c.frameRateRanges.push_back(FrameRateRange{lo, hi});
+            }
+        });
+        field(v[i], cp, "focusModes", [&](auto& x, auto& p) {
+            if (!x.is_array())
+                wrongType(x, p, "an array of focus modes (0, 1, 2)");
+            c.focusModes.clear();
+            for (std::size_t j = 0; j < x.size(); ++j)
+                c.focusModes.push_back(static_cast<int>(readInt(x[j], p + "[" + std::to_string(j) + "]", 0, 2)));
+        });
+        field(v[i], cp, "focusPointOfInterest", [&](auto& x, auto& p) { c.focusPointOfInterest = readBool(x, p); });
+        field(v[i], cp, "focusCycle", [&](auto& x, auto& p) {
+            // A number of seconds, or "never" for a focus that keeps searching.
+            if (x.is_string() && x.template get<std::string>() == "never")
+                c.focusCycle = -1;
+            else
+                c.focusCycle = readNumber(x, p, 0, 60);
+        });
+        field(v[i], cp, "maxZoom", [&](auto& x, auto& p) { c.maxZoom = readNumber(x, p, 1, 100); });
+        field(v[i], cp, "flash", [&](auto& x, auto& p) { c.flash = readBool(x, p); });
+        field(v[i], cp, "torchDead", [&](auto& x, auto& p) { c.torchDead = readBool(x, p); });
+        field(v[i], cp, "lensFault", [&](auto& x, auto& p) {
+            std::string s = readString(x, p);
+            for (LensFault f : {LensFault::None, LensFault::Blurred, LensFault::Spots, LensFault::Black,
+                                LensFault::NoStill, LensFault::NoInput})
+                if (s == lensFaultName(f)) {
+                    c.lensFault = f;
+                    return;
+                }
+            fail(p, "expected \"none\", \"blurred\", \"spots\", \"black\", \"noStill\" or \"noInput\", got " +
+                        describe(x));
+        });
+        if (c.typeName.empty())
+            c.typeName = c.kind == CameraKind::UltraWide  ? "AVCaptureDeviceTypeBuiltInUltraWideCamera"
+                         : c.kind == CameraKind::Telephoto ? "AVCaptureDeviceTypeBuiltInTelephotoCamera"
+                                                           : "AVCaptureDeviceTypeBuiltInWideAngleCamera";
+        if (c.name.empty())
+            c.name = c.kind == CameraKind::UltraWide  ? "Back Ultra Wide Camera"
+                     : c.kind == CameraKind::Telephoto ? "Back Telephoto Camera"
+                     : c.kind == CameraKind::Front     ? "Front Camera"
+                                                       : "Back Camera";
         cameras.push_back(c);
     }
     return cameras;

@@ -310,13 +310,48 @@ struct CameraFormat {
     bool operator==(const CameraFormat&) const = default;
 };
 
+// What a camera is: the platform's device types (the front camera is a wide-angle one at the front).
+enum class CameraKind { WideAngle, UltraWide, Telephoto, Front };
+
+// A fault of the lens or module: pictures blurred or spotted, an image that stays black, stills that
+// fail while the preview works, or a device that gives no input at all.
+enum class LensFault { None, Blurred, Spots, Black, NoStill, NoInput };
+
+// One frame-rate range of the active format, in frames per second.
+struct FrameRateRange {
+    double minRate = 1;
+    double maxRate = 30;
+    bool operator==(const FrameRateRange&) const = default;
+};
+
+// Focus modes as the platform numbers them.
+inline constexpr int kFocusModeLocked = 0;
+inline constexpr int kFocusModeAutoFocus = 1;
+inline constexpr int kFocusModeContinuousAutoFocus = 2;
+
 struct Camera {
     CameraPosition position = CameraPosition::Back;
     std::vector<CameraFormat> formats;
     bool torch = false;
     bool torchLockFails = false;              // locking the device for configuration fails
+    // The extended description ("kind" and the rest); a profile that leaves them out gets what its
+    // position suggests (a back wide-angle or a front camera) from the reader.
+    CameraKind kind = CameraKind::WideAngle;
+    std::string typeName;                     // the platform's device-type name, sent to stations
+    std::string name;                         // the localised device name
+    std::vector<FrameRateRange> frameRateRanges{{1, 30}};
+    std::vector<int> focusModes{kFocusModeLocked, kFocusModeAutoFocus, kFocusModeContinuousAutoFocus};
+    bool focusPointOfInterest = true;
+    double focusCycle = 0.4;                  // seconds a focus cycle takes; negative: it never ends
+    double maxZoom = 16;
+    bool flash = false;
+    bool torchDead = false;                   // the torch switches on but gives no light
+    LensFault lensFault = LensFault::None;
     bool operator==(const Camera&) const = default;
 };
+
+const char* cameraKindName(CameraKind kind);
+const char* lensFaultName(LensFault fault);
 
 // One output of the acoustic path (loudspeaker, receiver, headphones) or one microphone: what it does
 // to the sound that passes it.

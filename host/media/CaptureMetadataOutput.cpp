@@ -1,0 +1,149 @@
+#include "host/media/CaptureMetadataOutput.h"
+
+#include <zbar.h>
+
+using namespace zbar; // the C interface lives in this namespace when included from C++
+
+#include <algorithm>
+#include <future>
+
+namespace host::media {
+
+void CaptureMetadataOutput::setMetadataObjectsDelegate(std::weak_ptr<CaptureMetadataOutputObjectsDelegate> delegate,
+                                                       std::shared_ptr<DispatchQueue> queue)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_hasDelegate = !delegate.expired();
+        m_delegate = std::move(delegate);
+        m_queue = std::move(queue);
+    }
+    framesWantedChanged();
+}
+
+std::vector<std::string> CaptureMetadataOutput::availableMetadataObjectTypes() const
+{
+    if (!videoConnection())
+        return {};
+    return {kMetadataObjectTypeQRCode, kMetadataObjectTypeCode128, kMetadataObjectTypeEAN13};
+}
+
+void CaptureMetadataOutput::setMetadataObjectTypes(std::vector<std::string> types)
+{
+    auto available = std::vector<std::string>{kMetadataObjectTypeQRCode, kMetadataObjectTypeCode128,
+                                              kMetadataObjectTypeEAN13};
+    std::erase_if(types, [&](const std::string& t) {
+        return std::find(available.begin(), available.end(), t) == available.end();
+    });
+    {
+        std::lock_guard lock(m_mutex);
+        m_types = std::move(types);
+    }
+    framesWantedChanged();
+}
+
+std::vector<std::string> CaptureMetadataOutput::metadataObjectTypes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_types;
+}
+
+bool CaptureMetadataOutput::wantsFrames() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_hasDelegate && !m_delegate.expired() && !m_types.empty();
+}
+
+std::vector<MetadataObject> CaptureMetadataOutput::scan(const std::uint8_t* bgra, int width, int height, int stride)
+{
+    std::vector<MetadataObject> found;
+    if (!bgra || width <= 0 || height <= 0)
+        return found;
+    std::vector<std::uint8_t> grey(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = bgra + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = row + x * 4;
+            grey[static_cast<std::size_t>(y) * width + x] =
+                static_cast<std::uint8_t>((p[2] * 77 + p[1] * 150 + p[0] * 29) >> 8);
+        }
+    }
+    zbar_image_scanner_t* scanner = zbar_image_scanner_create();
+    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
+    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
+    zbar_image_scanner_set_config(scanner, ZBAR_CODE128, ZBAR_CFG_ENABLE, 1);
+    zbar_image_scanner_set_config(scanner, ZBAR_EAN13, ZBAR_CFG_ENABLE, 1);
+    zbar_image_t* image = zbar_image_create();
+    zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
+    zbar_image_set_size(image, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    zbar_image_set_data(image, grey.data(), grey.size(), nullptr);
+    if (zbar_scan_image(scanner, image) > 0) {
+        for (const zbar_symbol_t* s = zbar_image_first_symbol(image); s; s = zbar_symbol_next(s)) {
+            MetadataObject o;
+            switch (zbar_symbol_get_type(s)) {
+            case ZBAR_QRCODE: o.type = kMetadataObjectTypeQRCode; break;
+            case ZBAR_CODE128: o.type = kMetadataObjectTypeCode128; break;
+            case ZBAR_EAN13: o.type = kMetadataObjectTypeEAN13; break;
+            default: continue;
+            }
+            o.stringValue.assign(zbar_symbol_get_data(s), zbar_symbol_get_data_length(s));
+            int minX = width, minY = height, maxX = 0, maxY = 0;
+            for (unsigned i = 0, n = zbar_symbol_get_loc_size(s); i < n; ++i) {
+                minX = std::min(minX, zbar_symbol_get_loc_x(s, i));
+                maxX = std::max(maxX, zbar_symbol_get_loc_x(s, i));
+                minY = std::min(minY, zbar_symbol_get_loc_y(s, i));
+                maxY = std::max(maxY, zbar_symbol_get_loc_y(s, i));
+            }
+            if (maxX >= minX && maxY >= minY) {
+                o.x = static_cast<double>(minX) / width;
+                o.y = static_cast<double>(minY) / height;
+                o.width = static_cast<double>(maxX - minX) / width;
+                o.height = static_cast<double>(maxY - minY) / height;
+            }
+            found.push_back(std::move(o));
+        }
+    }
+    zbar_image_destroy(image);
+    zbar_image_scanner_destroy(scanner);
+    return found;
+}
+
+void CaptureMetadataOutput::captureFrame(const SampleBufferPtr& frame, const CaptureConnectionPtr& connection)
+{
+    std::weak_ptr<CaptureMetadataOutputObjectsDelegate> weak;
+    std::shared_ptr<DispatchQueue> queue;
+    std::vector<std::string> types;
+    {
+        std::lock_guard lock(m_mutex);
+        weak = m_delegate;
+        queue = m_queue;
+        types = m_types;
+    }
+    auto objects = scan(frame->baseAddress(), frame->width(), frame->height(), frame->bytesPerRow());
+    std::erase_if(objects, [&](const MetadataObject& o) {
+        return std::find(types.begin(), types.end(), o.type) == types.end();
+    });
+    if (objects.empty())
+        return;
+    auto self = std::static_pointer_cast<CaptureMetadataOutput>(shared_from_this());
+    auto deliver = [weak, self, objects, connection] {
+        if (auto delegate = weak.lock())
+            delegate->captureOutputDidOutputMetadataObjects(*self, objects, connection);
+    };
+    if (!queue) {
+        DispatchQueue::main().async(deliver);
+    } else if (queue->isCurrent()) {
+        deliver();
+    } else {
+        auto done = std::make_shared<std::promise<void>>();
+        auto finished = done->get_future();
+        queue->async([deliver, done] {
+            deliver();
+            done->set_value();
+        });
+        done.reset();
+        finished.wait();
+    }
+}
+
+} // namespace host::media
