@@ -109,6 +109,8 @@ void QueryWarrantyView::build()
     }
 
     auto& web = webView();
+    // Of the system's web views only this one needs the real page and its scripts.
+    web.setUsesBrowserEngine(true);
     web.setFrame(Rect{0, 0, 1, 1});
     // The page is never to be seen: one point, and nothing drawn past it.
     web.setClipsToBounds(true);

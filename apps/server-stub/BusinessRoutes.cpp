@@ -5,6 +5,7 @@
 #include "ReportRoutes.h"
 #include "StubServer.h"
 #include "TelemetryRoutes.h"
+#include "VendorCoverageRoutes.h"
 
 namespace stub {
 
@@ -16,6 +17,7 @@ void installBusinessRoutes(StubServer& stub)
     installObjectStorageRoutes(stub);
     installReportRoutes(stub);
     installTelemetryRoutes(stub);
+    installVendorCoverageRoutes(stub);
 }
 
 } // namespace stub

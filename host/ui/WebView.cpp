@@ -60,6 +60,38 @@ void WebView::start(const Load& load, bool addToHistory)
     if (!env)
         return;
     std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(keep);
+    if (load.kind == Load::Kind::Request && usesBrowserEngine()) {
+        if (!m_page) {
+            BrowserEngine::PageEvents events;
+            events.loaded = [weak] {
+                auto self = weak.lock();
+                if (!self)
+                    return;
+                if (auto d = self->navigationDelegate())
+                    d->didFinishNavigation(*self);
+            };
+            events.navigated = [weak](const std::string& url) {
+                if (auto self = weak.lock())
+                    self->m_engineUrl = url;
+            };
+            m_page = BrowserEngine::shared()->openPage(std::move(events));
+        }
+        m_engineUrl = load.url;
+        m_page->navigate(load.url, 30, [weak, generation](std::optional<std::string> error) {
+            auto self = weak.lock();
+            if (!self || self->m_generation != generation)
+                return;
+            self->m_loading = false;
+            auto d = self->navigationDelegate();
+            if (!d)
+                return;
+            if (error)
+                d->didFailNavigation(*self, *error);
+            else
+                d->didFinishNavigation(*self);
+        });
+        return;
+    }
     env->mainLoop().post([weak, generation, load] {
         auto self = weak.lock();
         if (!self || self->m_generation != generation || !self->m_loading)
@@ -124,7 +156,20 @@ void WebView::goForward()
     start(m_history[m_index], false);
 }
 
-std::string WebView::url() const { return m_index >= 0 ? m_history[m_index].url : std::string(); }
+std::string WebView::url() const
+{
+    if (m_page && !m_engineUrl.empty())
+        return m_engineUrl;
+    return m_index >= 0 ? m_history[m_index].url : std::string();
+}
+
+bool WebView::usesBrowserEngine() const
+{
+    // A script evaluator given to the view (or to every view) stands for the page: tests model pages so.
+    if (!m_usesEngine || m_evaluator || defaultEvaluator())
+        return false;
+    return BrowserEngine::shared() != nullptr;
+}
 
 std::string WebView::title() const { return m_index >= 0 ? titleOf(m_history[m_index].html) : std::string(); }
 
@@ -132,6 +177,13 @@ void WebView::evaluateJavaScript(const std::string& script,
                                  std::function<void(const nlohmann::json&, const std::optional<std::string>&)> completion)
 {
     m_scripts.push_back(script);
+    if (m_page) {
+        m_page->evaluate(script, [completion](const nlohmann::json& value, const std::optional<std::string>& error) {
+            if (completion)
+                completion(value, error);
+        });
+        return;
+    }
     auto* env = host::AppEnvironment::currentOrNull();
     auto keep = std::static_pointer_cast<WebView>(weak_from_this().lock());
     std::weak_ptr<WebView> weak = keep;

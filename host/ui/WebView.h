@@ -1,8 +1,14 @@
 #pragma once
-// A stand-in for the platform's web view: it has no browser engine. It records what it is asked to
-// load (requests, HTML strings, files), keeps the back/forward history, reports navigation to its
-// delegate on the next turn of the run loop (success unless a load handler says otherwise), and
+// A stand-in for the platform's web view. By default it has no browser engine: it records what it is
+// asked to load (requests, HTML strings, files), keeps the back/forward history, reports navigation
+// to its delegate on the next turn of the run loop (success unless a load handler says otherwise), and
 // evaluates scripts through a pluggable evaluator (none by default: scripts then fail).
+//
+// A view told to use the browser engine (setUsesBrowserEngine, for the few pages that need real
+// pages and scripts) loads its requests and runs its scripts in headless Chromium (BrowserEngine),
+// still recording every load and script; loads the page makes itself (a form post) reach the
+// delegate as finished navigations. Without the browser installed it stays record-only.
+#include "host/ui/BrowserEngine.h"
 #include "host/ui/View.h"
 
 #include <nlohmann/json.hpp>
@@ -82,6 +88,11 @@ public:
 
     void draw(GraphicsContext& context, const Rect& rect) const override;
 
+    // Requests and scripts go to the browser engine when it is installed (set before loading), unless
+    // a script evaluator stands for the page.
+    void setUsesBrowserEngine(bool uses) { m_usesEngine = uses; }
+    bool usesBrowserEngine() const;
+
 private:
     void start(const Load& load, bool addToHistory);
 
@@ -95,6 +106,9 @@ private:
     LoadHandler m_loadHandler;
     std::weak_ptr<WebViewNavigationDelegate> m_navigationDelegate;
     std::weak_ptr<WebViewUIDelegate> m_uiDelegate;
+    bool m_usesEngine = false;
+    std::shared_ptr<BrowserEngine::Page> m_page;
+    std::string m_engineUrl;
 };
 
 using WebViewPtr = std::shared_ptr<WebView>;

@@ -129,6 +129,8 @@ protected:
     }
     void TearDown() override
     {
+        ui::WebView::setDefaultScriptEvaluator({});
+        ui::WebView::setDefaultLoadHandler({});
         window->setHidden(true);
         pictures.stop();
         StubTest::TearDown();
@@ -137,13 +139,14 @@ protected:
     std::shared_ptr<QueryWarrantyView> open(std::function<std::optional<std::string>(int load)> loads = {})
     {
         auto host = window->rootViewController()->view();
-        auto view = QueryWarrantyView::initWithFrame(ui::Rect{0, 64, host->bounds().width(), host->bounds().height() - 64});
+        // The model of the page answers every web view's scripts and loads.
         auto page = this->page;
-        view->webView().setScriptEvaluator([page](ui::WebView& web, const std::string& script) { return page->run(web, script); });
+        ui::WebView::setDefaultScriptEvaluator([page](ui::WebView& web, const std::string& script) { return page->run(web, script); });
         auto count = std::make_shared<int>(0);
-        view->webView().setLoadHandler([loads, count](ui::WebView&, const ui::WebView::Load&) -> std::optional<std::string> {
+        ui::WebView::setDefaultLoadHandler([loads, count](ui::WebView&, const ui::WebView::Load&) -> std::optional<std::string> {
             return loads ? loads((*count)++) : std::nullopt;
         });
+        auto view = QueryWarrantyView::initWithFrame(ui::Rect{0, 64, host->bounds().width(), host->bounds().height() - 64});
         host->addSubview(view);
         settle();
         return view;
