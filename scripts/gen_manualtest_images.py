@@ -99,10 +99,53 @@ def charge(cr, w, h):
     cr.stroke()
 
 
+def faceid(cr, w, h):
+    """Face ID: the corner brackets round a smiling face."""
+    backdrop(cr, w, h)
+    cr.set_source_rgb(*GREEN)
+    cr.set_line_width(6)
+    cr.set_line_cap(cairo.LINE_CAP_ROUND)
+    m, l = 46, 26
+    for sx, sy in ((1, 1), (-1, 1), (1, -1), (-1, -1)):
+        x = w / 2 - sx * (w / 2 - m)
+        y = h / 2 - sy * (h / 2 - m)
+        cr.move_to(x, y + sy * l)
+        cr.line_to(x, y)
+        cr.line_to(x + sx * l, y)
+        cr.stroke()
+    cr.set_source_rgb(*DARK)
+    cr.set_line_width(5)
+    for ex in (-18, 18):
+        cr.move_to(w / 2 + ex, h / 2 - 20)
+        cr.line_to(w / 2 + ex, h / 2 - 8)
+        cr.stroke()
+    cr.move_to(w / 2, h / 2 - 12)
+    cr.line_to(w / 2 - 6, h / 2 + 8)
+    cr.line_to(w / 2, h / 2 + 8)
+    cr.stroke()
+    cr.arc(w / 2, h / 2 + 8, 24, math.pi * 0.2, math.pi * 0.8)
+    cr.stroke()
+
+
+def touchid(cr, w, h):
+    """Touch ID: the ridges of a fingerprint."""
+    backdrop(cr, w, h)
+    cr.set_source_rgb(*GREEN)
+    cr.set_line_width(5)
+    cr.set_line_cap(cairo.LINE_CAP_ROUND)
+    for k, r in enumerate((10, 22, 34, 46, 58)):
+        start = math.pi * (1.05 + 0.05 * k)
+        end = math.pi * (2.0 + 0.08 * (k % 2))
+        cr.arc(w / 2, h / 2 + 12, r, start, end)
+        cr.stroke()
+
+
 def main():
     picture("zhendong", 200, 200, zhendong)
     picture("shanguangdeng", 200, 200, shanguangdeng)
     picture("charge", 200, 200, charge)
+    picture("faceid", 200, 200, faceid)
+    picture("touchid", 200, 200, touchid)
 
 
 if __name__ == "__main__":

@@ -2,8 +2,11 @@
 
 #include "app/manualtests/ChargerTestViewController.h"
 #include "app/manualtests/FlashlightViewController.h"
+#include "app/manualtests/FrontCameraTestViewController.h"
 #include "app/manualtests/RecorderViewController.h"
+#include "app/manualtests/TouchIdTestViewController.h"
 #include "app/manualtests/VibratorViewController.h"
+#include "app/manualtests/ZQCameraTestViewController.h"
 #include "host/foundation/ClassRegistry.h"
 
 void registerManualTestClasses()
@@ -13,4 +16,8 @@ void registerManualTestClasses()
     registry.registerClass<FlashlightViewController>("FlashlightViewController", "screen");
     registry.registerClass<ChargerTestViewController>("ChargerTestViewController", "screen");
     registry.registerClass<RecorderViewController>("RecorderViewController", "screen");
+    registry.registerClass<ZQCameraTestViewController>("ZQCameraTestViewController", "screen");
+    ZQCameraTestViewController::registerNib();
+    registry.registerClass<FrontCameraTestViewController>("FrontCameraTestViewController", "screen");
+    registry.registerClass<TouchIdTestViewController>("TouchIdTestViewController", "screen");
 }

@@ -24,7 +24,7 @@ namespace {
 
 // What a person reads as "go on" or "it works" on a screen, in the order they would prefer it.
 const std::vector<std::string> kForwardTexts = {
-    "正常", "通过", "是", "有", "开始检测", "开始质检", "继续检测", "提交", "提交报告", "生成报告", "完成",
+    "正常", "拍照正常", "通过", "是", "有", "开始检测", "开始质检", "继续检测", "提交", "提交报告", "生成报告", "完成",
     "确定", "确认", "知道了", "好的", "下一步", "跳过", "PASS", "Pass", "OK", "Yes",
 };
 

@@ -19,21 +19,29 @@ constexpr double kRoomBrightnessFront = 3.2;
 // The torch on a surface close to the lens.
 constexpr double kTorchEv = 2.5;
 
-// The devices of the current handset, made once per handset.
+// The devices of the current handset: the same objects as long as the handset and its cameras (what
+// they are and where they sit) stay; a profile change that adds, removes or changes a camera makes
+// them anew.
 struct CaptureDeviceList {
     explicit CaptureDeviceList(AppEnvironment&) {}
     std::mutex mutex;
     std::weak_ptr<device::Handset> handset;
+    std::vector<std::string> signature;
     std::vector<CaptureDevicePtr> devices;
 
     std::vector<CaptureDevicePtr> current()
     {
         auto phone = device::Handset::currentPtr();
+        auto cameras = phone->cameras();
+        std::vector<std::string> now;
+        for (const auto& c : cameras)
+            now.push_back(std::string(device::cameraKindName(c.kind)) + "|" +
+                          std::to_string(static_cast<int>(c.position)) + "|" + c.typeName + "|" + c.name);
         std::lock_guard lock(mutex);
-        if (handset.lock() != phone) {
+        if (handset.lock() != phone || signature != now) {
             handset = phone;
+            signature = std::move(now);
             devices.clear();
-            auto cameras = phone->cameras();
             for (std::size_t i = 0; i < cameras.size(); ++i)
                 devices.push_back(std::make_shared<CaptureDevice>(phone, i, cameras[i]));
         }

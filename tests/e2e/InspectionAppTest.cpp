@@ -149,19 +149,39 @@ TEST_F(InspectionAppTest, FreshHomeReachesAReport)
     // The default phone (profiles/iphone.json): 414 x 896 points at 2x, an "iPhone".
     EXPECT_EQ(body["appTestReport"]["DeviceInfo"]["ScreenResolution"], "1792x828");
     EXPECT_EQ(body["appTestReport"]["DeviceInfo"]["Brand"], "iPhone");
-    auto put = std::find_if(requests.begin(), requests.end(), [](const json& r) {
-        return r.value("method", "") == "PUT" && r.value("path", "").find(".jpg") != std::string::npos;
-    });
-    ASSERT_NE(put, requests.end()) << "no snapshot reached object storage";
-    // The snapshot by its public address: the stub's credentials' bucket and folder, the storage's
-    // endpoint of app_config.plist, the stored object's name.
-    const std::string path = put->value("path", "");
-    EXPECT_EQ(body["resources"],
-              json::array({{{"description", "finnal_snapshot"},
-                            {"resourceType", "1"},
-                            {"resourceUrl", "https://veltra-inspection.objects.veltra.example/inspection/2023/" +
-                                                path.substr(path.rfind('/') + 1)}}}))
+    // The camera screens' photos and the results list's snapshot reach object storage; the report
+    // names the snapshot by its public address: the stub's credentials' bucket and folder, the
+    // storage's endpoint of app_config.plist, the stored object's name.
+    std::vector<std::string> stored;
+    for (const auto& r : requests)
+        if (r.value("method", "") == "PUT" && r.value("path", "").find(".jpg") != std::string::npos)
+            stored.push_back("https://veltra-inspection.objects.veltra.example/inspection/2023/" +
+                             r.value("path", "").substr(r.value("path", "").rfind('/') + 1));
+    ASSERT_GE(stored.size(), 3u) << "the two camera photos and the snapshot reach object storage";
+    ASSERT_EQ(body["resources"].size(), 1u) << body["resources"].dump();
+    EXPECT_EQ(body["resources"][0]["description"], "finnal_snapshot");
+    EXPECT_EQ(body["resources"][0]["resourceType"], "1");
+    EXPECT_NE(std::find(stored.begin(), stored.end(), body["resources"][0].value("resourceUrl", "")), stored.end())
         << body["resources"].dump();
+
+    // The camera and biometric screens ran; the gateway heard of both cameras' uploads, and the
+    // report carries the front camera's picture with its result.
+    for (const char* line : {"FrontCamera        前置摄像头  正常 (1)", "MainCamera         后置摄像头  正常 (1)",
+                             "FaceId             面容  正常 (1)"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+    std::string callbacks;
+    for (const auto& r : requests)
+        if (r.value("path", "") == "/opt-app-service/inspection/callback-upload")
+            callbacks += r.value("body", "") + "\n";
+    EXPECT_NE(callbacks.find("appCode=MainCamera"), std::string::npos) << callbacks;
+    EXPECT_NE(callbacks.find("appCode=FrontCamera"), std::string::npos) << callbacks;
+    bool frontPicture = false;
+    for (const auto& code : body["codes"])
+        if (code.value("appPricePropertyCode", "") == "FrontCamera" && code.contains("resources") &&
+            code["resources"].is_array() && !code["resources"].empty())
+            frontPicture = std::find(stored.begin(), stored.end(),
+                                     code["resources"][0].value("resourceUrl", "")) != stored.end();
+    EXPECT_TRUE(frontPicture) << body["codes"].dump();
 
     auto picture = host::ui::imageFromFile(screens / "report.png");
     ASSERT_NE(picture, nullptr);

@@ -1,0 +1,571 @@
+#include "app/manualtests/FrontCameraTestViewController.h"
+
+#include "app/core/DataManager.h"
+#include "app/core/ImageCategory.h"
+#include "app/core/JsonModel.h"
+#include "app/core/StationNotifications.h"
+#include "app/core/StationReply.h"
+#include "app/core/Util.h"
+#include "app/request/OSSUploadManager.h"
+#include "app/request/UploadImageResultModel.h"
+#include "app/request/ZQDownloader.h"
+#include "app/sharedui/OutlineButton.h"
+#include "app/sharedui/StringCategoryAdditions.h"
+#include "app/sharedui/ZQBundle.h"
+#include "app/station/ZQFileManager.h"
+#include "app/telemetry/ZQSensorManager.h"
+#include "host/foundation/AppEnvironment.h"
+#include "host/foundation/DispatchQueue.h"
+#include "host/foundation/Log.h"
+#include "host/foundation/UserDefaults.h"
+#include "host/foundation/Value.h"
+#include "host/graphics/Font.h"
+#include "host/graphics/ImageCodec.h"
+#include "host/ui/ConstraintMaker.h"
+#include "host/ui/Screen.h"
+#include "host/ui/ShapeLayer.h"
+#include "host/ui/Touch.h"
+
+#include <fmt/format.h>
+
+#include <fstream>
+
+using namespace host::ui;
+using host::media::CaptureDevice;
+using host::media::CaptureDevicePosition;
+using host::media::CaptureFocusMode;
+using host::media::CaptureSessionPreset;
+
+namespace {
+
+constexpr int kOpStopRecording = 1007;
+constexpr int kOpTakePhoto = 1009;
+constexpr int kOpRecordVideo = 1011;
+constexpr std::size_t kLargestPlainPhoto = 0x1dfff;
+constexpr std::int64_t kLongestClip = 30;
+
+std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+class FrontCameraTestViewController::Recorder : public host::media::CaptureFileOutputRecordingDelegate {
+public:
+    explicit Recorder(std::weak_ptr<host::Object> screen) : m_screen(std::move(screen)) {}
+    void captureOutputDidStartRecording(host::media::CaptureMovieFileOutput&, const std::filesystem::path&) override
+    {
+        auto weak = m_screen;
+        host::DispatchQueue::main().async([weak] {
+            if (auto self = std::dynamic_pointer_cast<FrontCameraTestViewController>(weak.lock()))
+                self->recordingStarted();
+        });
+    }
+    void captureOutputDidFinishRecording(host::media::CaptureMovieFileOutput&, const std::filesystem::path& path,
+                                         const host::Error*) override
+    {
+        auto weak = m_screen;
+        host::DispatchQueue::main().async([weak, path] {
+            if (auto self = std::dynamic_pointer_cast<FrontCameraTestViewController>(weak.lock()))
+                self->recordingFinished(path);
+        });
+    }
+
+private:
+    std::weak_ptr<host::Object> m_screen;
+};
+
+FrontCameraTestViewController::FrontCameraTestViewController() = default;
+FrontCameraTestViewController::~FrontCameraTestViewController() = default;
+
+ZQCameraShake& FrontCameraTestViewController::shaker()
+{
+    if (!m_shaker)
+        m_shaker = std::make_unique<ZQCameraShake>();
+    return *m_shaker;
+}
+
+// ---- Lifecycle ----
+
+void FrontCameraTestViewController::viewDidLoad()
+{
+    AppBaseViewController::viewDidLoad();
+    view()->setBackgroundColor(Color::white());
+    std::weak_ptr<host::Object> weak = weak_from_this();
+    m_topBar = std::make_unique<CameraTopBar>(*this, [weak] {
+        if (auto self = std::dynamic_pointer_cast<FrontCameraTestViewController>(weak.lock()))
+            self->backButtonEvent();
+    });
+    m_topBar->setTitle(ZQLocalized("前置摄像头"));
+    auto& root = *view();
+    root.addSubview(m_topBar->navView());
+
+    m_placeHolder = View::create();
+    m_placeHolder->setUserInteractionEnabled(false);
+    m_placeHolder->setBackgroundColor(Color::black());
+    root.addSubview(m_placeHolder);
+    m_hintLabel = Label::create();
+    m_hintLabel->setText(ZQLocalized("请观察预览画面是否正常"));
+    m_hintLabel->setTextColor(Color::black());
+    m_hintLabel->setTextAlignment(TextAlignment::Center);
+    m_hintLabel->setAdjustsFontSizeToFitWidth(true);
+    root.addSubview(m_hintLabel);
+    m_btnContainer = View::create();
+    m_btnContainer->setBackgroundColor(Color::white());
+    root.addSubview(m_btnContainer);
+
+    const Color grey = Color::fromRgb255(174, 174, 174);
+    struct Spec {
+        const char* title;
+        int which; // 0 failed, 1 blurred, 2 pass
+        EdgeInsets insets;
+    } specs[] = {{"无法打开/报错", 0, {10, 20, 10, 20}}, {"模糊/抖动", 1, {10, 10, 10, 10}}, {"拍照正常", 2, {10, 20, 10, 20}}};
+    std::shared_ptr<Button> previous;
+    for (const auto& spec : specs) {
+        auto button = OutlineButton::initOutlineButton(grey, Color::black());
+        button->setTitle(ZQLocalized(spec.title), ControlStates::Normal);
+        button->setTitleColor(Color::black(), ControlStates::Normal);
+        button->titleLabel()->setNumberOfLines(2);
+        button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+        button->titleLabel()->setTextAlignment(TextAlignment::Center);
+        button->setContentEdgeInsets(spec.insets);
+        const int which = spec.which;
+        button->addTarget(ControlEvent::TouchUpInside, [weak, which](Control&) {
+            auto self = std::dynamic_pointer_cast<FrontCameraTestViewController>(weak.lock());
+            if (!self)
+                return;
+            if (which == 0)
+                self->testFailed();
+            else if (which == 1)
+                self->testFailedBlurred();
+            else
+                self->testPassSel();
+        });
+        m_btnContainer->addSubview(button);
+        makeConstraints(*button, [&](ConstraintMaker& make) {
+            make.top().bottom().equalTo(m_btnContainer);
+            if (previous) {
+                make.left().equalTo(previous->rightAnchor()).offset(16);
+                make.width().equalTo(previous);
+            } else {
+                make.left().equalTo(m_btnContainer).offset(16);
+            }
+        });
+        previous = button;
+        (which == 0 ? m_failedBtn : which == 1 ? m_obscureBtn : m_passBtn) = button;
+    }
+    makeConstraints(*m_passBtn, [&](ConstraintMaker& make) { make.right().equalTo(m_btnContainer).offset(-16); });
+
+    const double top = m_topBar->height() + 2;
+    makeConstraints(*m_btnContainer, [&](ConstraintMaker& make) {
+        make.left().right().equalTo(&root);
+        make.bottom().equalTo(&root).offset(-16);
+        make.height().equalTo(56);
+    });
+    makeConstraints(*m_hintLabel, [&](ConstraintMaker& make) {
+        make.left().right().equalTo(&root);
+        make.bottom().equalTo(m_btnContainer->topAnchor()).offset(-16);
+        make.height().equalTo(24);
+    });
+    makeConstraints(*m_placeHolder, [&](ConstraintMaker& make) {
+        make.left().right().equalTo(&root);
+        make.top().equalTo(&root).offset(top);
+        make.bottom().equalTo(m_hintLabel->topAnchor()).offset(-16);
+    });
+
+    initialSession();
+    if (robotCheck())
+        setupRecordVideo();
+}
+
+void FrontCameraTestViewController::viewWillAppear(bool animated)
+{
+    AppBaseViewController::viewWillAppear(animated);
+    if (m_topBar)
+        m_topBar->leftBtn()->setHidden(false);
+}
+
+void FrontCameraTestViewController::viewDidAppear(bool animated)
+{
+    AppBaseViewController::viewDidAppear(animated);
+    if (m_session)
+        m_session->startRunning();
+    if (robotCheck())
+        sendResToPC(nlohmann::json{
+            {"type", 5}, {"data", {{"result", 3}, {"itemId", testItem() ? testItem()->appTestId() : kTestItemId}}}});
+}
+
+void FrontCameraTestViewController::viewWillDisappear(bool animated)
+{
+    AppBaseViewController::viewWillDisappear(animated);
+    if (m_shaker)
+        m_shaker->stop();
+}
+
+void FrontCameraTestViewController::viewDidDisappear(bool animated)
+{
+    AppBaseViewController::viewDidDisappear(animated);
+    if (m_session)
+        m_session->stopRunning();
+}
+
+void FrontCameraTestViewController::viewDidLayoutSubviews()
+{
+    AppBaseViewController::viewDidLayoutSubviews();
+    layoutSubviews();
+}
+
+void FrontCameraTestViewController::layoutSubviews()
+{
+    if (m_previewLayer || !m_placeHolder || !m_session)
+        return;
+    m_previewLayer = CaptureVideoPreviewLayer::create(m_session);
+    m_previewLayer->setFrame(m_placeHolder->bounds());
+    m_previewLayer->setVideoGravity(host::media::VideoGravity::ResizeAspectFill);
+    m_placeHolder->layer()->insertSublayer(m_previewLayer, 0);
+    m_placeHolder->layer()->setMasksToBounds(true);
+}
+
+// ---- Session ----
+
+void FrontCameraTestViewController::initialSession()
+{
+    const int type = Util::intValueForKey("robot_camera_type");
+    LOG_INFO("前置 initialSession type = {}", type);
+    m_session = host::media::CaptureSession::create();
+    CaptureSessionPreset preset;
+    if (!Util::isIPhone())
+        preset = CaptureSessionPreset::Photo;
+    else if (robotCheck())
+        preset = type == 1 ? CaptureSessionPreset::High : CaptureSessionPreset::Photo;
+    else
+        preset = CaptureSessionPreset::Preset640x480;
+    m_session->setSessionPreset(preset);
+    auto front = CaptureDevice::deviceWithPosition(CaptureDevicePosition::Front);
+    auto input = host::media::CaptureDeviceInput::create(front);
+    if (input.ok() && m_session->canAddInput(input.value())) {
+        m_videoInput = input.value();
+        m_session->addInput(m_videoInput);
+    }
+    auto still = host::media::CaptureStillImageOutput::create();
+    still->setOutputSettingsCodecJpeg();
+    if (m_session->canAddOutput(still)) {
+        m_session->addOutput(still);
+        m_stillOutput = still;
+    }
+}
+
+void FrontCameraTestViewController::setupRecordVideo()
+{
+    LOG_INFO("setupRecordVideo");
+    auto movie = host::media::CaptureMovieFileOutput::create();
+    if (m_session->canAddOutput(movie))
+        m_session->addOutput(movie);
+    if (movie->videoConnection())
+        m_movieOutput = movie;
+    else
+        LOG_ERROR("AVCaptureConnection = nil");
+}
+
+// ---- Tap to focus ----
+
+std::size_t FrontCameraTestViewController::focusSquares() const
+{
+    std::size_t n = 0;
+    for (const auto& w : m_focusSquares)
+        if (auto v = w.lock(); v && v->superview())
+            ++n;
+    return n;
+}
+
+void FrontCameraTestViewController::touchesBegan(const TouchSet& touches, const Event&)
+{
+    if (touches.empty() || !m_topBar)
+        return;
+    const Point p = touches.front()->location(view().get());
+    if (!(p.y > m_topBar->height()))
+        return;
+    if (auto device = m_videoInput ? m_videoInput->device() : nullptr) {
+        (void)device->lockForConfiguration();
+        // Both the mode and the point are checked before either is set.
+        if (device->isFocusModeSupported(CaptureFocusMode::AutoFocus) && device->isFocusPointOfInterestSupported()) {
+            const Size size = view()->bounds().size;
+            (void)device->setFocusPointOfInterest(p.y / size.height, p.x / size.width);
+            (void)device->setFocusMode(CaptureFocusMode::AutoFocus);
+        }
+        device->unlockForConfiguration();
+    }
+    auto square = View::create({p.x - 30, p.y - 30, 60, 60});
+    square->setBackgroundColor(Color::clear());
+    auto shape = ShapeLayer::create();
+    shape->setFrame({0, 0, 60, 60});
+    shape->setPath(BezierPath::rect({0, 0, 60, 60}));
+    shape->setStrokeColor(Color::green());
+    shape->setFillColor(Color::clear());
+    shape->setLineWidth(1);
+    square->layer()->addSublayer(shape);
+    square->setTransform(AffineTransform::scale(1.1, 1.1));
+    view()->addSubview(square);
+    m_focusSquares.push_back(square);
+    std::weak_ptr<View> weak = square;
+    View::animate(
+        0.7, [weak] { if (auto v = weak.lock()) v->setTransform(AffineTransform::scale(0.9, 0.9)); },
+        [weak](bool) {
+            View::animate(
+                1.0, [weak] { if (auto v = weak.lock()) v->setTransform(AffineTransform()); },
+                [weak](bool) {
+                    if (auto v = weak.lock())
+                        v->removeFromSuperview();
+                });
+        });
+}
+
+// ---- Verdicts and the verdict photo ----
+
+void FrontCameraTestViewController::testFailed()
+{
+    testFailedWithType(TestResultType::Operator);
+    takePhoto();
+}
+
+void FrontCameraTestViewController::testFailedBlurred()
+{
+    testFailed(11, TestResultType::Operator);
+    takePhoto();
+}
+
+void FrontCameraTestViewController::testPassSel()
+{
+    testPassWithType(TestResultType::Operator);
+    takePhoto();
+}
+
+void FrontCameraTestViewController::takePhoto()
+{
+    auto connection = m_stillOutput ? m_stillOutput->videoConnection() : nullptr;
+    if (!connection) {
+        LOG_ERROR("可能是相机坏了");
+        // As the rear camera screen does: the collection learns of phones whose camera gives nothing.
+        const auto channel = DataManager::sharedInstance().getChannelName();
+        const auto imei = Util::deStringValueForKey("IMEI");
+        const auto sn = Util::deStringValueForKey("SERIAL");
+        ZQSensorManager::shareManager().trackEventWithName(
+            "hitNoCapture", nlohmann::json{{"channel", channel.value_or("unknown")},
+                                          {"imei", Util::isEmpty(imei) ? std::string("unknown") : *imei},
+                                          {"sn", sn.value_or("unknown")}});
+        return;
+    }
+    connection->setVideoOrientation(host::media::CaptureVideoOrientation::Portrait);
+    m_stillOutput->captureStillImageAsynchronously(connection, [](host::media::SampleBufferPtr still, const host::Error*) {
+        if (!still || !still->jpegData())
+            return;
+        auto data = *still->jpegData();
+        host::DispatchQueue::main().async([data = std::move(data)]() mutable {
+            if (data.size() > kLargestPlainPhoto) {
+                if (auto image = host::ui::imageFromData(data))
+                    data = ImageCategory::compressImage(*image, 100);
+            }
+            const double millis = host::AppEnvironment::current().clock().secondsSince1970() * 1000.0;
+            const std::string name = StringCategoryAdditions::generateUuidString() + fmt::format("_{:.0f}.jpg", millis);
+            OSSUploadManager::create()->uploadToALiData(
+                std::move(data), name, kTestKey,
+                [](const std::string& result) {
+                    // The storage client answers on its own thread; the results list is written on main.
+                    host::DispatchQueue::main().async([result] {
+                        auto model = JsonModel::fromJsonString<UploadImageResultModel>(result);
+                        if (!model.ok()) {
+                            LOG_ERROR("UploadImageResultModel error = {}", model.error().reason);
+                        } else if (auto url = (*model)->acceptedUrl()) {
+                            DataManager::sharedInstance().updateScreenshotWithAppCode(kTestKey, *url, 1);
+                        } else {
+                            LOG_ERROR("信号图片url错误:{}", result);
+                        }
+                        host::UserDefaults::standard().setString("OSSFrontCameraImageUrl", result);
+                        host::UserDefaults::standard().synchronize();
+                    });
+                },
+                nullptr);
+        });
+    });
+}
+
+// ---- Files ----
+
+std::optional<std::string> FrontCameraTestViewController::saveFile(const std::vector<std::uint8_t>& data,
+                                                                   const std::string& suffix)
+{
+    auto relative = ZQFileManager::saveFile(
+        std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), suffix);
+    if (!relative)
+        return std::nullopt;
+    LOG_INFO("前置保存成功，文件名：{}，大小：{:.2f}MB", *relative, static_cast<double>(data.size()) / 1048576.0);
+    return ZQFileManager::stationFileURL(*relative);
+}
+
+std::filesystem::path FrontCameraTestViewController::createVideoFilePath()
+{
+    const auto folder = host::AppEnvironment::current().container().caches() / "videoFolderF";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return folder / (StringCategoryAdditions::generateUuidString() + ".mp4");
+}
+
+void FrontCameraTestViewController::refreshTimeLabel()
+{
+    m_videoDuration += 1;
+    if (m_videoDuration > kLongestClip)
+        stopRecord();
+}
+
+// ---- Station operations ----
+
+void FrontCameraTestViewController::reply(const nlohmann::json& info, const nlohmann::json& data)
+{
+    sendResToPC(station_reply::headerOf(info), nlohmann::json{{"type", 6}, {"data", data}});
+}
+
+void FrontCameraTestViewController::operationReportError(const host::Error* error, const std::string& reason,
+                                                         const std::optional<nlohmann::json>& info)
+{
+    const nlohmann::json& from = info ? *info : m_operationNoti;
+    const nlohmann::json* id = host::value::find(from, kOperationIdKey);
+    const nlohmann::json payload = {{"type", 6},
+                                    {"data",
+                                     {{"result", 2},
+                                      {"operationId", id ? *id : nlohmann::json()},
+                                      {"msg", error ? error->reason : reason}}}};
+    LOG_INFO("para:{}", payload.dump());
+    sendResToPC(station_reply::headerOf(from), payload);
+}
+
+void FrontCameraTestViewController::handlePCOperation(const host::Notification& notification)
+{
+    const auto& info = notification.userInfo;
+    const int id = static_cast<int>(host::value::intOf(info, kOperationIdKey));
+    switch (id) {
+    case kOpStopRecording:
+        LOG_INFO("处理停止录制");
+        if (m_movieOutput && m_movieOutput->isRecording()) {
+            m_operationNoti = info;
+            stopRecord();
+        } else {
+            operationReportError(nullptr, "error: is not recording", info);
+        }
+        break;
+    case kOpTakePhoto:
+        if (m_busy) {
+            operationReportError(nullptr, "handleRoboticTaskBusy", info);
+            break;
+        }
+        m_busy = true;
+        roboticTakePhoto(info);
+        break;
+    case kOpRecordVideo:
+        LOG_INFO("处理录制视频");
+        if (m_movieOutput && m_movieOutput->isRecording()) {
+            operationReportError(nullptr, "error: is recording", info);
+            break;
+        }
+        shaker().start();
+        m_operationNoti = info;
+        startRecordClick();
+        break;
+    default:
+        break;
+    }
+}
+
+void FrontCameraTestViewController::roboticTakePhoto(const nlohmann::json& info)
+{
+    auto connection = m_stillOutput ? m_stillOutput->videoConnection() : nullptr;
+    if (!connection) {
+        LOG_ERROR("拍照异常");
+        operationReportError(nullptr, "error: captureConnection is nil", info);
+        m_busy = false;
+        return;
+    }
+    connection->setVideoOrientation(host::media::CaptureVideoOrientation::Portrait);
+    std::weak_ptr<host::Object> weak = weak_from_this();
+    m_stillOutput->captureStillImageAsynchronously(
+        connection, [weak, info](host::media::SampleBufferPtr still, const host::Error* error) {
+            std::optional<host::Error> failure;
+            if (error)
+                failure = *error;
+            host::DispatchQueue::main().async([weak, info, still, failure] {
+                auto self = std::dynamic_pointer_cast<FrontCameraTestViewController>(weak.lock());
+                if (!self)
+                    return;
+                if (!still || !still->jpegData()) {
+                    // Answered, and the busy mark cleared, so later photos are not refused.
+                    const host::Error e = failure.value_or(host::Error{host::media::kCaptureErrorStillFailed, "no still"});
+                    self->operationReportError(&e, "", info);
+                    self->m_busy = false;
+                    return;
+                }
+                auto url = self->saveFile(*still->jpegData(), "jpg");
+                if (!url)
+                    LOG_ERROR("保存图片失败");
+                if (url)
+                    std::make_shared<ZQDownloader>()->download(*url);
+                self->reply(info, {{"result", 1},
+                                   {"operationId", host::value::intOf(info, kOperationIdKey)},
+                                   {"filePath", url.value_or("")}});
+                self->m_busy = false;
+            });
+        });
+}
+
+void FrontCameraTestViewController::startRecordClick()
+{
+    if (!m_movieOutput) {
+        LOG_ERROR("开始录制视频error：movieFileOutput = nil");
+        operationReportError(nullptr, "error:movieFileOutput = nil", std::nullopt);
+        return;
+    }
+    LOG_INFO("开始录制视频 startRecordClick");
+    if (!m_recorder)
+        m_recorder = std::make_shared<Recorder>(weak_from_this());
+    m_movieOutput->startRecording(createVideoFilePath(), m_recorder);
+}
+
+void FrontCameraTestViewController::recordingStarted()
+{
+    reply(m_operationNoti, {{"result", 1}, {"operationId", host::value::intOf(m_operationNoti, kOperationIdKey)}});
+    std::weak_ptr<host::Object> weak = weak_from_this();
+    m_timer = host::Timer::scheduled(host::Seconds(1), true, [weak](host::Timer&) {
+        if (auto self = std::dynamic_pointer_cast<FrontCameraTestViewController>(weak.lock()))
+            self->refreshTimeLabel();
+    });
+}
+
+void FrontCameraTestViewController::stopRecord()
+{
+    if (m_movieOutput)
+        m_movieOutput->stopRecording();
+    if (m_timer)
+        m_timer->invalidate();
+    m_timer.reset();
+    m_videoDuration = 0;
+}
+
+void FrontCameraTestViewController::recordingFinished(const std::filesystem::path& path)
+{
+    auto data = readWholeFile(path);
+    auto url = data ? saveFile(*data, "mp4") : std::nullopt;
+    int result = 1;
+    if (!url) {
+        result = 2;
+        LOG_ERROR("保存失败");
+    }
+    if (url)
+        std::make_shared<ZQDownloader>()->download(*url);
+    reply(m_operationNoti, {{"result", result},
+                            {"operationId", host::value::intOf(m_operationNoti, kOperationIdKey)},
+                            {"filePath", url.value_or("")},
+                            {"gravityVariationSpeed", shaker().maxSpeed()}});
+    shaker().stop();
+}

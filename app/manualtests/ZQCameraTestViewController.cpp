@@ -1,0 +1,1103 @@
+#include "app/manualtests/ZQCameraTestViewController.h"
+
+#include "app/core/DataManager.h"
+#include "app/core/ImageCategory.h"
+#include "app/core/StationNotifications.h"
+#include "app/core/StationReply.h"
+#include "app/core/Util.h"
+#include "app/request/OSSUploadManager.h"
+#include "app/request/ZQDownloader.h"
+#include "app/sharedui/OutlineButton.h"
+#include "app/sharedui/StringCategoryAdditions.h"
+#include "app/sharedui/ZQBundle.h"
+#include "app/station/ZQFileManager.h"
+#include "app/telemetry/ZQSensorManager.h"
+#include "host/device/Handset.h"
+#include "host/foundation/AppEnvironment.h"
+#include "host/foundation/DispatchQueue.h"
+#include "host/foundation/Log.h"
+#include "host/foundation/Timer.h"
+#include "host/foundation/UserDefaults.h"
+#include "host/foundation/Value.h"
+#include "host/graphics/Font.h"
+#include "host/graphics/ImageCodec.h"
+#include "host/ui/Animation.h"
+#include "host/ui/ConstraintMaker.h"
+#include "host/ui/Nib.h"
+#include "host/ui/Screen.h"
+#include "host/ui/Touch.h"
+
+#include <fmt/format.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+using namespace host::ui;
+using host::media::CaptureDevice;
+using host::media::CaptureDevicePosition;
+using host::media::CaptureDeviceType;
+using host::media::CaptureFocusMode;
+
+namespace {
+
+constexpr int kOpStopRecording = 1007;
+constexpr int kOpTakePhoto = 1009;
+constexpr int kOpRecordVideo = 1011;
+constexpr int kOpFocus = 1013;
+constexpr int kOpSerialVideo = 1016;
+constexpr int kOpSerialPhoto = 1017;
+constexpr double kFocusTimeout = 7;
+constexpr double kSerialClip = 5;
+
+int majorSystemVersion()
+{
+    const auto version = host::device::Handset::current().systemVersion();
+    try {
+        return std::stoi(version);
+    } catch (...) {
+        return 0;
+    }
+}
+
+double nowMillis()
+{
+    return host::AppEnvironment::current().clock().secondsSince1970() * 1000.0;
+}
+
+// Writes a new file; false with exists set when the name is taken.
+bool writeNewFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& data, bool& exists)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        exists = errno == EEXIST;
+        return false;
+    }
+    std::size_t written = 0;
+    while (written < data.size()) {
+        ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+        if (n <= 0) {
+            ::close(fd);
+            std::error_code ec;
+            std::filesystem::remove(path, ec);
+            exists = false;
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0;
+}
+
+std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string describe(const host::Error& error)
+{
+    return error.reason;
+}
+
+} // namespace
+
+// Hears the movie output on the capture thread and hands each event to the screen on main.
+class ZQCameraTestViewController::Recorder : public host::media::CaptureFileOutputRecordingDelegate {
+public:
+    explicit Recorder(std::weak_ptr<host::Object> screen) : m_screen(std::move(screen)) {}
+    void captureOutputDidStartRecording(host::media::CaptureMovieFileOutput&, const std::filesystem::path&) override
+    {
+        auto weak = m_screen;
+        host::DispatchQueue::main().async([weak] {
+            if (auto self = std::dynamic_pointer_cast<ZQCameraTestViewController>(weak.lock()))
+                self->recordingStarted();
+        });
+    }
+    void captureOutputDidFinishRecording(host::media::CaptureMovieFileOutput&, const std::filesystem::path& path,
+                                         const host::Error*) override
+    {
+        // The recording's error is not examined: a missing or broken file shows when it is read.
+        auto weak = m_screen;
+        host::DispatchQueue::main().async([weak, path] {
+            if (auto self = std::dynamic_pointer_cast<ZQCameraTestViewController>(weak.lock()))
+                self->recordingFinished(path);
+        });
+    }
+
+private:
+    std::weak_ptr<host::Object> m_screen;
+};
+
+ZQCameraTestViewController::ZQCameraTestViewController() = default;
+
+ZQCameraTestViewController::~ZQCameraTestViewController()
+{
+    if (auto* env = host::AppEnvironment::currentOrNull()) {
+        if (m_focusTimeoutTask)
+            env->mainLoop().cancel(m_focusTimeoutTask);
+        if (m_serialStopTask)
+            env->mainLoop().cancel(m_serialStopTask);
+    }
+}
+
+// ---- The interface file ----
+
+void ZQCameraTestViewController::registerNib()
+{
+    Nib::registerNib("ZQCameraTestViewController", [](host::Object* owner) {
+        auto root = View::create({0, 0, Screen::main().width(), Screen::main().height()});
+        root->setBackgroundColor(Color::white());
+        auto placeholder = View::create();
+        placeholder->setBackgroundColor(Color::black());
+        placeholder->setAccessibilityIdentifier("mPlaceholderView");
+        auto label = Label::create();
+        label->setText("请观察预览画面，判断后置摄像头是否正常");
+        label->setTextAlignment(TextAlignment::Center);
+        label->setTextColor(Color::fromRgb(0x333333));
+        label->setFont(Font::system(14));
+        label->setAdjustsFontSizeToFitWidth(true);
+        auto buttons = View::create();
+        buttons->setBackgroundColor(Color::white());
+        root->addSubview(placeholder);
+        root->addSubview(label);
+        root->addSubview(buttons);
+        auto top = LayoutConstraint::make(placeholder.get(), LayoutAttribute::Top, LayoutRelation::Equal, root.get(),
+                                          LayoutAttribute::Top, 1, 0)
+                       ->activated();
+        makeConstraints(*placeholder, [&](ConstraintMaker& make) {
+            make.left().right().equalTo(root);
+            make.height().equalTo(root).multipliedBy(0.62);
+        });
+        makeConstraints(*label, [&](ConstraintMaker& make) {
+            make.left().right().equalTo(root).inset(16);
+            make.top().equalTo(placeholder->bottomAnchor()).offset(10);
+            make.height().equalTo(24);
+        });
+        makeConstraints(*buttons, [&](ConstraintMaker& make) {
+            make.left().right().equalTo(root);
+            make.top().equalTo(label->bottomAnchor());
+            make.bottom().equalTo(root).offset(-16);
+        });
+        if (auto* screen = dynamic_cast<ZQCameraTestViewController*>(owner)) {
+            screen->mPlaceholderView = placeholder;
+            screen->btnsContainer = buttons;
+            screen->desLabel = label;
+            screen->topBound = top;
+        }
+        return std::vector<std::shared_ptr<View>>{root};
+    });
+}
+
+void ZQCameraTestViewController::loadView()
+{
+    auto nib = Nib::nibWithName("ZQCameraTestViewController");
+    auto views = nib ? nib->instantiate(this) : std::vector<std::shared_ptr<View>>{};
+    if (views.empty()) {
+        ViewController::loadView();
+        return;
+    }
+    setView(views.front());
+}
+
+// ---- Lifecycle ----
+
+void ZQCameraTestViewController::viewDidLoad()
+{
+    AppBaseViewController::viewDidLoad();
+    m_cameraPosition = 1;
+    m_serialRecordData = nlohmann::json::array();
+    configSession();
+    initUI();
+}
+
+void ZQCameraTestViewController::viewWillAppear(bool animated)
+{
+    AppBaseViewController::viewWillAppear(animated);
+    if (m_topBar)
+        m_topBar->leftBtn()->setHidden(false);
+    session()->startRunning();
+}
+
+void ZQCameraTestViewController::viewDidAppear(bool animated)
+{
+    AppBaseViewController::viewDidAppear(animated);
+    if (robotCheck()) {
+        sendResToPC(nlohmann::json{
+            {"type", 5}, {"data", {{"result", 3}, {"itemId", testItem() ? testItem()->appTestId() : kTestItemId}}}});
+        LOG_INFO("拍摄功能已经就绪");
+    }
+}
+
+void ZQCameraTestViewController::viewWillDisappear(bool animated)
+{
+    AppBaseViewController::viewWillDisappear(animated);
+    cancelFocusTimeout();
+    changeFocusMode(CaptureFocusMode::ContinuousAutoFocus);
+}
+
+void ZQCameraTestViewController::viewDidDisappear(bool animated)
+{
+    AppBaseViewController::viewDidDisappear(animated);
+    if (m_session)
+        m_session->stopRunning();
+    m_focusObservation.dispose();
+}
+
+void ZQCameraTestViewController::viewDidLayoutSubviews()
+{
+    AppBaseViewController::viewDidLayoutSubviews();
+    if (auto holder = mPlaceholderView.lock(); holder && m_previewLayer)
+        m_previewLayer->setFrame(holder->bounds());
+}
+
+// ---- Session ----
+
+const host::media::CaptureSessionPtr& ZQCameraTestViewController::session()
+{
+    if (!m_session)
+        m_session = host::media::CaptureSession::create();
+    return m_session;
+}
+
+const host::media::CaptureDevicePtr& ZQCameraTestViewController::defaultCamera()
+{
+    if (!m_defaultLooked) {
+        m_defaultLooked = true;
+        m_default = CaptureDevice::deviceWithPosition(static_cast<CaptureDevicePosition>(m_cameraPosition));
+    }
+    return m_default;
+}
+
+void ZQCameraTestViewController::configCameras()
+{
+    const int major = majorSystemVersion();
+    const auto position = static_cast<CaptureDevicePosition>(m_cameraPosition);
+    m_wide = major >= 10 ? CaptureDevice::defaultDevice(CaptureDeviceType::BuiltInWideAngleCamera, position)
+                         : defaultCamera();
+    if (!m_wide)
+        LOG_INFO("没有后置广角摄像头");
+    m_ultraWide = major >= 13 ? CaptureDevice::defaultDevice(CaptureDeviceType::BuiltInUltraWideCamera, position)
+                              : nullptr;
+    if (!m_ultraWide)
+        LOG_INFO("无法找到后置超广角相机");
+    m_telephoto = major >= 10 ? CaptureDevice::defaultDevice(CaptureDeviceType::BuiltInTelephotoCamera, position)
+                              : nullptr;
+    if (!m_telephoto)
+        LOG_INFO("无法找到后置长焦相机");
+    m_front = CaptureDevice::deviceWithPosition(CaptureDevicePosition::Front);
+    if (!m_front)
+        LOG_INFO("无法找到前置相机");
+}
+
+void ZQCameraTestViewController::configSession()
+{
+    configCameras();
+    configCurrentCamera(defaultCamera());
+}
+
+void ZQCameraTestViewController::setFifteenFramesPerSecond(const host::media::CaptureDevicePtr& device)
+{
+    const host::media::MediaTime fifteen{1, 15};
+    for (const auto& range : device->supportedFrameRateRanges()) {
+        // Minimum duration 1/maxRate at most 1/15 s, maximum duration 1/minRate at least 1/15 s.
+        if (range.maxRate >= 15 && range.minRate <= 15) {
+            (void)device->setActiveVideoMaxFrameDuration(fifteen);
+            (void)device->setActiveVideoMinFrameDuration(fifteen);
+            break;
+        }
+    }
+}
+
+void ZQCameraTestViewController::observeFocus(const host::media::CaptureDevicePtr& device)
+{
+    std::weak_ptr<host::Object> weak = weak_from_this();
+    m_focusObservation = device->observeAdjustingFocus([weak](bool now, bool) {
+        // Told on the capture thread: the screen's state lives on main.
+        host::DispatchQueue::main().async([weak, now] {
+            if (auto self = std::dynamic_pointer_cast<ZQCameraTestViewController>(weak.lock()))
+                self->focusChanged(now);
+        });
+    });
+}
+
+void ZQCameraTestViewController::configCurrentCamera(const host::media::CaptureDevicePtr& device)
+{
+    if (!device)
+        return;
+    m_focusObservation.dispose();
+    m_current = device;
+    if (device->lockForConfiguration().ok()) {
+        setFifteenFramesPerSecond(device);
+        device->unlockForConfiguration();
+    }
+    observeFocus(device);
+    auto input = host::media::CaptureDeviceInput::create(device);
+    if (!input.ok()) {
+        LOG_ERROR("无法创建AVCaptureDeviceInput");
+        return;
+    }
+    m_videoInput = input.value();
+    auto& s = *session();
+    if (!s.canAddInput(m_videoInput)) {
+        LOG_ERROR("无法将videoInput 添加进session里");
+        return;
+    }
+    s.addInputWithNoConnections(m_videoInput);
+    m_stillOutput = host::media::CaptureStillImageOutput::create();
+    m_stillOutput->setOutputSettingsCodecJpeg();
+    if (!s.canAddOutput(m_stillOutput)) {
+        LOG_ERROR("无法将stillImageOutput添加进session里");
+        return;
+    }
+    s.addOutput(m_stillOutput);
+    auto movie = host::media::CaptureMovieFileOutput::create();
+    if (!s.canAddOutput(movie)) {
+        LOG_ERROR("无法将videoOutput 添加进session里");
+        return;
+    }
+    s.addOutput(movie);
+    m_videoOutput = movie;
+}
+
+// ---- User interface ----
+
+void ZQCameraTestViewController::initUI()
+{
+    std::weak_ptr<host::Object> weak = weak_from_this();
+    m_topBar = std::make_unique<CameraTopBar>(*this, [weak] {
+        if (auto self = std::dynamic_pointer_cast<ZQCameraTestViewController>(weak.lock()))
+            self->backButtonEvent();
+    });
+    m_topBar->setTitle(ZQLocalized("主摄像头"));
+    view()->addSubview(m_topBar->navView());
+    if (auto top = topBound.lock())
+        top->setConstant(m_topBar->height());
+    initPreviewlayer();
+
+    m_focusImg = std::make_shared<ImageView>();
+    m_focusImg->setFrame({0, 0, 100, 100});
+    m_focusImg->layer()->setBorderWidth(1);
+    m_focusImg->layer()->setBorderColor(Color::black());
+    m_focusImg->setHidden(true);
+    view()->addSubview(m_focusImg);
+    view()->bringSubviewToFront(m_focusImg.get());
+
+    m_videoDurationLabel = Label::create({0, 0, 40, 28});
+    m_videoDurationLabel->setFont(Font::system(14));
+    m_videoDurationLabel->setTextAlignment(TextAlignment::Center);
+    m_videoDurationLabel->setTextColor(Color::white());
+    m_videoDurationLabel->setBackgroundColor(Color(0, 0, 0, 0.3));
+    m_videoDurationLabel->setText("00");
+    m_videoDurationLabel->setHidden(true);
+    if (auto holder = mPlaceholderView.lock()) {
+        m_videoDurationLabel->setCenter(view()->center());
+        holder->addSubview(m_videoDurationLabel);
+    }
+    initButtons();
+}
+
+void ZQCameraTestViewController::initPreviewlayer()
+{
+    auto holder = mPlaceholderView.lock();
+    if (!holder || m_previewLayer)
+        return;
+    m_previewLayer = CaptureVideoPreviewLayer::create(session());
+    m_previewLayer->setVideoGravity(host::media::VideoGravity::ResizeAspectFill);
+    m_previewLayer->setFrame(holder->bounds());
+    holder->layer()->insertSublayer(m_previewLayer, 0);
+    holder->layer()->setMasksToBounds(true);
+}
+
+void ZQCameraTestViewController::initButtons()
+{
+    auto container = btnsContainer.lock();
+    if (!container)
+        return;
+    struct Spec {
+        const char* title;
+        int tag; // 0: the pass button
+    } specs[] = {{"无法拍照", 102}, {"有斑", 101}, {"模糊或抖动", 100}, {"正常", 0}};
+    const double s = Screen::main().width() >= 375 ? 20 : 15;
+    const double h = s / 2;
+    const Color grey = Color::fromRgb255(174, 174, 174);
+    std::weak_ptr<host::Object> weak = weak_from_this();
+    std::shared_ptr<Button> previous;
+    for (const auto& spec : specs) {
+        auto button = OutlineButton::initOutlineButton(grey, Color::black());
+        button->setTitle(ZQLocalized(spec.title), ControlStates::Normal);
+        button->setTitleColor(Color::black(), ControlStates::Normal);
+        button->titleLabel()->setNumberOfLines(2);
+        button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+        button->titleLabel()->setTextAlignment(TextAlignment::Center);
+        button->setTag(spec.tag);
+        button->setContentEdgeInsets(spec.tag == 0 ? EdgeInsets{h, s, h, s} : EdgeInsets{h, h, h, h});
+        container->addSubview(button);
+        const bool pass = spec.tag == 0;
+        button->addTarget(ControlEvent::TouchUpInside, [weak, pass](Control& sender) {
+            auto self = std::dynamic_pointer_cast<ZQCameraTestViewController>(weak.lock());
+            if (!self)
+                return;
+            if (pass)
+                self->testPassSel();
+            else
+                self->testFail(sender);
+        });
+        makeConstraints(*button, [&](ConstraintMaker& make) {
+            make.top().equalTo(container).offset(10);
+            make.height().equalTo(56);
+            if (previous) {
+                make.left().equalTo(previous->rightAnchor()).offset(16);
+                make.width().equalTo(previous);
+            } else {
+                make.left().equalTo(container).offset(16);
+            }
+        });
+        previous = button;
+        m_buttons.push_back(button);
+    }
+    makeConstraints(*previous, [&](ConstraintMaker& make) { make.right().equalTo(container).offset(-16); });
+}
+
+// ---- Tap to focus ----
+
+void ZQCameraTestViewController::touchesBegan(const TouchSet& touches, const Event& event)
+{
+    if (touches.empty() || !m_topBar)
+        return;
+    const Point p = touches.front()->location(view().get());
+    const double barHeight = m_topBar->height();
+    const double previewBottom = m_previewLayer ? m_previewLayer->frame().maxY() + barHeight : 0;
+    if (!(p.y > barHeight && p.y < previewBottom))
+        return;
+    if (m_current) {
+        (void)m_current->lockForConfiguration();
+        // The point is set only where the device has one and supports auto focus.
+        if (m_current->isFocusModeSupported(CaptureFocusMode::AutoFocus)) {
+            const Size size = view()->bounds().size;
+            if (m_current->isFocusPointOfInterestSupported())
+                (void)m_current->setFocusPointOfInterest(p.y / size.height, p.x / size.width);
+            (void)m_current->setFocusMode(CaptureFocusMode::AutoFocus);
+        }
+        m_current->unlockForConfiguration();
+    }
+    view()->layer()->removeAllAnimations();
+    m_focusImg->setHidden(true);
+    m_focusImg->setCenter(p);
+    m_focusImg->setHidden(false);
+    std::weak_ptr<ImageView> img = m_focusImg;
+    View::animate(
+        0.3, [img] { if (auto i = img.lock()) i->setTransform(AffineTransform::scale(1.25, 1.25)); },
+        [img](bool) {
+            View::animate(
+                0.5, [img] { if (auto i = img.lock()) i->setTransform(AffineTransform()); },
+                [img](bool) {
+                    if (auto i = img.lock())
+                        i->setHidden(true);
+                });
+        });
+}
+
+// ---- Focus mode ----
+
+void ZQCameraTestViewController::changeFocusMode(CaptureFocusMode mode)
+{
+    if (!m_current)
+        return;
+    if (!m_current->isFocusModeSupported(mode)) {
+        if (m_current == m_ultraWide)
+            return;
+        LOG_INFO("后置不支持{}", static_cast<long>(mode));
+        reportErrorToPc(nullptr, "not support focus");
+        return;
+    }
+    auto locked = m_current->lockForConfiguration();
+    if (locked.ok()) {
+        LOG_INFO("自动对焦成功");
+        (void)m_current->setFocusMode(mode);
+        m_current->unlockForConfiguration();
+    } else {
+        m_current->unlockForConfiguration();
+        LOG_ERROR("后置自动对焦错误：{}", describe(locked.error()));
+        reportErrorToPc(&locked.error(), "");
+    }
+}
+
+// ---- Verdicts and the verdict photo ----
+
+void ZQCameraTestViewController::testFail(View& sender)
+{
+    takePhoto();
+    const int tag = sender.tag();
+    const TestResultCode code = tag == 100 ? 11 : (tag == 101 ? 17 : 2);
+    testFailed(code, TestResultType::Operator);
+}
+
+void ZQCameraTestViewController::testPassSel()
+{
+    takePhoto();
+    testPassWithType(TestResultType::Operator);
+}
+
+void ZQCameraTestViewController::takePhoto()
+{
+    auto connection = m_stillOutput ? m_stillOutput->videoConnection() : nullptr;
+    if (!connection) {
+        const auto channel = DataManager::sharedInstance().getChannelName();
+        const auto imei = Util::deStringValueForKey("IMEI");
+        const auto sn = Util::deStringValueForKey("SERIAL");
+        ZQSensorManager::shareManager().trackEventWithName(
+            "hitNoCapture", nlohmann::json{{"channel", channel.value_or("unknown")},
+                                          {"imei", Util::isEmpty(imei) ? std::string("unknown") : *imei},
+                                          {"sn", sn.value_or("unknown")}});
+        return;
+    }
+    connection->setVideoOrientation(host::media::CaptureVideoOrientation::Portrait);
+    // The upload outlives the screen: nothing of the screen is kept.
+    m_stillOutput->captureStillImageAsynchronously(connection, [](host::media::SampleBufferPtr still, const host::Error*) {
+        if (!still || !still->jpegData())
+            return;
+        auto data = *still->jpegData();
+        host::DispatchQueue::main().async([data = std::move(data)]() mutable {
+            if (data.size() > kLargestPlainPhoto) {
+                if (auto image = host::ui::imageFromData(data))
+                    data = ImageCategory::compressImage(*image, 100);
+            }
+            const std::string name =
+                StringCategoryAdditions::generateUuidString() + fmt::format("_{:.0f}.jpg", nowMillis());
+            OSSUploadManager::create()->uploadToALiData(
+                std::move(data), name, kTestKey,
+                [](const std::string& result) {
+                    host::UserDefaults::standard().setString("OSSMainCameraImageUrl", result);
+                    host::UserDefaults::standard().synchronize();
+                },
+                nullptr);
+        });
+    });
+}
+
+// ---- Files ----
+
+std::string ZQCameraTestViewController::getFileNamePrefix() const
+{
+    if (m_current && m_current == m_wide)
+        return "main_camera";
+    if (m_current && m_current == m_ultraWide)
+        return "wide_camera";
+    if (m_current && m_current == m_telephoto)
+        return "tele_camera";
+    if (m_current && m_current == m_front)
+        return "front_camera";
+    return "default";
+}
+
+std::optional<std::string> ZQCameraTestViewController::saveFile(const std::vector<std::uint8_t>& data,
+                                                                const std::string& suffix)
+{
+    const auto folder = ZQFileManager::roboticFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec)
+        return std::nullopt;
+    const std::string prefix = getFileNamePrefix();
+    auto millis = static_cast<std::int64_t>(nowMillis());
+    // Two files within one millisecond keep distinct names.
+    for (int attempt = 0; attempt < 1000; ++attempt, ++millis) {
+        const std::string name = fmt::format("{}_{}.{}", prefix, millis, suffix);
+        bool exists = false;
+        if (writeNewFile(folder / name, data, exists)) {
+            LOG_INFO("后置保存成功，文件名：{}，大小：{:.2f}MB", name, static_cast<double>(data.size()) / 1048576.0);
+            return ZQFileManager::stationFileURL(std::string(ZQFileManager::kFolderName) + "/" + name);
+        }
+        if (!exists)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::filesystem::path ZQCameraTestViewController::createVideoFilePath()
+{
+    const auto folder = host::AppEnvironment::current().container().caches() / "videoFolder";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return folder / fmt::format("{}_{}.mp4", getFileNamePrefix(), StringCategoryAdditions::generateUuidString());
+}
+
+void ZQCameraTestViewController::refreshTimeLabel()
+{
+    m_videoDuration += 1;
+    if (m_videoDurationLabel)
+        m_videoDurationLabel->setText(fmt::format("{:02d}", m_videoDuration));
+}
+
+void ZQCameraTestViewController::selfDownload(const std::string& url)
+{
+    if (!url.empty())
+        std::make_shared<ZQDownloader>()->download(url);
+}
+
+// ---- Station operations ----
+
+void ZQCameraTestViewController::reply(const nlohmann::json& info, const nlohmann::json& data)
+{
+    sendResToPC(station_reply::headerOf(info), nlohmann::json{{"type", 6}, {"data", data}});
+}
+
+void ZQCameraTestViewController::handlePCOperation(const host::Notification& notification)
+{
+    const auto& info = notification.userInfo;
+    m_operationNoti = info;
+    m_hasOperation = true;
+    m_operationId = static_cast<int>(host::value::intOf(info, kOperationIdKey));
+    const nlohmann::json* data = host::value::find(info, kOperationDataKey);
+    switch (m_operationId) {
+    case kOpStopRecording:
+        if (m_videoOutput && m_videoOutput->isRecording())
+            stopRecord();
+        else
+            operationReportError(nullptr, "is not recording", info);
+        break;
+    case kOpTakePhoto: {
+        if (m_busy) {
+            LOG_INFO("handleRoboticTaskBusy");
+            break;
+        }
+        m_busy = true;
+        const bool needFocusing = data && data->is_object() && data->contains("needFocusing") &&
+                                  (*data)["needFocusing"].is_boolean() && (*data)["needFocusing"].get<bool>();
+        if (needFocusing) {
+            changeFocusMode(CaptureFocusMode::AutoFocus);
+            startFocusTimeout();
+        } else {
+            // Taken at once: nothing waits for a focus cycle any more.
+            m_operationId = 0;
+            roboticTakePhoto(info);
+        }
+        break;
+    }
+    case kOpRecordVideo:
+        if (m_videoOutput && m_videoOutput->isRecording()) {
+            operationReportError(nullptr, "recording", info);
+            break;
+        }
+        changeFocusMode(CaptureFocusMode::AutoFocus);
+        startFocusTimeout();
+        break;
+    case kOpFocus:
+        changeFocusMode(CaptureFocusMode::AutoFocus);
+        break;
+    case kOpSerialVideo:
+    case kOpSerialPhoto: {
+        const nlohmann::json* types = data && data->is_object() ? host::value::find(*data, "cameraTypes") : nullptr;
+        // A "cameraTypes" that is not a list counts as missing.
+        if (types && types->is_array() && !types->empty()) {
+            startFocusTimeout();
+            startSerialRecord(0);
+        } else {
+            reportErrorToPc(nullptr, fmt::format("{} cameraTypes is null", m_operationId));
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ZQCameraTestViewController::focusChanged(bool adjusting)
+{
+    const int id = m_operationId;
+    if (adjusting) {
+        if (id != kOpTakePhoto && id != kOpRecordVideo && id != kOpSerialVideo && id != kOpSerialPhoto)
+            m_focusDic["auto"] = 1;
+        return;
+    }
+    if (m_focusDic.value("auto", 0) == 1) {
+        m_focusDic["auto"] = 0;
+        LOG_INFO("单纯聚焦完成");
+        return;
+    }
+    switch (id) {
+    case kOpTakePhoto:
+        LOG_INFO("聚焦完成，开始拍照");
+        cancelFocusTimeout();
+        m_operationId = 0;
+        roboticTakePhoto(m_operationNoti);
+        break;
+    case kOpRecordVideo:
+        cancelFocusTimeout();
+        LOG_INFO("聚焦完成，开始录");
+        startRecord();
+        break;
+    case kOpSerialVideo:
+        cancelFocusTimeout();
+        startRecord();
+        break;
+    case kOpSerialPhoto:
+        cancelFocusTimeout();
+        startTakePhoto();
+        break;
+    default:
+        LOG_INFO("??????");
+        break;
+    }
+}
+
+void ZQCameraTestViewController::startFocusTimeout()
+{
+    cancelFocusTimeout();
+    std::weak_ptr<host::Object> weak = weak_from_this();
+    m_focusTimeoutTask = host::DispatchQueue::main().after(host::Seconds(kFocusTimeout), [weak] {
+        if (auto self = std::dynamic_pointer_cast<ZQCameraTestViewController>(weak.lock())) {
+            self->m_focusTimeoutTask = 0;
+            self->focusTimeout();
+        }
+    });
+}
+
+void ZQCameraTestViewController::cancelFocusTimeout()
+{
+    if (m_focusTimeoutTask)
+        host::DispatchQueue::main().cancel(m_focusTimeoutTask);
+    m_focusTimeoutTask = 0;
+}
+
+void ZQCameraTestViewController::focusTimeout()
+{
+    if (m_operationId == 0)
+        return;
+    const int id = m_operationId;
+    reportErrorToPc(nullptr, "focus timeout");
+    // The time-out ends the operation: a focus cycle that ends later neither captures nor answers.
+    if (id == kOpTakePhoto)
+        m_busy = false;
+    m_operationId = 0;
+}
+
+void ZQCameraTestViewController::reportErrorToPc(const host::Error* error, const std::string& message)
+{
+    if (m_operationId == kOpSerialVideo || m_operationId == kOpSerialPhoto) {
+        const std::string text = message.empty() && error ? describe(*error) : message;
+        appendSerialEntry(getFileNamePrefix(), m_current ? m_current->deviceTypeName() : "default", "", text);
+        sendRecordedDataToPC(false);
+        return;
+    }
+    if (!m_hasOperation) {
+        // Nothing from the station to answer (the screen is being left).
+        LOG_INFO("reportErrorToPc without an operation: {}", error ? describe(*error) : message);
+        return;
+    }
+    operationReportError(error, message, std::nullopt);
+}
+
+void ZQCameraTestViewController::operationReportError(const host::Error* error, const std::string& reason,
+                                                      const std::optional<nlohmann::json>& info)
+{
+    const nlohmann::json& from = info ? *info : m_operationNoti;
+    const nlohmann::json* id = host::value::find(from, kOperationIdKey);
+    const std::string msg = error ? "[system]" + describe(*error) : "[user]" + reason;
+    const nlohmann::json payload = {
+        {"type", 6}, {"data", {{"result", 2}, {"operationId", id ? *id : nlohmann::json()}, {"msg", msg}}}};
+    LOG_INFO("para:{}", payload.dump());
+    sendResToPC(station_reply::headerOf(from), payload);
+}
+
+void ZQCameraTestViewController::roboticTakePhoto(const nlohmann::json& info)
+{
+    auto connection = m_stillOutput ? m_stillOutput->videoConnection() : nullptr;
+    if (!connection) {
+        LOG_ERROR("拍照异常：获取captureConnection失败");
+        operationReportError(nullptr, "captureConnection is nil", info);
+        m_busy = false;
+        return;
+    }
+    connection->setVideoOrientation(host::media::CaptureVideoOrientation::Portrait);
+    std::weak_ptr<host::Object> weak = weak_from_this();
+    m_stillOutput->captureStillImageAsynchronously(
+        connection, [weak, info](host::media::SampleBufferPtr still, const host::Error* error) {
+            std::optional<host::Error> failure;
+            if (error)
+                failure = *error;
+            host::DispatchQueue::main().async([weak, info, still, failure] {
+                auto self = std::dynamic_pointer_cast<ZQCameraTestViewController>(weak.lock());
+                if (!self)
+                    return;
+                if (!still || !still->jpegData()) {
+                    const host::Error e = failure.value_or(host::Error{host::media::kCaptureErrorStillFailed, "no still"});
+                    LOG_ERROR("拍摄图片失败{}", describe(e));
+                    // Answered, and the busy mark cleared, so later photos are not refused.
+                    self->operationReportError(&e, "", info);
+                    self->m_busy = false;
+                    return;
+                }
+                LOG_INFO("拍照结束");
+                auto url = self->saveFile(*still->jpegData(), "jpg");
+                if (!url)
+                    LOG_ERROR("保存图片失败");
+                self->selfDownload(url.value_or(""));
+                self->reply(info, {{"result", 1},
+                                   {"operationId", host::value::intOf(info, kOperationIdKey)},
+                                   {"filePath", url.value_or("")}});
+                self->m_busy = false;
+            });
+        });
+}
+
+void ZQCameraTestViewController::startRecord()
+{
+    if (!m_videoOutput) {
+        LOG_ERROR("开始录制视频,videoOutput = nil");
+        reportErrorToPc(nullptr, "movieFileOutput = nil");
+        return;
+    }
+    if (!m_recorder)
+        m_recorder = std::make_shared<Recorder>(weak_from_this());
+    m_videoOutput->startRecording(createVideoFilePath(), m_recorder);
+}
+
+void ZQCameraTestViewController::recordingStarted()
+{
+    if (m_videoDurationLabel)
+        m_videoDurationLabel->setHidden(false);
+    if (m_operationId == kOpRecordVideo) {
+        reply(m_operationNoti, {{"result", 1}, {"operationId", host::value::intOf(m_operationNoti, kOperationIdKey)}});
+        m_operationId = 0;
+    }
+    if (m_operationId == kOpSerialVideo) {
+        std::weak_ptr<host::Object> weak = weak_from_this();
+        m_serialStopTask = host::DispatchQueue::main().after(host::Seconds(kSerialClip), [weak] {
+            if (auto self = std::dynamic_pointer_cast<ZQCameraTestViewController>(weak.lock())) {
+                self->m_serialStopTask = 0;
+                self->stopRecord();
+            }
+        });
+    }
+    std::weak_ptr<host::Object> weak = weak_from_this();
+    m_timer = host::Timer::scheduled(host::Seconds(1), true, [weak](host::Timer&) {
+        if (auto self = std::dynamic_pointer_cast<ZQCameraTestViewController>(weak.lock()))
+            self->refreshTimeLabel();
+    });
+}
+
+void ZQCameraTestViewController::stopRecord()
+{
+    LOG_INFO("停止录制");
+    if (m_videoOutput)
+        m_videoOutput->stopRecording();
+    if (m_timer)
+        m_timer->invalidate();
+    m_timer.reset();
+    m_videoDuration = 0;
+    if (m_videoDurationLabel) {
+        m_videoDurationLabel->setText("00");
+        m_videoDurationLabel->setHidden(true);
+    }
+}
+
+void ZQCameraTestViewController::recordingFinished(const std::filesystem::path& path)
+{
+    if (m_operationId == kOpSerialVideo) {
+        auto data = readWholeFile(path);
+        auto url = data ? saveFile(*data, "mp4") : std::nullopt;
+        const std::string type = m_current ? m_current->deviceTypeName() : "default";
+        if (url) {
+            selfDownload(*url);
+            appendSerialEntry(getFileNamePrefix(), type, *url, "");
+        } else {
+            LOG_ERROR("保存后置失败");
+            appendSerialEntry(getFileNamePrefix(), type, "", "save file failed");
+        }
+        nextSerialStep();
+    } else if (m_operationId == kOpStopRecording) {
+        auto data = readWholeFile(path);
+        auto url = data ? saveFile(*data, "mp4") : std::nullopt;
+        int result = 1;
+        if (!url) {
+            result = 2;
+            LOG_ERROR("保存后置失败");
+        }
+        selfDownload(url.value_or(""));
+        reply(m_operationNoti, {{"result", result},
+                                {"operationId", host::value::intOf(m_operationNoti, kOperationIdKey)},
+                                {"filePath", url.value_or("")}});
+        m_operationId = 0;
+    }
+}
+
+// ---- Serial captures ----
+
+void ZQCameraTestViewController::appendSerialEntry(const std::string& cameraType, const std::string& systemType,
+                                                   const std::string& filePath, const std::string& message)
+{
+    m_serialRecordData.push_back(
+        {{"cameraType", cameraType}, {"systemCameraType", systemType}, {"filePath", filePath}, {"message", message}});
+}
+
+void ZQCameraTestViewController::nextSerialStep()
+{
+    m_currentStep += 1;
+    startSerialRecord(m_currentStep);
+}
+
+void ZQCameraTestViewController::startSerialRecord(int step)
+{
+    const nlohmann::json* data = host::value::find(m_operationNoti, kOperationDataKey);
+    const nlohmann::json* types = data && data->is_object() ? host::value::find(*data, "cameraTypes") : nullptr;
+    const std::size_t count = types && types->is_array() ? types->size() : 0;
+    LOG_INFO("step:{}", step);
+    if (static_cast<std::size_t>(step) >= count) {
+        sendRecordedDataToPC(true);
+        return;
+    }
+    const std::string name = (*types)[step].is_string() ? (*types)[step].get<std::string>() : std::string();
+    const int major = majorSystemVersion();
+    int code = 2;
+    std::string typeName = "default";
+    if (name == "main_camera") {
+        code = 2;
+        typeName = major >= 10 ? "AVCaptureDeviceTypeBuiltInWideAngleCamera" : "default";
+    } else if (name == "wide_camera") {
+        code = 4;
+        typeName = major >= 13 ? "AVCaptureDeviceTypeBuiltInUltraWideCamera" : "default";
+    } else if (name == "tele_camera") {
+        code = 8;
+        typeName = major >= 10 ? "AVCaptureDeviceTypeBuiltInTelephotoCamera" : "default";
+    } else if (name == "front_camera") {
+        code = 16;
+        typeName = "AVCaptureDevicePositionFront";
+    }
+    if (!changeInputSourceCamera(code)) {
+        appendSerialEntry(name, typeName, "", fmt::format("not support [{}]", name));
+        sendRecordedDataToPC(false);
+        cancelFocusTimeout();
+    }
+}
+
+void ZQCameraTestViewController::startTakePhoto()
+{
+    if (!m_stillOutput) {
+        LOG_ERROR("开始拍照,stillImageOutput = nil");
+        reportErrorToPc(nullptr, "stillImageOutput = nil");
+        return;
+    }
+    auto connection = m_stillOutput->videoConnection();
+    if (!connection) {
+        LOG_ERROR("拍照异常：获取captureConnection失败");
+        reportErrorToPc(nullptr, "captureConnection is nil");
+        m_busy = false;
+        return;
+    }
+    connection->setVideoOrientation(host::media::CaptureVideoOrientation::Portrait);
+    std::weak_ptr<host::Object> weak = weak_from_this();
+    m_stillOutput->captureStillImageAsynchronously(
+        connection, [weak](host::media::SampleBufferPtr still, const host::Error* error) {
+            std::string reason = error ? error->reason : std::string();
+            host::DispatchQueue::main().async([weak, still, reason] {
+                auto self = std::dynamic_pointer_cast<ZQCameraTestViewController>(weak.lock());
+                if (!self)
+                    return;
+                const std::string type = self->m_current ? self->m_current->deviceTypeName() : "default";
+                if (!still || !still->jpegData()) {
+                    LOG_ERROR("拍摄图片失败{}", reason);
+                    self->appendSerialEntry(self->getFileNamePrefix(), type, "", "save file failed");
+                    self->nextSerialStep();
+                    return;
+                }
+                LOG_INFO("1017拍照结束");
+                auto url = self->saveFile(*still->jpegData(), "jpg");
+                if (url) {
+                    self->selfDownload(*url);
+                    self->appendSerialEntry(self->getFileNamePrefix(), type, *url, "");
+                    self->nextSerialStep();
+                    self->m_busy = false;
+                } else {
+                    LOG_ERROR("1017保存图片失败");
+                    self->appendSerialEntry(self->getFileNamePrefix(), type, "", "save file failed");
+                    self->nextSerialStep();
+                }
+            });
+        });
+}
+
+void ZQCameraTestViewController::sendRecordedDataToPC(bool success)
+{
+    LOG_INFO("拍摄结束--- 是否成功:{}", success ? "YES" : "NO");
+    m_currentStep = 0;
+    m_operationId = 0;
+    if (m_wide && m_current != m_wide)
+        changeInputSourceCamera(2);
+    LOG_INFO("发送全部数据-> {}", m_serialRecordData.dump());
+    reply(m_operationNoti, {{"results", m_serialRecordData.is_array() ? m_serialRecordData : nlohmann::json::array()},
+                            {"operationId", host::value::intOf(m_operationNoti, kOperationIdKey)}});
+    m_serialRecordData = nlohmann::json::array();
+}
+
+bool ZQCameraTestViewController::changeInputSourceCamera(int cameraCode)
+{
+    host::media::CaptureDevicePtr camera;
+    switch (cameraCode) {
+    case 2: camera = m_wide; break;
+    case 4: camera = m_ultraWide; break;
+    case 8: camera = m_telephoto; break;
+    case 16: camera = m_front; break;
+    default: camera = defaultCamera(); break;
+    }
+    if (!camera)
+        return false;
+    m_focusObservation.dispose();
+    const bool photo = m_operationId == kOpSerialPhoto;
+    auto& s = *session();
+    s.beginConfiguration();
+    auto previous = m_videoInput;
+    if (previous)
+        s.removeInput(previous);
+    auto made = host::media::CaptureDeviceInput::create(camera);
+    host::media::CaptureDeviceInputPtr input = made.ok() ? made.value() : nullptr;
+    if (!input || !s.canAddInput(input)) {
+        // The camera that was in use is put back: the session is never left without one.
+        if (previous && s.canAddInput(previous))
+            s.addInput(previous);
+        if (m_current)
+            observeFocus(m_current);
+        s.commitConfiguration();
+        LOG_ERROR("更换摄像头失败");
+        return false;
+    }
+    s.addInput(input);
+    m_videoInput = input;
+    m_current = camera;
+    (void)camera->lockForConfiguration();
+    if (!photo)
+        setFifteenFramesPerSecond(camera);
+    observeFocus(camera);
+    if (camera->isFocusModeSupported(CaptureFocusMode::AutoFocus)) {
+        (void)camera->setFocusMode(CaptureFocusMode::AutoFocus);
+        changeFocusMode(CaptureFocusMode::AutoFocus);
+    } else {
+        if (camera == m_ultraWide)
+            (void)camera->setVideoZoomFactor(2.5);
+        if (camera == m_ultraWide || camera == m_front) {
+            cancelFocusTimeout();
+            std::weak_ptr<host::Object> weak = weak_from_this();
+            host::DispatchQueue::main().after(host::Seconds(1), [weak, photo] {
+                auto self = std::dynamic_pointer_cast<ZQCameraTestViewController>(weak.lock());
+                if (!self)
+                    return;
+                if (photo)
+                    self->startTakePhoto();
+                else
+                    self->startRecord();
+            });
+        } else {
+            camera->unlockForConfiguration();
+            s.commitConfiguration();
+            return false;
+        }
+    }
+    camera->unlockForConfiguration();
+    s.commitConfiguration();
+    return true;
+}

@@ -1,0 +1,163 @@
+#pragma once
+// The rear camera item ("MainCamera"): the operator judges a live preview of the rear wide-angle camera
+// with four verdicts, each of which also takes a still and uploads it. In station mode the same screen
+// answers the station's photo (1009), video (1011 then 1007), focus (1013) and serial capture (1016
+// videos, 1017 photos over several cameras) operations, storing files where the station's file server
+// serves them.
+//
+// Its view comes from the nib of its name (registered with the manual test classes), whose four
+// outlets it holds weakly. Capture callbacks reach the screen on the capture thread; each hops to the
+// main queue first, where all of the screen's state lives.
+#include "app/core/AppBaseViewController.h"
+#include "app/manualtests/CameraTopBar.h"
+#include "host/foundation/Signal.h"
+#include "host/foundation/Timer.h"
+#include "host/media/CaptureDevice.h"
+#include "host/media/CaptureDeviceInput.h"
+#include "host/media/CaptureMovieFileOutput.h"
+#include "host/media/CaptureSession.h"
+#include "host/media/CaptureStillImageOutput.h"
+#include "host/ui/CaptureVideoPreviewLayer.h"
+#include "host/ui/ImageView.h"
+#include "host/ui/Label.h"
+#include "host/ui/LayoutConstraint.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ZQCameraTestViewController : public AppBaseViewController {
+public:
+    static constexpr std::int32_t kTestItemId = 0x20;
+    static constexpr const char* kTestKey = "MainCamera";
+    // Stills above this many bytes are re-encoded to at most 100 KB before the upload.
+    static constexpr std::size_t kLargestPlainPhoto = 0x1dfff;
+
+    ZQCameraTestViewController();
+    ~ZQCameraTestViewController() override;
+
+    std::int32_t getTestItemId() const override { return kTestItemId; }
+    // Registers the nib "ZQCameraTestViewController" (the interface file): the root view with the
+    // preview container, the description label, the button container and the top constraint.
+    static void registerNib();
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void viewDidLayoutSubviews() override;
+    void touchesBegan(const host::ui::TouchSet& touches, const host::ui::Event& event) override;
+    void handlePCOperation(const host::Notification& notification) override;
+
+    // Verdicts: tag 100 gives 11, 101 gives 17, any other 2; each takes and uploads a photo first.
+    void testFail(host::ui::View& sender);
+    void testPassSel();
+    void takePhoto();
+
+    // ---- Offered to the station operations ----
+    void changeFocusMode(host::media::CaptureFocusMode mode);
+    std::string getFileNamePrefix() const;
+    // The file-server URL of the saved file; nothing when it could not be written.
+    std::optional<std::string> saveFile(const std::vector<std::uint8_t>& data, const std::string& suffix);
+    std::filesystem::path createVideoFilePath();
+    void refreshTimeLabel();
+    // Switches the session to the camera of a code (2 wide, 4 ultra-wide, 8 telephoto, 16 front);
+    // answers whether that camera is now in use.
+    bool changeInputSourceCamera(int cameraCode);
+
+    // ---- Outlets (held weakly; the nib's views are owned by the view tree) ----
+    std::weak_ptr<host::ui::View> mPlaceholderView;
+    std::weak_ptr<host::ui::View> btnsContainer;
+    std::weak_ptr<host::ui::Label> desLabel;
+    std::weak_ptr<host::ui::LayoutConstraint> topBound;
+
+    // ---- What tests look at ----
+    const host::media::CaptureSessionPtr& session();
+    int cameraPosition() const { return m_cameraPosition; }
+    const host::media::CaptureDevicePtr& defaultCamera();
+    const host::media::CaptureDevicePtr& wideAngelCamera() const { return m_wide; }
+    const host::media::CaptureDevicePtr& ultraWideAngelCamera() const { return m_ultraWide; }
+    const host::media::CaptureDevicePtr& telephotoCamera() const { return m_telephoto; }
+    const host::media::CaptureDevicePtr& frontCamera() const { return m_front; }
+    const host::media::CaptureDevicePtr& currentCamera() const { return m_current; }
+    const std::shared_ptr<host::media::CaptureStillImageOutput>& stillImageOutput() const { return m_stillOutput; }
+    const std::shared_ptr<host::media::CaptureMovieFileOutput>& videoOutput() const { return m_videoOutput; }
+    const std::shared_ptr<host::ui::CaptureVideoPreviewLayer>& previewLayer() const { return m_previewLayer; }
+    const std::shared_ptr<host::ui::ImageView>& focusImg() const { return m_focusImg; }
+    const std::shared_ptr<host::ui::Label>& videoDurationLabel() const { return m_videoDurationLabel; }
+    const std::vector<std::shared_ptr<host::ui::Button>>& buttons() const { return m_buttons; }
+    const CameraTopBar* topBar() const { return m_topBar.get(); }
+    int operationId() const { return m_operationId; }
+    bool handleRoboticTaskBusy() const { return m_busy; }
+    std::int32_t videoDuration() const { return m_videoDuration; }
+
+private:
+    class Recorder;
+    friend class Recorder;
+
+    void configSession();
+    void configCameras();
+    void configCurrentCamera(const host::media::CaptureDevicePtr& device);
+    void initUI();
+    void initPreviewlayer();
+    void initButtons();
+    void observeFocus(const host::media::CaptureDevicePtr& device);
+    void setFifteenFramesPerSecond(const host::media::CaptureDevicePtr& device);
+
+    // Station operations.
+    void focusChanged(bool adjusting);
+    void startFocusTimeout();
+    void cancelFocusTimeout();
+    void focusTimeout();
+    void roboticTakePhoto(const nlohmann::json& info);
+    void startRecord();
+    void stopRecord();
+    void recordingStarted();
+    void recordingFinished(const std::filesystem::path& path);
+    void startSerialRecord(int step);
+    void startTakePhoto();
+    void sendRecordedDataToPC(bool success);
+    void appendSerialEntry(const std::string& cameraType, const std::string& systemType, const std::string& filePath,
+                           const std::string& message);
+    void nextSerialStep();
+    void reportErrorToPc(const host::Error* error, const std::string& message);
+    void operationReportError(const host::Error* error, const std::string& reason,
+                              const std::optional<nlohmann::json>& info);
+    void reply(const nlohmann::json& info, const nlohmann::json& data);
+    void selfDownload(const std::string& url);
+
+    int m_cameraPosition = 0;
+    host::media::CaptureSessionPtr m_session;
+    host::media::CaptureDevicePtr m_default, m_wide, m_ultraWide, m_telephoto, m_front, m_current;
+    bool m_defaultLooked = false;
+    host::media::CaptureDeviceInputPtr m_videoInput;
+    std::shared_ptr<host::media::CaptureStillImageOutput> m_stillOutput;
+    std::shared_ptr<host::media::CaptureMovieFileOutput> m_videoOutput;
+    std::shared_ptr<host::ui::CaptureVideoPreviewLayer> m_previewLayer;
+    std::shared_ptr<Recorder> m_recorder;
+    host::Disposable m_focusObservation;
+
+    std::unique_ptr<CameraTopBar> m_topBar;
+    std::shared_ptr<host::ui::ImageView> m_focusImg;
+    std::shared_ptr<host::ui::Label> m_videoDurationLabel;
+    std::vector<std::shared_ptr<host::ui::Button>> m_buttons;
+    std::int32_t m_videoDuration = 0;
+    std::unique_ptr<host::Timer> m_timer;
+
+    nlohmann::json m_focusDic = nlohmann::json::object();
+    int m_operationId = 0;
+    nlohmann::json m_operationNoti; // the last operation's user info
+    bool m_hasOperation = false;
+    bool m_busy = false;
+    int m_currentStep = 0;
+    nlohmann::json m_serialRecordData = nlohmann::json::array();
+    host::RunLoop::TaskId m_focusTimeoutTask = 0;
+    host::RunLoop::TaskId m_serialStopTask = 0;
+};
