@@ -514,3 +514,30 @@ TEST_F(InspectionAppTest, CellularAndCompassVerdictsReachTheReport)
             << output;
     }
 }
+
+TEST_F(InspectionAppTest, AFaultyCameraAndAFailedFaceCheckAreStoredAsFailures)
+{
+    // A blurred rear lens that the operator judges so, and a face the phone does not recognise.
+    std::ifstream in(shippedProfile("iphone.json"));
+    json profile = json::parse(in);
+    profile["cameras"][0]["lensFault"] = "blurred";
+    profile["biometrics"]["evaluationError"] = -1;
+    const auto path = dir.path() / "iphone-faulty.json";
+    std::ofstream(path) << profile.dump();
+    const auto script = dir.path() / "camera-operator.json";
+    std::ofstream(script) << R"({"screens": {"ZQCameraTestViewController": [{"tap": "模糊或抖动"}]}})";
+    const std::size_t before = stub->requests().size();
+    std::string output;
+    ASSERT_EQ(runApp("report", &output, {"--profile", path.string(), "--operator", script.string()}), 0) << output;
+    EXPECT_NE(output.find("operator on ZQCameraTestViewController: tap: 模糊或抖动"), std::string::npos) << output;
+    EXPECT_NE(output.find("operator on FrontCameraTestViewController: tap: 拍照正常"), std::string::npos) << output;
+    auto create = requestsTo(kCreateReport, before);
+    ASSERT_EQ(create.size(), 1u) << output;
+    auto body = json::parse(create[0].value("body", ""), nullptr, false);
+    const json rear = reportCode(body, "MainCamera"), face = reportCode(body, "FaceId"), front = reportCode(body, "FrontCamera");
+    ASSERT_TRUE(rear.is_object() && face.is_object() && front.is_object()) << body.dump();
+    EXPECT_EQ(rear["appPricePropertyValue"], 11);
+    EXPECT_EQ(rear["type"], 2);
+    EXPECT_EQ(face["appPricePropertyValue"], 2);
+    EXPECT_EQ(front["appPricePropertyValue"], 1);
+}
