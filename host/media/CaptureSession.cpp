@@ -224,7 +224,18 @@ void CaptureSession::tick()
         const FrameSize size = frameSize();
         const double t = AppEnvironment::current().clock().secondsSince1970() - m_startTime;
         CaptureThread::runAndWait([&] {
-            auto frame = std::make_shared<SampleBuffer>(size.width, size.height, t, bv);
+            std::shared_ptr<SampleBuffer> frame;
+            for (auto& pooled : m_framePool)
+                if (pooled.use_count() == 1 && pooled->width() == size.width && pooled->height() == size.height) {
+                    frame = pooled;
+                    frame->reuse(t, bv);
+                    break;
+                }
+            if (!frame) {
+                frame = std::make_shared<SampleBuffer>(size.width, size.height, t, bv);
+                if (m_framePool.size() < 4)
+                    m_framePool.push_back(frame);
+            }
             CaptureScene::render(frame->mutableBaseAddress(), size.width, size.height, frame->bytesPerRow(), params);
             SampleBufferPtr shared = frame;
             for (auto& [output, connection] : takers)

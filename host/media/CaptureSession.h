@@ -95,6 +95,8 @@ private:
     bool m_scheduled = false;
     double m_startTime = 0;
     std::atomic<long> m_frameNumber{0};
+    // Frame buffers that nobody else holds any more are drawn into again.
+    std::vector<std::shared_ptr<SampleBuffer>> m_framePool;
     std::mutex m_noiseMutex;
     std::mt19937 m_noise{20261214};
 };
