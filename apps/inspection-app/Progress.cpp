@@ -100,6 +100,14 @@ void Progress::finish(int status)
     m_loop->stop();
 }
 
+double Progress::processCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void Progress::printSummary()
 {
     if (m_summaryPrinted)
@@ -130,13 +138,9 @@ void Progress::printSummary()
                   << item->title().value_or("") << "\n";
         }
     }
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - m_started;
     char times[96];
-    std::snprintf(times, sizeof times, "run: %.1f s wall, %.1f s CPU\n", wall.count(),
-                  seconds(usage.ru_utime) + seconds(usage.ru_stime));
+    std::snprintf(times, sizeof times, "run: %.1f s wall, %.1f s CPU\n", wall.count(), processCpuSeconds());
     m_out << times;
 }
 
@@ -329,6 +333,7 @@ void Progress::watchItems()
     };
     if (!m_itemsAnnounced && m_operator.startedInspection()) {
         m_itemsAnnounced = true;
+        m_lastItemCpu = processCpuSeconds();
         m_out << "inspection: " << total << " items\n";
         for (std::size_t i = 0; i < total; ++i) {
             const auto& item = (*items)[i];
@@ -348,6 +353,9 @@ void Progress::watchItems()
         if (code == 0)
             continue;
         m_reported.insert(key);
+        const double cpu = processCpuSeconds();
+        m_itemCpuSeconds.emplace_back(key, cpu - m_lastItemCpu);
+        m_lastItemCpu = cpu;
         auto clazz = item->testControllerClazz().value_or("");
         if (!clazz.empty() && !host::ClassRegistry::shared().hasClass(clazz)) {
             m_out << line(i, *item) << "  not built yet, left out of the report\n";

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -46,6 +47,12 @@ public:
     // What a person sees and what the run has stored: the screens, the alert, the overlay, every
     // visible text and each item's stored result. Equal before two actions: the first changed nothing.
     static std::string screenState();
+
+    // Each item's key with the process CPU time from the item before (or the start of the check) to
+    // its stored result, in the order the results came.
+    const std::vector<std::pair<std::string, double>>& itemCpuSeconds() const { return m_itemCpuSeconds; }
+    // This process's CPU time so far, user and system.
+    static double processCpuSeconds();
 
 private:
     void tick();
@@ -90,6 +97,8 @@ private:
     // When the report screen was first seen; how long its picture waits for a HUD over it to go.
     double m_reportSeenAt = -1;
     static constexpr double kReportHudWait = 5;
+    std::vector<std::pair<std::string, double>> m_itemCpuSeconds;
+    double m_lastItemCpu = 0;
 
     std::string m_lastState;
     double m_lastChangeAt = -1;
