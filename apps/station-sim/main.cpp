@@ -33,9 +33,22 @@
 //   listen                          print frames until --linger runs out
 //   fetch URL|PATH [OUT]            GET a station file from the file server (the URL's host is the
 //                                   phone's simulated address; the request goes to --host)
+//   run [SCRIPT]                    a whole station inspection (below)
+//
+// run: the prepare status, the IMEI when the script gives one, the item list, then each item in turn:
+// started (10004); an automatic test decides and says so; a test screen that waits for the station gets
+// the station's operations for its item (photos, videos, recordings, the touch grid's blocks and
+// screenshot, the pressure, the torch, vibration), each file it returns fetched, then the station's
+// verdict (10003); an item nobody answers gets the station's verdict too. Then the display check (the
+// page opened, five colours, closed), the finish (10008), and the report number read off the phone's
+// screen: the picture the station's camera sees (--screen FILE, a PNG the phone's screen is saved to).
+// One line per item; exit status 0 only when the report number was read.
+// Script (JSON, every member optional): {"imei": "...", "verdicts": {"<item id>": code},
+//   "finish": {..10008 data..}, "itemTimeout": seconds, "reportTimeout": seconds}
 //
 // Exit status: 0 when every command was answered, 1 when one was not, 2 for a usage error.
-#include "app/station/StationClient.h"
+#include "StationRun.h"
+#include "StationSim.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -49,16 +62,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace stationsim {
 
-struct Options {
-    std::string host = "127.0.0.1";
-    std::uint16_t port = 10123;
-    std::uint16_t filePort = 10125;
-    double timeout = 5;
-    double linger = 0;
-    bool json = false;
-};
 
 struct Command {
     std::int16_t id = 0;
@@ -74,7 +79,8 @@ int usage(const std::string& message)
               << "usage: station-sim [--host A] [--port N] [--file-port N] [--timeout S] [--linger S] [--json]\n"
               << "                   <command> [args] [+ <command> [args] ...]\n"
               << "commands: heartbeat status ip device items imei damage backshell get result order imei-set\n"
-              << "          activation start op step clear finish display restart-files send listen fetch\n";
+              << "          activation start op step clear finish display restart-files send listen fetch run\n"
+              << "       (run takes --screen FILE: the picture of the phone's screen the station's camera sees)\n";
     return 2;
 }
 
@@ -234,7 +240,7 @@ std::optional<std::string> build(const std::vector<std::string>& words, Command&
         out.id = static_cast<std::int16_t>(*id);
         if (need(2))
             out.body = args[1];
-    } else if (name == "listen" || name == "fetch") {
+    } else if (name == "listen" || name == "fetch" || name == "run") {
         out.local = name;
         if (name == "fetch" && !need(1))
             return "fetch needs a URL or a path";
@@ -290,41 +296,56 @@ void listen(const Options& options, StationClient& client, double seconds)
     }
 }
 
-bool fetch(const Options& options, const std::vector<std::string>& args)
+Download download(const Options& options, const std::string& urlOrPath)
 {
     // Keep the path of a URL: the phone's address in it is the simulated one.
-    std::string path = args[0];
-    if (auto scheme = path.find("://"); scheme != std::string::npos) {
-        auto slash = path.find('/', scheme + 3);
-        path = slash == std::string::npos ? "/" : path.substr(slash);
+    Download out;
+    out.path = urlOrPath;
+    if (auto scheme = out.path.find("://"); scheme != std::string::npos) {
+        auto slash = out.path.find('/', scheme + 3);
+        out.path = slash == std::string::npos ? "/" : out.path.substr(slash);
     }
-    if (path.empty() || path[0] != '/')
-        path = "/" + path;
+    if (out.path.empty() || out.path[0] != '/')
+        out.path = "/" + out.path;
     httplib::Client http(options.host, options.filePort);
     http.set_connection_timeout(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::duration<double>(options.timeout)));
     http.set_read_timeout(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::duration<double>(options.timeout)));
-    auto reply = http.Get(path);
+    auto reply = http.Get(out.path);
     if (!reply) {
-        std::cerr << "station-sim: fetch " << path << " failed: " << httplib::to_string(reply.error()) << "\n";
+        out.error = httplib::to_string(reply.error());
+        return out;
+    }
+    out.status = reply->status;
+    out.body = std::move(reply->body);
+    return out;
+}
+
+bool fetch(const Options& options, const std::vector<std::string>& args)
+{
+    const auto file = download(options, args[0]);
+    if (!file.error.empty()) {
+        std::cerr << "station-sim: fetch " << file.path << " failed: " << file.error << "\n";
         return false;
     }
     if (options.json) {
-        std::cout << dump({{"direction", "file"}, {"path", path}, {"status", reply->status}, {"size", reply->body.size()}}) << std::endl;
+        std::cout << dump({{"direction", "file"}, {"path", file.path}, {"status", file.status}, {"size", file.body.size()}}) << std::endl;
     } else {
-        std::cout << "file " << path << " status=" << reply->status << " size=" << reply->body.size() << std::endl;
+        std::cout << "file " << file.path << " status=" << file.status << " size=" << file.body.size() << std::endl;
     }
-    if (args.size() > 1 && reply->status == 200) {
+    if (args.size() > 1 && file.status == 200) {
         std::ofstream out(args[1], std::ios::binary);
-        out << reply->body;
+        out << file.body;
         if (!out) {
             std::cerr << "station-sim: cannot write " << args[1] << "\n";
             return false;
         }
     }
-    return reply->status == 200;
+    return file.status == 200;
 }
 
-} // namespace
+} // namespace stationsim
+
+using namespace stationsim;
 
 int main(int argc, char** argv)
 {
@@ -351,6 +372,8 @@ int main(int argc, char** argv)
                 return usage(arg + " needs a value");
             if (arg == "--host") {
                 options.host = *text;
+            } else if (arg == "--screen") {
+                options.screen = *text;
             } else if (arg == "--port" || arg == "--file-port") {
                 auto n = number(*text);
                 if (!n || *n <= 0 || *n > 65535)
@@ -404,6 +427,13 @@ int main(int argc, char** argv)
         }
         if (command.local == "listen") {
             listen(options, client, options.linger);
+            continue;
+        }
+        if (command.local == "run") {
+            StationRun run(options, client);
+            const int status = run.play(command.args.empty() ? std::string() : command.args[0]);
+            if (status != 0)
+                return status;
             continue;
         }
         auto serial = client.send(command.id, command.body);

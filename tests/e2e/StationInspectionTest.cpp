@@ -174,6 +174,27 @@ protected:
         return tested;
     }
 
+    // The operator's number was scanned and the damage questions answered at an earlier inspection
+    // on this phone: the station tile goes straight to the quality check in the station flow. The
+    // operator picks that flow on the home screen and hands the phone to the station.
+    void startInTheStationFlow()
+    {
+        {
+            host::AppEnvironment env({home, nullptr, {}, {}});
+            auto* previous = host::AppEnvironment::install(&env);
+            Util::enSaveForKeyWithStringValue("EmployeeNo", std::string_view("E10017788"));
+            Util::enSaveForKeyWithBoolValue("isBackShellNormal", true);
+            Util::enSaveForKeyWithIntValue("ScreenBrokenValue", 1);
+            host::UserDefaults::standard().synchronize();
+            host::AppEnvironment::install(previous);
+        }
+        const auto script = dir.path() / "operator.json";
+        std::ofstream(script) << json{{"screens", {{"ZQHomeController", {{{"wait", 2}}, {{"tap", "Tarvo质检"}}}}}},
+                                      {"otherScreens", "none"}}
+                                         .dump();
+        startForTheStation("real", script.string());
+    }
+
     static std::size_t count(const std::string& text, const std::string& part)
     {
         std::size_t n = 0;
@@ -218,24 +239,7 @@ TEST_F(StationInspectionTest, TheStationStartsTheCheckFromTheHomeScreenAndEveryI
 TEST_F(StationInspectionTest, AStationFlowEndsInAReportWhoseNumberTheStationReads)
 {
     firstLaunch();
-    // The operator's number was scanned and the damage questions answered at an earlier inspection
-    // on this phone (the scanner is not part of this build): the station tile goes straight to the
-    // quality check in the station flow.
-    {
-        host::AppEnvironment env({home, nullptr, {}, {}});
-        auto* previous = host::AppEnvironment::install(&env);
-        Util::enSaveForKeyWithStringValue("EmployeeNo", std::string_view("E10017788"));
-        Util::enSaveForKeyWithBoolValue("isBackShellNormal", true);
-        Util::enSaveForKeyWithIntValue("ScreenBrokenValue", 1);
-        host::UserDefaults::standard().synchronize();
-        host::AppEnvironment::install(previous);
-    }
-    // The operator picks the station flow on the home screen and hands the phone to the station.
-    const auto script = dir.path() / "operator.json";
-    std::ofstream(script) << json{{"screens", {{"ZQHomeController", {{{"wait", 2}}, {{"tap", "Tarvo质检"}}}}}},
-                                  {"otherScreens", "none"}}
-                                     .dump();
-    startForTheStation("real", script.string());
+    startInTheStationFlow();
     ASSERT_TRUE(app->waitForOutput("screen: ZQQualityCheckController", 60s)) << app->output();
 
     // The station gives the IMEI it read, tests every item and finishes.
@@ -395,3 +399,47 @@ TEST_F(StationInspectionTest, TheStationRecordsFetchesTheRecordingAndPlaysTonesO
 }
 
 } // namespace
+
+TEST_F(StationInspectionTest, StationSimPlaysAWholeInspectionAndReadsTheReportNumberOffTheScreen)
+{
+    firstLaunch();
+    startInTheStationFlow();
+    ASSERT_TRUE(app->waitForOutput("screen: ZQQualityCheckController", 60s)) << app->output();
+
+    const auto script = dir.path() / "run.json";
+    std::ofstream(script) << json{{"imei", "356789104512345"}, {"verdicts", {{"0x20000000", 2}}}, {"itemTimeout", 20}}.dump();
+    // The file server starts with the check (its port is on the terminal).
+    ASSERT_TRUE(app->waitForOutput("station file server: port ", 30s)) << app->output();
+    std::smatch filePort;
+    const std::string started = app->output();
+    ASSERT_TRUE(std::regex_search(started, filePort, std::regex("station file server: port (\\d+)"))) << started;
+    e2e::Process sim(e2e::program("station-sim"), {"--port", port, "--file-port", filePort[1].str(), "--timeout", "10", "--screen",
+                                                   (home / "report.png").string(), "run", script.string()});
+    const int status = sim.wait(600s);
+    const std::string output = sim.output();
+    ASSERT_EQ(status, 0) << output << app->output();
+
+    // One line per listed item, each decided by the phone's own test or by the station.
+    const auto items = count(output, "\n[");
+    EXPECT_GE(items, 10u) << output;
+    std::smatch listed;
+    ASSERT_TRUE(std::regex_search(output, listed, std::regex("items: (\\d+)\n"))) << output;
+    EXPECT_EQ(items, std::stoul(listed[1])) << output;
+    EXPECT_NE(output.find("] WIFI: the phone's test: 1\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("] Compass: the phone's test: 1\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("not in the phone's run"), std::string::npos) << output;
+    // The recorder's screen waited for the station: it recorded, the file came over the file server,
+    // and the station's verdict from the script failed the item.
+    EXPECT_TRUE(std::regex_search(output, std::regex(R"(\] Recorder: 6 operations, 6 answered, 1 file \(\d+ bytes\); station's verdict 2\n)")))
+        << output;
+    EXPECT_NE(output.find("display check: 5 of 5 colours shown\n"), std::string::npos) << output;
+
+    // The number the station read is the phone's.
+    ASSERT_TRUE(app->waitForOutput("\nrun: ", 30s)) << app->output();
+    const std::string phone = app->output();
+    std::smatch read, shown;
+    ASSERT_TRUE(std::regex_search(output, read, std::regex("\nreport: (\\S+) \\("))) << output;
+    ASSERT_TRUE(std::regex_search(phone, shown, std::regex("\nreport: (\\S+)\n"))) << phone;
+    EXPECT_EQ(read[1].str(), shown[1].str());
+    EXPECT_NE(phone.find("\n  Recorder           station   异常 (2)"), std::string::npos) << phone;
+}
