@@ -327,8 +327,9 @@ TEST_F(StationInspectionTest, TheStationRecordsFetchesTheRecordingAndPlaysTonesO
     ASSERT_TRUE(app->waitForOutput("screen: RecorderViewController", 30s)) << app->output();
 
     // The phone's reply data to one operation (10005).
-    auto operation = [&](const std::string& id, const std::string& data = "{}") {
-        auto run = station({"op", id, data}, "10");
+    // lingerSeconds: how long the station stays connected after the reply before it goes on.
+    auto operation = [&](const std::string& id, const std::string& data = "{}", const char* lingerSeconds = "0") {
+        auto run = station({"--linger", lingerSeconds, "op", id, data}, "10");
         EXPECT_EQ(run.status, 0) << run.output;
         for (const auto& frame : run.received())
             if (frame.value("commandId", 0) == 10005 && frame["body"].value("type", 0) == 6)
@@ -351,10 +352,10 @@ TEST_F(StationInspectionTest, TheStationRecordsFetchesTheRecordingAndPlaysTonesO
     };
     const std::string wav16k = R"({"bitRate":16,"channel":1,"sampleRate":16000,"encode":"wav"})";
 
-    auto recording = operation("1001", wav16k);
+    // The station lets the phone record for more than the four seconds a person's recording lasts
+    // (the phone's clock follows the wall clock while a station is connected).
+    auto recording = operation("1001", wav16k, "5.5");
     EXPECT_EQ(recording.value("result", 0), 1) << recording;
-    // Still recording when the station stops it (how long a station recording may run is the screen
-    // tests' matter, on a clock they drive).
     auto served = operation("1002");
     EXPECT_EQ(served.value("result", 0), 1) << served;
     EXPECT_EQ(served.value("rate", 0), 16000);
@@ -365,7 +366,7 @@ TEST_F(StationInspectionTest, TheStationRecordsFetchesTheRecordingAndPlaysTonesO
         ASSERT_TRUE(ok);
         EXPECT_EQ(rate, 16000);
         EXPECT_EQ(channels, 1);
-        EXPECT_GT(seconds, 0.0);
+        EXPECT_GT(seconds, 4.0) << "a station's recording does not stop on the fourth tick";
     }
     // Again while idle: 2, and the recording is served again.
     auto again = operation("1002");

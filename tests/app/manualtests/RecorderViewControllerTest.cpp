@@ -18,6 +18,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <fstream>
 #include <numbers>
 #include <regex>
 
@@ -396,6 +397,22 @@ TEST_F(RecorderStationTest, TheStationRecordsAsLongAsItLikesAndFetchesAMonoFile)
     EXPECT_EQ(replies.replies[2].payload["data"]["result"], 2);
     EXPECT_NE(replies.replies[2].payload["data"]["filePath"], "");
     EXPECT_NE(replies.replies[2].payload["data"]["filePath"], url) << "a file of its own";
+}
+
+TEST_F(RecorderStationTest, ARecordingThatCannotBeSavedIsAnsweredWithTwoAndAnEmptyPath)
+{
+    // A file where the station files' folder should be.
+    std::filesystem::create_directories(env.container().documents());
+    std::ofstream(env.container().documents() / "RoboticFile") << "not a folder";
+    auto screen = openRecorder(true);
+    StationReplies replies;
+    op(1001, kWav16k);
+    advance(1.0);
+    op(1002);
+    ASSERT_EQ(replies.replies.size(), 2u);
+    EXPECT_EQ(replies.replies[1].payload,
+              (json{{"type", 6}, {"data", {{"result", 2}, {"operationId", 1002}, {"filePath", ""}, {"rate", 16000}}}}));
+    EXPECT_EQ(screen->recorderStatus(), 2) << "stopped all the same";
 }
 
 TEST_F(RecorderStationTest, RecorderSettingsItCannotHonourAnswerTwo)
