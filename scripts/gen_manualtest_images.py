@@ -140,12 +140,34 @@ def touchid(cr, w, h):
         cr.stroke()
 
 
+def scan_img_distance(cr, w, h):
+    """A phone held a little above a table, camera down, with the gap marked."""
+    backdrop(cr, w, h)
+    cr.set_source_rgb(*DARK)
+    cr.set_line_width(4)
+    cr.move_to(30, 150)
+    cr.line_to(170, 150)
+    cr.stroke()
+    phone(cr, w / 2, 82, 100, 44)
+    cr.set_source_rgb(*GREEN)
+    cr.set_line_width(3)
+    for y0, y1 in ((110, 140), (140, 110)):
+        cr.move_to(150, y0)
+        cr.line_to(150, y1)
+        cr.stroke()
+        cr.move_to(144, y1 + (6 if y1 < y0 else -6))
+        cr.line_to(150, y1)
+        cr.line_to(156, y1 + (6 if y1 < y0 else -6))
+        cr.stroke()
+
+
 def main():
     picture("zhendong", 200, 200, zhendong)
     picture("shanguangdeng", 200, 200, shanguangdeng)
     picture("charge", 200, 200, charge)
     picture("faceid", 200, 200, faceid)
     picture("touchid", 200, 200, touchid)
+    picture("scan_img_distance", 200, 200, scan_img_distance)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "app/manualtests/ManualTestClasses.h"
 
 #include "app/manualtests/ChargerTestViewController.h"
+#include "app/manualtests/FlashLightTestViewController.h"
 #include "app/manualtests/FlashlightViewController.h"
 #include "app/manualtests/FrontCameraTestViewController.h"
 #include "app/manualtests/RecorderViewController.h"
@@ -20,4 +21,5 @@ void registerManualTestClasses()
     ZQCameraTestViewController::registerNib();
     registry.registerClass<FrontCameraTestViewController>("FrontCameraTestViewController", "screen");
     registry.registerClass<TouchIdTestViewController>("TouchIdTestViewController", "screen");
+    registry.registerClass<FlashLightTestViewController>("FlashLightTestViewController", "screen");
 }
