@@ -161,6 +161,21 @@ def scan_img_distance(cr, w, h):
         cr.stroke()
 
 
+def nfc_check(cr, w, h):
+    """A phone and a tag card with the reader's waves between them."""
+    backdrop(cr, w, h)
+    phone(cr, 78, h / 2, 56, 100)
+    rounded_rect(cr, 128, 70, 44, 60, 6)
+    cr.set_source_rgb(*YELLOW)
+    cr.fill()
+    cr.set_source_rgb(*GREEN)
+    cr.set_line_width(4)
+    cr.set_line_cap(cairo.LINE_CAP_ROUND)
+    for r in (10, 20):
+        cr.arc(108, h / 2, r, -0.6, 0.6)
+        cr.stroke()
+
+
 def main():
     picture("zhendong", 200, 200, zhendong)
     picture("shanguangdeng", 200, 200, shanguangdeng)
@@ -168,6 +183,7 @@ def main():
     picture("faceid", 200, 200, faceid)
     picture("touchid", 200, 200, touchid)
     picture("scan_img_distance", 200, 200, scan_img_distance)
+    picture("nfc_check", 200, 200, nfc_check)
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 #include "app/manualtests/TouchIdTestViewController.h"
 #include "app/manualtests/VibratorViewController.h"
 #include "app/manualtests/ZQCameraTestViewController.h"
+#include "app/manualtests/ZQNFCTestController.h"
 #include "host/foundation/ClassRegistry.h"
 
 void registerManualTestClasses()
@@ -22,4 +23,5 @@ void registerManualTestClasses()
     registry.registerClass<FrontCameraTestViewController>("FrontCameraTestViewController", "screen");
     registry.registerClass<TouchIdTestViewController>("TouchIdTestViewController", "screen");
     registry.registerClass<FlashLightTestViewController>("FlashLightTestViewController", "screen");
+    registry.registerClass<ZQNFCTestController>("ZQNFCTestController", "screen");
 }
