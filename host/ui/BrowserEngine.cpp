@@ -220,7 +220,8 @@ void BrowserEngine::dispatch(const nlohmann::json& message)
         return;
     if (method == "Page.frameStartedLoading")
         session.loading = session.loop->beginExternalWork();
-    if (method == "Page.loadEventFired" || method == "Page.frameNavigated" || method == "Page.frameStoppedLoading") {
+    const bool loadDone = method == "Page.lifecycleEvent" && message["params"].value("name", "") == "load";
+    if (loadDone || method == "Page.frameNavigated" || method == "Page.frameStoppedLoading") {
         auto work = std::make_shared<RunLoop::ExternalWork>();
         if (method != "Page.frameNavigated")
             *work = std::move(session.loading);
@@ -257,13 +258,22 @@ std::shared_ptr<BrowserEngine::Page> BrowserEngine::openPage(PageEvents events)
                           session.alive = page->m_alive;
                           m_sessions[page->m_sessionId] = std::move(session);
                       }
-                      send("Page.enable", nlohmann::json::object(), page->m_sessionId, loop, page->m_alive, {});
                       send("Emulation.setDeviceMetricsOverride",
                            {{"width", 414}, {"height", 896}, {"deviceScaleFactor", 2}, {"mobile", true}},
                            page->m_sessionId, loop, page->m_alive, {});
-                      auto waiting = std::move(page->m_waiting);
-                      for (auto& step : waiting)
-                          step();
+                      // Nothing is loaded before the page reports its events, or a quick load ends
+                      // unheard.
+                      send("Page.enable", nlohmann::json::object(), page->m_sessionId, loop, page->m_alive, {});
+                      send("Page.setLifecycleEventsEnabled", {{"enabled", true}}, page->m_sessionId, loop, page->m_alive,
+                           [weak](const nlohmann::json&, const std::optional<std::string>&) {
+                               auto enabled = weak.lock();
+                               if (!enabled)
+                                   return;
+                               enabled->m_enabled = true;
+                               auto waiting = std::move(enabled->m_waiting);
+                               for (auto& step : waiting)
+                                   step();
+                           });
                   });
          });
     return page;
@@ -282,7 +292,7 @@ BrowserEngine::Page::~Page()
 
 void BrowserEngine::Page::command(const std::string& method, nlohmann::json params, Reply reply)
 {
-    if (m_sessionId.empty()) {
+    if (!m_enabled) {
         std::weak_ptr<Page> weak = weak_from_this();
         m_waiting.push_back([weak, method, params = std::move(params), reply = std::move(reply)]() mutable {
             if (auto p = weak.lock())
@@ -293,31 +303,54 @@ void BrowserEngine::Page::command(const std::string& method, nlohmann::json para
     m_engine.send(method, std::move(params), m_sessionId, m_loop, m_alive, std::move(reply));
 }
 
+void BrowserEngine::Page::finishNavigation(std::optional<std::string> error)
+{
+    if (!m_navigationDone)
+        return;
+    auto callback = std::move(m_navigationDone);
+    m_navigationDone = nullptr;
+    m_navigationLoader.clear();
+    m_loadedLoaders.clear();
+    m_navigationWork.release();
+    callback(std::move(error));
+}
+
 void BrowserEngine::Page::navigate(const std::string& url, double timeoutSeconds,
                                    std::function<void(std::optional<std::string>)> done)
 {
     const auto navigation = ++m_navigation;
     m_navigationDone = std::move(done);
+    m_navigationLoader.clear();
+    m_loadedLoaders.clear();
     m_navigationWork = m_loop->beginExternalWork();
     std::weak_ptr<Page> weak = weak_from_this();
     auto finish = [weak, navigation](std::optional<std::string> error) {
         auto p = weak.lock();
-        if (!p || p->m_navigation != navigation || !p->m_navigationDone)
-            return;
-        auto callback = std::move(p->m_navigationDone);
-        p->m_navigationDone = nullptr;
-        p->m_navigationWork.release();
-        callback(std::move(error));
+        if (p && p->m_navigation == navigation)
+            p->finishNavigation(std::move(error));
     };
     m_loop->postAfter(Seconds(timeoutSeconds), [finish] { finish(std::string("the page did not load in time")); });
-    command("Page.navigate", {{"url", url}}, [finish](const nlohmann::json& result, const std::optional<std::string>& error) {
-        if (error) {
-            finish(error);
-            return;
-        }
-        if (result.contains("errorText") && result["errorText"].is_string() && !result["errorText"].get<std::string>().empty())
-            finish(result["errorText"].get<std::string>());
-    });
+    command("Page.navigate", {{"url", url}},
+            [weak, navigation, finish](const nlohmann::json& result, const std::optional<std::string>& error) {
+                if (error) {
+                    finish(error);
+                    return;
+                }
+                if (result.contains("errorText") && result["errorText"].is_string()
+                    && !result["errorText"].get<std::string>().empty()) {
+                    finish(result["errorText"].get<std::string>());
+                    return;
+                }
+                auto p = weak.lock();
+                if (!p || p->m_navigation != navigation)
+                    return;
+                p->m_navigationLoader = result.value("loaderId", "");
+                for (const auto& loaded : p->m_loadedLoaders)
+                    if (loaded == p->m_navigationLoader) {
+                        finish(std::nullopt);
+                        return;
+                    }
+            });
 }
 
 void BrowserEngine::Page::event(const nlohmann::json& message)
@@ -330,17 +363,19 @@ void BrowserEngine::Page::event(const nlohmann::json& message)
             m_events.navigated(frame.value("url", ""));
         return;
     }
-    if (method != "Page.loadEventFired")
+    if (method != "Page.lifecycleEvent" || params.value("name", "") != "load" || params.value("frameId", "") != m_targetId)
         return;
+    const std::string loader = params.value("loaderId", "");
     if (m_navigationDone) {
-        auto callback = std::move(m_navigationDone);
-        m_navigationDone = nullptr;
-        m_navigationWork.release();
-        callback(std::nullopt);
+        // Ours once its loader is known; a load that comes first is kept for the navigate reply.
+        if (m_navigationLoader.empty())
+            m_loadedLoaders.push_back(loader);
+        else if (loader == m_navigationLoader)
+            finishNavigation(std::nullopt);
         return;
     }
-    // A load the page made itself (a form post).
-    if (m_events.loaded)
+    // A load the page made itself (a form post); the blank page it was opened with is none.
+    if (m_navigation > 0 && m_events.loaded)
         m_events.loaded();
 }
 

@@ -93,6 +93,7 @@ private:
     Page(BrowserEngine& engine, PageEvents events, RunLoop* loop) : m_engine(engine), m_events(std::move(events)), m_loop(loop) {}
     void command(const std::string& method, nlohmann::json params, Reply reply);
     void event(const nlohmann::json& message);
+    void finishNavigation(std::optional<std::string> error);
 
     BrowserEngine& m_engine;
     PageEvents m_events;
@@ -100,10 +101,14 @@ private:
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
     std::string m_targetId;
     std::string m_sessionId;
+    bool m_enabled = false;
     std::vector<std::function<void()>> m_waiting; // commands sent once the session exists
     std::function<void(std::optional<std::string>)> m_navigationDone;
     std::uint64_t m_navigation = 0;
     RunLoop::ExternalWork m_navigationWork;
+    // The loader of our navigation (from its reply), and loads heard before the reply came.
+    std::string m_navigationLoader;
+    std::vector<std::string> m_loadedLoaders;
 };
 
 } // namespace host::ui
