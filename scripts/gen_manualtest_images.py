@@ -176,6 +176,21 @@ def nfc_check(cr, w, h):
         cr.stroke()
 
 
+def tele(cr, w, h):
+    """A telephone handset with sound waves."""
+    backdrop(cr, w, h)
+    cr.set_source_rgb(*GREEN)
+    cr.set_line_width(18)
+    cr.set_line_cap(cairo.LINE_CAP_ROUND)
+    cr.move_to(70, 62)
+    cr.curve_to(52, 100, 90, 150, 132, 142)
+    cr.stroke()
+    cr.set_line_width(4)
+    for r in (16, 30):
+        cr.arc(120, 72, r, -math.pi / 2, 0)
+        cr.stroke()
+
+
 def main():
     picture("zhendong", 200, 200, zhendong)
     picture("shanguangdeng", 200, 200, shanguangdeng)
@@ -184,6 +199,7 @@ def main():
     picture("touchid", 200, 200, touchid)
     picture("scan_img_distance", 200, 200, scan_img_distance)
     picture("nfc_check", 200, 200, nfc_check)
+    picture("tele", 200, 200, tele)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #include "app/manualtests/FlashlightViewController.h"
 #include "app/manualtests/FrontCameraTestViewController.h"
 #include "app/manualtests/RecorderViewController.h"
+#include "app/manualtests/TelephonyTestViewController.h"
 #include "app/manualtests/TouchIdTestViewController.h"
 #include "app/manualtests/VibratorViewController.h"
 #include "app/manualtests/ZQCameraTestViewController.h"
@@ -24,4 +25,5 @@ void registerManualTestClasses()
     registry.registerClass<TouchIdTestViewController>("TouchIdTestViewController", "screen");
     registry.registerClass<FlashLightTestViewController>("FlashLightTestViewController", "screen");
     registry.registerClass<ZQNFCTestController>("ZQNFCTestController", "screen");
+    registry.registerClass<TelephonyTestViewController>("TelephonyTestViewController", "screen");
 }

@@ -1,0 +1,163 @@
+#include "app/manualtests/TelephonyTestViewController.h"
+
+#include "app/core/Util.h"
+#include "app/sharedui/ZQBundle.h"
+#include "app/sharedui/ZQButton.h"
+#include "host/device/Handset.h"
+#include "host/foundation/UserDefaults.h"
+#include "host/graphics/Font.h"
+#include "host/ui/ConstraintMaker.h"
+#include "host/ui/Label.h"
+#include "host/ui/NavigationController.h"
+#include "host/ui/Screen.h"
+
+using namespace host::ui;
+
+std::string TelephonyTestViewController::testNumber()
+{
+    auto number = host::UserDefaults::standard().stringForKey(kTestNumberKey);
+    return number && !number->empty() ? *number : std::string("112");
+}
+
+void TelephonyTestViewController::viewDidLoad()
+{
+    if (auto* nav = navigationController())
+        nav->setNavigationBarHidden(true, false);
+    AppTestViewController::viewDidLoad();
+    m_needShowPopup = false;
+    initUI();
+}
+
+void TelephonyTestViewController::initUI()
+{
+    if (Util::isIPhone()) {
+        setTitle(ZQLocalized("通话功能"));
+        setHintTitle(ZQLocalized("请检查通话功能"));
+        setCheckingHint(ZQLocalized("能否正常拨打电话、语音是否正常"));
+    } else {
+        setTitle(ZQLocalized("移动网络功能"));
+        setHintTitle(ZQLocalized("请检移动网络功能"));
+        setCheckingHint("能否插入SIM卡上网，能上网表示移动网络正常；WI-FI版本直接选择正常");
+    }
+    setContentImage("tele");
+    std::weak_ptr<host::Object> weak = weak_from_this();
+    customizeDefaultBtn([&](ZQButton& button) {
+        // 30 points narrower than the screen, where the page put it.
+        const double width = Screen::main().width() - 30;
+        auto* container = button.superview();
+        remakeConstraints(button, [&](ConstraintMaker& make) {
+            make.centerX().equalTo(container);
+            make.bottom().equalTo(container).offset(-34);
+            make.width().equalTo(width);
+            make.height().equalTo(50);
+        });
+        button.setTitle(ZQLocalized("点击测试"), ControlStates::Normal);
+        button.setBgColor(std::string("5772FF"), std::string("4B64EB"));
+        // The button starts the test instead of failing it.
+        button.removeAllTargets(ControlEvent::TouchUpInside);
+        button.addTarget(ControlEvent::TouchUpInside, [weak](Control&) {
+            if (auto self = std::dynamic_pointer_cast<TelephonyTestViewController>(weak.lock()))
+                self->startTest();
+        });
+    });
+}
+
+void TelephonyTestViewController::viewWillAppear(bool animated)
+{
+    AppTestViewController::viewWillAppear(animated);
+    leftBtn()->setHidden(false);
+    std::weak_ptr<host::Object> weak = weak_from_this();
+    m_activeObserver = host::NotificationCenter::defaultCenter().addObserver(
+        std::string(host::device::kApplicationDidBecomeActiveNotification), [weak](const host::Notification&) {
+            if (auto self = std::dynamic_pointer_cast<TelephonyTestViewController>(weak.lock()))
+                self->appDidBecomeActiveNotification();
+        });
+    if (m_needShowPopup) {
+        m_needShowPopup = false;
+        showSelectResultPopup();
+    }
+}
+
+void TelephonyTestViewController::viewWillDisappear(bool animated)
+{
+    AppTestViewController::viewWillDisappear(animated);
+    m_activeObserver.remove();
+    if (m_popup)
+        m_popup->dismiss(false);
+}
+
+void TelephonyTestViewController::startTest()
+{
+    m_needShowPopup = true;
+    if (Util::isIPhone())
+        dial();
+    else
+        showSelectResultPopup(); // and again at the next activation: the flag stays set
+}
+
+void TelephonyTestViewController::dial()
+{
+    auto& phone = host::device::Handset::current();
+    phone.openURL("tel://" + testNumber());
+}
+
+void TelephonyTestViewController::appDidBecomeActiveNotification()
+{
+    if (!m_needShowPopup)
+        return;
+    m_needShowPopup = false;
+    showSelectResultPopup();
+}
+
+void TelephonyTestViewController::showSelectResultPopup()
+{
+    // Shown again (a popup already up is replaced, not stacked).
+    if (m_popup)
+        m_popup->dismiss(false);
+    const double width = Screen::main().width() - 50;
+    auto card = View::create({0, 0, width, 0});
+    card->setBackgroundColor(Color::white());
+    card->layer()->setCornerRadius(7);
+    auto label = Label::create({20, 20, width - 40, 50});
+    label->setText(Util::isIPhone() ? ZQLocalized("能听到语音即为正常") : std::string());
+    label->setFont(Font::system(18));
+    label->setNumberOfLines(2);
+    label->setTextAlignment(TextAlignment::Center);
+    card->addSubview(label);
+    const double top = 20 + 50 + 30;
+    const double buttonWidth = (width - 28 - 13 - 28) / 2;
+    std::weak_ptr<host::Object> weak = weak_from_this();
+    auto failed = ZQButton::initWithBgColor("FF6B6B", "FD5151", "FFFFFF");
+    failed->setFrame({28, top, buttonWidth, 40});
+    failed->setTitle(ZQLocalized("异常"), ControlStates::Normal);
+    failed->addTarget(ControlEvent::TouchUpInside, [weak](Control&) {
+        if (auto self = std::dynamic_pointer_cast<TelephonyTestViewController>(weak.lock()))
+            self->failedBtnClicked();
+    });
+    auto ok = ZQButton::initWithBgColor("10CE6F", "0DBA63", "FFFFFF");
+    ok->setFrame({28 + buttonWidth + 13, top, buttonWidth, 40});
+    ok->setTitle(ZQLocalized("正常"), ControlStates::Normal);
+    ok->addTarget(ControlEvent::TouchUpInside, [weak](Control&) {
+        if (auto self = std::dynamic_pointer_cast<TelephonyTestViewController>(weak.lock()))
+            self->okBtnClicked();
+    });
+    card->addSubview(failed);
+    card->addSubview(ok);
+    card->setFrame({0, 0, width, top + 40 + 30});
+    m_popup = std::make_unique<PopupPresenter>(card);
+    m_popup->show();
+}
+
+void TelephonyTestViewController::okBtnClicked()
+{
+    if (m_popup)
+        m_popup->dismiss(false);
+    testPassWithType(TestResultType::Operator);
+}
+
+void TelephonyTestViewController::failedBtnClicked()
+{
+    if (m_popup)
+        m_popup->dismiss(false);
+    testFailedWithType(TestResultType::Operator);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The calling function judged by the operator: on an iPhone the screen dials the test number and,
+// when the application is active again after the call, asks in a popup whether the voice was heard;
+// on other devices it asks at once whether the mobile network works.
+//
+// The number is a setting ("TelephonyTestNumber", "112" by default): the simulated phone only records
+// the dial, but a real phone must be given a test line instead of an emergency number.
+#include "app/manualtests/AppTestViewController.h"
+#include "host/foundation/NotificationCenter.h"
+#include "host/ui/PopupPresenter.h"
+
+#include <memory>
+#include <string>
+
+class TelephonyTestViewController : public AppTestViewController {
+public:
+    static constexpr std::int32_t kTestItemId = 0x10000;
+    static constexpr std::string_view kTestNumberKey = "TelephonyTestNumber";
+
+    std::int32_t getTestItemId() const override { return kTestItemId; }
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    void startTest();
+    void dial();
+    void showSelectResultPopup();
+    void appDidBecomeActiveNotification();
+    void okBtnClicked();
+    void failedBtnClicked();
+    static std::string testNumber();
+
+    bool needShowPopup() const { return m_needShowPopup; }
+    const std::unique_ptr<host::ui::PopupPresenter>& mPopup() const { return m_popup; }
+
+private:
+    void initUI();
+
+    bool m_needShowPopup = false;
+    std::unique_ptr<host::ui::PopupPresenter> m_popup;
+    host::ObserverToken m_activeObserver;
+};
