@@ -4,6 +4,7 @@
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/DispatchQueue.h"
 #include "host/foundation/NotificationCenter.h"
+#include "host/foundation/RunLoop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,9 +48,14 @@ void AudioSession::routeMayHaveChanged(const std::string& before, int reason)
 
 void AudioSession::postRouteChange(int reason)
 {
-    m_routeQueue->async([reason] {
+    // The change is announced on the route thread; until its observers have handed their work to the
+    // main loop, that loop counts it as work in flight, so a fast or manual clock does not run ahead
+    // of the announcement.
+    auto inFlight = std::make_shared<RunLoop::ExternalWork>(RunLoop::main().beginExternalWork());
+    m_routeQueue->async([reason, inFlight] {
         NotificationCenter::defaultCenter().post(kAudioSessionRouteChangeNotification, nullptr,
                                                  {{std::string(kAudioSessionRouteChangeReasonKey), reason}});
+        inFlight->release();
     });
 }
 
