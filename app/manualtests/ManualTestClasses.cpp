@@ -4,6 +4,7 @@
 #include "app/manualtests/FlashLightTestViewController.h"
 #include "app/manualtests/FlashlightViewController.h"
 #include "app/manualtests/FrontCameraTestViewController.h"
+#include "app/manualtests/ManualTouchIdTestViewController.h"
 #include "app/manualtests/RecorderViewController.h"
 #include "app/manualtests/TelephonyTestViewController.h"
 #include "app/manualtests/TouchIdTestViewController.h"
@@ -26,4 +27,5 @@ void registerManualTestClasses()
     registry.registerClass<FlashLightTestViewController>("FlashLightTestViewController", "screen");
     registry.registerClass<ZQNFCTestController>("ZQNFCTestController", "screen");
     registry.registerClass<TelephonyTestViewController>("TelephonyTestViewController", "screen");
+    registry.registerClass<ManualTouchIdTestViewController>("ManualTouchIdTestViewController", "screen");
 }
