@@ -185,3 +185,47 @@ TEST_F(OverlayTest, ToastsQueueUnlessTheQueueIsSwitchedOff)
 }
 
 } // namespace
+
+// An alert's buttons call back into the alert: were their targets to hold it, a shown alert would keep
+// itself (and its screen's whole view tree) alive after it closed or after its window went.
+TEST(AlertLifetimeTest, AnAlertGoesOnceClosedOrWithItsWindow)
+{
+    for (bool tapped : {true, false}) {
+        SCOPED_TRACE(tapped ? "closed by a tap" : "still shown when its window goes");
+        std::weak_ptr<AlertController> weakAlert;
+        std::weak_ptr<Button> weakButton;
+        std::weak_ptr<TextField> weakField;
+        {
+            host::ScopedAppEnvironment env;
+            auto window = Window::create();
+            auto root = std::make_shared<ViewController>();
+            window->setRootViewController(root);
+            window->makeKeyAndVisible();
+            {
+                auto alert = AlertController::create("提示", "内容");
+                alert->addTextField();
+                alert->addAction(AlertAction::create("取消", AlertActionStyle::Cancel));
+                alert->addAction(AlertAction::create("确定", AlertActionStyle::Default));
+                root->presentViewController(alert, false);
+                window->layoutIfNeeded();
+                weakAlert = alert;
+                weakButton = alert->buttonFor(*alert->actions()[1]);
+                weakField = alert->textFields()[0];
+            }
+            ASSERT_FALSE(weakButton.expired());
+            EXPECT_FALSE(weakAlert.expired()) << "its presenter keeps the shown alert";
+            if (tapped) {
+                EXPECT_TRUE(uit::tap(*weakButton.lock()));
+                env.advance(host::Seconds(1));
+                EXPECT_FALSE(uit::visibleAlert());
+                EXPECT_TRUE(weakAlert.expired());
+            }
+            window->setHidden(true);
+            window.reset();
+            root.reset();
+        }
+        EXPECT_TRUE(weakAlert.expired());
+        EXPECT_TRUE(weakButton.expired());
+        EXPECT_TRUE(weakField.expired());
+    }
+}
