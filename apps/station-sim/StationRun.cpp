@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 namespace stationsim {
@@ -44,6 +45,21 @@ void collectFileUrls(const nlohmann::json& value, std::vector<std::string>& out)
         for (const auto& member : value)
             collectFileUrls(member, out);
     }
+}
+
+// What a fetched file holds, by its first bytes.
+std::string kindOf(const std::string& bytes)
+{
+    auto starts = [&](std::string_view magic, std::size_t at = 0) { return bytes.compare(at, magic.size(), magic) == 0; };
+    if (bytes.size() >= 3 && starts("\xFF\xD8\xFF"))
+        return "JPEG";
+    if (bytes.size() >= 8 && starts("ftyp", 4))
+        return "MP4";
+    if (bytes.size() >= 12 && starts("RIFF") && starts("WAVE", 8))
+        return "WAV";
+    if (bytes.size() >= 8 && starts("\x89PNG"))
+        return "PNG";
+    return "data";
 }
 
 } // namespace
@@ -168,6 +184,7 @@ std::string StationRun::operate(std::int64_t itemId)
     if (operations.empty())
         return {};
     std::size_t answered = 0, files = 0, bytes = 0;
+    std::vector<std::string> kinds;
     for (const auto& operation : operations) {
         nlohmann::json data = operation.data;
         data["operationId"] = operation.id;
@@ -181,6 +198,7 @@ std::string StationRun::operate(std::int64_t itemId)
                 if (file.status == 200) {
                     ++files;
                     bytes += file.body.size();
+                    kinds.push_back(kindOf(file.body));
                 }
             }
         }
@@ -190,7 +208,12 @@ std::string StationRun::operate(std::int64_t itemId)
     std::ostringstream text;
     text << operations.size() << " operations, " << answered << " answered";
     if (files)
-        text << ", " << files << (files == 1 ? " file (" : " files (") << bytes << " bytes)";
+    {
+        text << ", " << files << (files == 1 ? " file" : " files");
+        for (std::size_t i = 0; i < kinds.size(); ++i)
+            text << (i == 0 ? ": " : " ") << kinds[i];
+        text << " (" << bytes << " bytes)";
+    }
     return text.str();
 }
 

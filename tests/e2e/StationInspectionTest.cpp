@@ -431,7 +431,13 @@ TEST_F(StationInspectionTest, StationSimPlaysAWholeInspectionAndReadsTheReportNu
     EXPECT_EQ(output.find("not in the phone's run"), std::string::npos) << output;
     // The recorder's screen waited for the station: it recorded, the file came over the file server,
     // and the station's verdict from the script failed the item.
-    EXPECT_TRUE(std::regex_search(output, std::regex(R"(\] Recorder: 6 operations, 6 answered, 1 file \(\d+ bytes\); station's verdict 2\n)")))
+    EXPECT_TRUE(std::regex_search(output, std::regex(R"(\] Recorder: 6 operations, 6 answered, 1 file: WAV \(\d+ bytes\); station's verdict 2\n)")))
+        << output;
+    // The cameras' photos and videos came over the file server as what they claim to be (the focus
+    // operation answers nothing by design).
+    EXPECT_TRUE(std::regex_search(output, std::regex(R"(\] FrontCamera: 3 operations, 3 answered, 2 files: JPEG MP4 \(\d+ bytes\); station's verdict 1\n)")))
+        << output;
+    EXPECT_TRUE(std::regex_search(output, std::regex(R"(\] MainCamera: 5 operations, 4 answered, 3 files: JPEG MP4 JPEG \(\d+ bytes\); station's verdict 1\n)")))
         << output;
     EXPECT_NE(output.find("display check: 5 of 5 colours shown\n"), std::string::npos) << output;
 
