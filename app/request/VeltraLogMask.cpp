@@ -25,10 +25,20 @@ std::string lower(std::string_view text)
     return out;
 }
 
+// Secrets (the station networks' passphrases): no part of them is shown, not even the ends that
+// identify a device number.
+bool isSecretKey(std::string_view key)
+{
+    auto name = lower(key);
+    return name.find("password") != std::string::npos || name.find("passphrase") != std::string::npos;
+}
+
 } // namespace
 
 bool VeltraLogMask::isSensitiveKey(std::string_view key)
 {
+    if (isSecretKey(key))
+        return true;
     auto name = lower(key);
     return std::find(kSensitiveKeys.begin(), kSensitiveKeys.end(), name) != kSensitiveKeys.end();
 }
@@ -116,7 +126,9 @@ nlohmann::json VeltraLogMask::maskJson(const nlohmann::json& value)
     if (value.is_object()) {
         nlohmann::json out = nlohmann::json::object();
         for (auto it = value.begin(); it != value.end(); ++it)
-            out[it.key()] = isSensitiveKey(it.key()) ? maskSensitive(*it) : maskJson(*it);
+            out[it.key()] = isSecretKey(it.key()) ? nlohmann::json("****")
+                            : isSensitiveKey(it.key()) ? maskSensitive(*it)
+                                                       : maskJson(*it);
         return out;
     }
     if (value.is_array()) {

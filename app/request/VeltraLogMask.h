@@ -1,7 +1,8 @@
 #pragma once
 // Log lines of requests name devices and people: IMEI, serial and employee numbers are masked before a
 // URL or a body reaches the log, whatever key or query item carries them (also lists of them), and the
-// device identifier ("unionId") with them.
+// device identifier ("unionId") with them. Passwords and passphrases (any key naming one) are hidden
+// whole.
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstddef>
@@ -12,8 +13,8 @@ class VeltraLogMask {
 public:
     VeltraLogMask() = delete;
 
-    // Keys and query items whose values are masked ("imei", "sn", "serialNo", "employeeNo", ...;
-    // compared without regard to case).
+    // Keys and query items whose values are masked ("imei", "sn", "serialNo", "employeeNo", ...,
+    // "wifiPassword"; compared without regard to case).
     static bool isSensitiveKey(std::string_view key);
     // The first three and the last two characters with "****" between; "****" for five or fewer.
     static std::string maskValue(std::string_view value);

@@ -19,6 +19,7 @@
 #include "app/shell/SplashViewController.h"
 #include "app/sharedui/ZQRestartFlow.h"
 #include "app/shell/ZQHomeFunctionItemCell.h"
+#include "app/station/DeviceIpQrViewController.h"
 #include "app/station/ZQAuthManaging.h"
 #include "app/station/ZQQCRobotViewModel.h"
 #include "app/station/ZQRoboticServer.h"
@@ -582,8 +583,9 @@ void ZQHomeController::popupMenuDidSelect(PopupMenu&, int index)
         return;
     case 2:
         if (ZQHomeViewModel::hasTarvoEntry() && available(HomeFunctionType::Station)) {
-            // The pairing screen is not part of this build yet; when it is, it gets pageType 0 here.
             if (auto screen = make(kDeviceIpQrControllerClassName)) {
+                if (auto pairing = std::dynamic_pointer_cast<DeviceIpQrViewController>(screen))
+                    pairing->setPageType(DeviceIpQrViewController::kPageTarvo);
                 push(screen);
             }
         } else {
@@ -592,8 +594,9 @@ void ZQHomeController::popupMenuDidSelect(PopupMenu&, int index)
         return;
     case 3:
         if (ZQHomeViewModel::hasMirrorEntry() && available(HomeFunctionType::Mirror)) {
-            // ... and pageType 1 here.
             if (auto screen = make(kDeviceIpQrControllerClassName)) {
+                if (auto pairing = std::dynamic_pointer_cast<DeviceIpQrViewController>(screen))
+                    pairing->setPageType(DeviceIpQrViewController::kPageLumara);
                 setStationTarget(screen);
                 push(screen);
             }

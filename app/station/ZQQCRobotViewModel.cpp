@@ -748,11 +748,3 @@ void ZQQCRobotViewModel::processRestartHttpServerReq(const TestHeader& header, c
     replyHeader(header, station_result::kSuccess);
 }
 
-// ---- The gateway ping monitor's switch ---------------------------------------------------------------------------
-
-void ZQQCRobotViewModel::pingGateway(bool start)
-{
-    // The monitor runs only on channels with the station entry.
-    m_pingRequested = start;
-    LOG_INFO("{}", start ? "开始ping了" : "ping暂停");
-}

@@ -78,6 +78,10 @@ void installInspectionRoutes(StubServer& stub)
 
     stub.routeFixture("POST", "/opt-query/apple/coverage", "query/apple_coverage");
 
+    // The station networks of the operational centre (the pairing screen joins one of them).
+    stub.routeFixture("GET", "/creative-inspection-server/kelvo-gateway/machine/all-wifi-info-by-operation-center-id",
+                      "gateway/station_wifi");
+
     // The cellular item's probe of the gateway (its answer is not read), and the two public sites the
     // item falls back on, which tests and the main job point at the stub.
     stub.routeFixture("GET", "/(opt-app-service|servicefactory)/cms/othersetting", "gateway/other_setting");

@@ -341,6 +341,9 @@ public:
     std::optional<std::string> resolveHost(std::string_view host) const { return m_interfaces->resolveHost(host); }
     bool echoAnswered(std::string_view address) const { return m_interfaces->echoAnswered(address); }
     Seconds echoRoundTrip() const { return m_interfaces->echoRoundTrip(); }
+    // Where the requests to answering addresses really go, and the UDP probe's responder there.
+    std::string echoLoopback() const { return m_interfaces->echoLoopback(); }
+    std::uint16_t echoResponderPort() { return m_interfaces->echoResponderPort(); }
     // Whether echo requests can leave at all (an interface other than loopback is up with an address).
     bool hasRoute() const { return m_interfaces->hasRoute(); }
 

@@ -1,6 +1,8 @@
 #include "host/device/HandsetInterfaces.h"
 
 #include "host/device/HandsetFacility.h"
+#include "host/foundation/Log.h"
+#include "host/net/EchoTransport.h"
 
 #include <arpa/inet.h>
 
@@ -143,6 +145,31 @@ bool HandsetInterfaces::echoAnswered(std::string_view address) const
 Seconds HandsetInterfaces::echoRoundTrip() const
 {
     return m_network.with([](const Network& n) { return n.icmp.roundTrip; });
+}
+
+HandsetInterfaces::HandsetInterfaces(const HandsetProfile& profile) : m_network(profile.network) {}
+
+HandsetInterfaces::~HandsetInterfaces() = default;
+
+std::string HandsetInterfaces::echoLoopback() const
+{
+    return m_network.with([](const Network& n) { return n.icmp.loopback; });
+}
+
+std::uint16_t HandsetInterfaces::echoResponderPort()
+{
+    std::string address = echoLoopback();
+    std::lock_guard lock(m_responderMutex);
+    if (m_responder && m_responder->address() == address)
+        return m_responder->port();
+    m_responder.reset();
+    auto started = host::net::UdpEchoResponder::start(address);
+    if (!started.ok()) {
+        LOG_WARN("no UDP echo responder on {}: {}", address, started.error().reason);
+        return 0;
+    }
+    m_responder = std::move(started.value());
+    return m_responder->port();
 }
 
 ErrorOr<void> HandsetInterfaces::overlay(const nlohmann::json& patch)

@@ -1,17 +1,24 @@
 #pragma once
 // The network interfaces of the simulated phone, its routing table, its reachability and the echo
 // simulation (which names resolve, which addresses answer, after how long). No echo request leaves
-// the machine: the answers come from the profile.
+// the machine: every address that answers stands for a loopback address of this machine, where the
+// request really goes (with the UDP probe, to the responder this class runs there).
 #include "host/device/HandsetProfile.h"
 #include "host/foundation/Guarded.h"
 #include "host/foundation/Signal.h"
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace host::net {
+class UdpEchoResponder;
+}
 
 namespace host::device {
 
@@ -23,7 +30,8 @@ struct RouteLookup {
 
 class HandsetInterfaces : public std::enable_shared_from_this<HandsetInterfaces> {
 public:
-    explicit HandsetInterfaces(const HandsetProfile& profile) : m_network(profile.network) {}
+    explicit HandsetInterfaces(const HandsetProfile& profile);
+    ~HandsetInterfaces();
 
     // In enumeration order.
     std::vector<NetworkInterface> interfaces() const;
@@ -36,6 +44,11 @@ public:
     std::optional<std::string> resolveHost(std::string_view host) const;
     bool echoAnswered(std::string_view address) const;
     Seconds echoRoundTrip() const;
+    // The loopback address that answering addresses stand for (the profile's icmp.loopback).
+    std::string echoLoopback() const;
+    // The port of the UDP echo responder on echoLoopback(), started on first use (0 when it cannot
+    // listen). Any thread.
+    std::uint16_t echoResponderPort();
     // Whether echo requests can leave at all (an interface other than loopback is up with an address).
     bool hasRoute() const;
 
@@ -58,6 +71,8 @@ private:
     Guarded<Network> m_network;
     Guarded<std::vector<NetworkInterface>> m_parkedWifiInterfaces;
     Subject<int> m_reachability; // main thread
+    std::mutex m_responderMutex;
+    std::unique_ptr<host::net::UdpEchoResponder> m_responder;
 };
 
 } // namespace host::device

@@ -730,7 +730,7 @@ void readNetwork(Network& n, const OJson& v, const std::string& path)
     field(v, path, "routingTableReadable", [&](auto& x, auto& p) { n.routingTableReadable = readBool(x, p); });
     field(v, path, "reachability", [&](auto& x, auto& p) { n.reachability = static_cast<int>(readInt(x, p, -1, 2)); });
     field(v, path, "icmp", [&](auto& x, auto& p) {
-        expectObject(x, p, {"gatewayAnswers", "answering", "hosts", "roundTrip"});
+        expectObject(x, p, {"gatewayAnswers", "answering", "hosts", "roundTrip", "loopback"});
         field(x, p, "gatewayAnswers", [&](auto& y, auto& q) { n.icmp.gatewayAnswers = readBool(y, q); });
         field(x, p, "answering", [&](auto& y, auto& q) {
             if (!y.is_array())
@@ -753,6 +753,12 @@ void readNetwork(Network& n, const OJson& v, const std::string& path)
             });
         });
         field(x, p, "roundTrip", [&](auto& y, auto& q) { n.icmp.roundTrip = readSeconds(y, q); });
+        field(x, p, "loopback", [&](auto& y, auto& q) {
+            std::string a = readString(y, q);
+            if (!isIPv4(a) || !a.starts_with("127."))
+                fail(q, "expected an IPv4 loopback address (127.x.x.x), got \"" + a + "\"");
+            n.icmp.loopback = a;
+        });
     });
 }
 

@@ -238,6 +238,8 @@ struct Icmp {
     std::vector<std::string> answering;       // further addresses that answer echo requests
     std::map<std::string, std::string, std::less<>> hosts; // names that resolve, to addresses
     Seconds roundTrip{0.004};
+    // Where the echo requests to every answering address really go (this machine's loopback).
+    std::string loopback = "127.0.0.1";
 };
 
 // Whether traffic gets through each path (a broken modem passes none over cellular).

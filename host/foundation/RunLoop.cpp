@@ -3,6 +3,7 @@
 #include "host/foundation/AppEnvironment.h"
 
 #include <algorithm>
+#include <utility>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -44,6 +45,19 @@ struct RunLoopShared {
     std::uint64_t nextSeq = 1;
     bool stopped = false;
     int external = 0;
+    // Bounded external work: id -> the real instant after which it no longer counts.
+    std::map<std::uint64_t, std::chrono::steady_clock::time_point> bounded;
+    std::uint64_t nextBoundedId = 1;
+    // Bounded entries whose bound has not passed (caller holds the mutex).
+    int liveBounded() const
+    {
+        auto now = std::chrono::steady_clock::now();
+        int n = 0;
+        for (const auto& [id, until] : bounded)
+            if (until > now)
+                ++n;
+        return n;
+    }
     // Moves on with every post, stop and end of external work. The loop reads it before it looks for
     // work and sleeps only while it has not moved, so news that comes between the look and the sleep
     // (when nobody is waiting yet to be notified) is never slept through.
@@ -269,12 +283,14 @@ void RunLoop::advance(Seconds delta)
         throw std::logic_error("RunLoop::advance needs a ManualClock");
     auto target = manual->now() + std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(delta, Seconds(0)));
     runUntilIdle();
+    waitForBoundedWork();
     for (;;) {
         auto due = nextDue();
         if (!due || *due > target)
             break;
         manual->advanceTo(*due);
         runUntilIdle();
+        waitForBoundedWork();
     }
     manual->advanceTo(target);
     runUntilIdle();
@@ -421,10 +437,41 @@ RunLoop::ExternalWork RunLoop::beginExternalWork()
     return work;
 }
 
+RunLoop::ExternalWork RunLoop::beginExternalWork(std::chrono::steady_clock::duration realBound)
+{
+    ExternalWork work;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        work.m_boundedId = m_shared->nextBoundedId++;
+        m_shared->bounded.emplace(work.m_boundedId, std::chrono::steady_clock::now() + realBound);
+    }
+    work.m_shared = m_shared;
+    return work;
+}
+
 int RunLoop::externalWorkCount() const
 {
     std::lock_guard lock(m_shared->mutex);
-    return m_shared->external;
+    return m_shared->external + m_shared->liveBounded();
+}
+
+void RunLoop::waitForBoundedWork()
+{
+    for (;;) {
+        const auto seen = m_shared->currentGeneration();
+        std::optional<std::chrono::steady_clock::time_point> until;
+        {
+            std::lock_guard lock(m_shared->mutex);
+            auto now = std::chrono::steady_clock::now();
+            for (const auto& [id, bound] : m_shared->bounded)
+                if (bound > now && (!until || bound < *until))
+                    until = bound;
+        }
+        if (!until)
+            return;
+        waitForWork(std::min(*until, std::chrono::steady_clock::now() + kPollSlice), seen);
+        runUntilIdle();
+    }
 }
 
 RunLoop::ExternalWork& RunLoop::ExternalWork::operator=(ExternalWork&& other) noexcept
@@ -432,6 +479,7 @@ RunLoop::ExternalWork& RunLoop::ExternalWork::operator=(ExternalWork&& other) no
     if (this != &other) {
         release();
         m_shared = std::move(other.m_shared);
+        m_boundedId = std::exchange(other.m_boundedId, 0);
     }
     return *this;
 }
@@ -442,7 +490,10 @@ void RunLoop::ExternalWork::release()
         return;
     {
         std::lock_guard lock(m_shared->mutex);
-        --m_shared->external;
+        if (m_boundedId)
+            m_shared->bounded.erase(std::exchange(m_boundedId, 0));
+        else
+            --m_shared->external;
         ++m_shared->generation;
     }
     m_shared->cv.notify_all();

@@ -113,8 +113,14 @@ public:
     private:
         friend class RunLoop;
         std::shared_ptr<struct RunLoopShared> m_shared;
+        std::uint64_t m_boundedId = 0; // a bounded token's entry
     };
     ExternalWork beginExternalWork();
+    // Work that ends by itself after a short real-time bound unless released earlier (an echo on
+    // loopback: its reply comes within microseconds, or never). Besides what any token does, advance()
+    // waits for it in real time before it moves the clock, so a test that advances past a reply's
+    // time sees the reply; a silence costs at most the bound.
+    ExternalWork beginExternalWork(std::chrono::steady_clock::duration realBound);
     int externalWorkCount() const;
 
 private:
@@ -122,6 +128,8 @@ private:
     bool runOneTurn();
     TaskId postEntry(Seconds delay, Task task, bool repeating);
     bool onlyRepeatingPending() const;
+    // advance(): waits (real time) until no bounded work is outstanding or its bounds have passed.
+    void waitForBoundedWork();
     // Sleeps until realDeadline, unless something was posted (or the loop stopped) since the loop
     // read seenGeneration.
     void waitForWork(Clock::Instant realDeadline, std::uint64_t seenGeneration);

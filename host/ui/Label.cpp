@@ -42,6 +42,15 @@ void Label::setText(std::string text)
     m_text = std::move(text);
     m_attributedText.reset();
     textChanged();
+    if (m_textChanges)
+        m_textChanges->sendNext(m_text);
+}
+
+Disposable Label::observeText(std::function<void(const std::string& text)> block)
+{
+    if (!m_textChanges)
+        m_textChanges = std::make_unique<Subject<std::string>>();
+    return m_textChanges->subscribe(std::move(block));
 }
 
 void Label::setAttributedText(std::optional<AttributedString> text)
@@ -49,6 +58,8 @@ void Label::setAttributedText(std::optional<AttributedString> text)
     m_attributedText = std::move(text);
     m_text = m_attributedText ? m_attributedText->string() : std::string();
     textChanged();
+    if (m_textChanges)
+        m_textChanges->sendNext(m_text);
 }
 
 void Label::setFont(const Font& font)

@@ -23,6 +23,9 @@ public:
     // Styled text; setting it replaces the plain text, setting the plain text drops it.
     const std::optional<AttributedString>& attributedText() const { return m_attributedText; }
     void setAttributedText(std::optional<AttributedString> text);
+    // Observes the text: the block hears every text set that changes it (the plain text of styled
+    // text), not the current one, until the disposable ends.
+    [[nodiscard]] Disposable observeText(std::function<void(const std::string& text)> block);
 
     const Font& font() const { return m_font; }
     void setFont(const Font& font);
@@ -90,6 +93,7 @@ private:
     std::optional<Color> m_highlightedTextColor;
 
     mutable std::vector<std::pair<double, Size>> m_measureCache;
+    std::unique_ptr<Subject<std::string>> m_textChanges; // made by the first observer
 };
 
 using LabelPtr = std::shared_ptr<Label>;

@@ -113,6 +113,15 @@ void View::setHidden(bool hidden)
     m_layer->setHidden(hidden);
     if (hidden)
         endEditing(true);
+    if (m_hiddenChanges)
+        m_hiddenChanges->sendNext(hidden);
+}
+
+Disposable View::observeHidden(std::function<void(bool hidden)> block)
+{
+    if (!m_hiddenChanges)
+        m_hiddenChanges = std::make_unique<Subject<bool>>();
+    return m_hiddenChanges->subscribe(std::move(block));
 }
 
 Color View::tintColor() const

@@ -7,6 +7,7 @@
 // centre and transform (about the centre) on top. Property changes made inside View::animate blocks
 // animate; the model values change at once and tests read them directly, while rendering and the
 // presentation accessors show the animation's progress on the run loop's clock.
+#include "host/foundation/Signal.h"
 #include "host/graphics/Color.h"
 #include "host/graphics/Geometry.h"
 #include "host/ui/Layer.h"
@@ -97,6 +98,9 @@ public:
     void setAlpha(double alpha) { m_layer->setOpacity(alpha); }
     bool isHidden() const { return m_layer->isHidden(); }
     virtual void setHidden(bool hidden);
+    // Observes the hidden flag: the block hears every change (not the current value), on the main
+    // thread, until the disposable ends. Panels that re-lay themselves out when a part is hidden use it.
+    [[nodiscard]] Disposable observeHidden(std::function<void(bool hidden)> block);
     bool clipsToBounds() const { return m_layer->masksToBounds(); }
     void setClipsToBounds(bool clips) { m_layer->setMasksToBounds(clips); }
     bool isOpaque() const { return m_opaque; }
@@ -299,6 +303,8 @@ private:
     std::vector<LayoutConstraint*> m_referencingConstraints;
 
     std::vector<std::shared_ptr<GestureRecognizer>> m_gestureRecognizers;
+    // Made by the first observer: most views are never observed.
+    std::unique_ptr<Subject<bool>> m_hiddenChanges;
 };
 
 using ViewPtr = std::shared_ptr<View>;
