@@ -1,6 +1,7 @@
 #include "Operator.h"
 
 #include "app/manualtests/RecorderViewController.h"
+#include "app/sharedui/ZQBaseViewController.h"
 #include "app/shell/ZQHomeController.h"
 #include "host/device/Handset.h"
 #include "host/foundation/FileManager.h"
@@ -425,6 +426,13 @@ std::optional<std::string> Operator::actScript(host::ui::ViewController*, const 
                 t::pressReturn(*field);
                 return "type: " + text;
             }
+        return std::string();
+    }
+    if (step.contains("more")) {
+        // The bar's right button (the home screen's menu): a picture without a text to tap by.
+        auto* base = dynamic_cast<ZQBaseViewController*>(t::topViewController());
+        if (base && base->rightBtn() && t::tap(*base->rightBtn()))
+            return std::string("more");
         return std::string();
     }
     if (step.contains("back")) {

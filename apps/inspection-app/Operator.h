@@ -12,7 +12,8 @@
 //
 // Script file (JSON):
 //   {"imei": "356...", "screens": {"ScreenClass": [{"tap": "text"}, {"type": "text"}, {"alert": "title"},
-//    {"wait": 1.5}, {"back": true}]}, "otherScreens": "auto"}
+//    {"wait": 1.5}, {"back": true}, {"more": true}]}, "otherScreens": "auto"}
+// "more" taps the bar's right button of the screen in front (the home screen's menu).
 // On the recorder item the "auto" person taps the record button and speaks, listens to the playback
 // from the loudspeaker, switches to the receiver and listens again, and taps "正常" only when both
 // played the voice back audibly, else "异常".

@@ -31,6 +31,9 @@
 //   restart-files                   10103
 //   send COMMAND [JSON]             any command with any body
 //   listen                          print frames until --linger runs out
+//   pair PNG                        read the pairing code off a picture of the phone's pairing screen
+//                                   (its first QR code), print its members and connect to --host on
+//                                   the port it names (first command only)
 //   fetch URL|PATH [OUT]            GET a station file from the file server (the URL's host is the
 //                                   phone's simulated address; the request goes to --host)
 //   run [SCRIPT]                    a whole station inspection (below)
@@ -47,6 +50,7 @@
 //   "finish": {..10008 data..}, "itemTimeout": seconds, "reportTimeout": seconds}
 //
 // Exit status: 0 when every command was answered, 1 when one was not, 2 for a usage error.
+#include "ScreenReader.h"
 #include "StationRun.h"
 #include "StationSim.h"
 
@@ -79,7 +83,7 @@ int usage(const std::string& message)
               << "usage: station-sim [--host A] [--port N] [--file-port N] [--timeout S] [--linger S] [--json]\n"
               << "                   <command> [args] [+ <command> [args] ...]\n"
               << "commands: heartbeat status ip device items imei damage backshell get result order imei-set\n"
-              << "          activation start op step clear finish display restart-files send listen fetch run\n"
+              << "          activation start op step clear finish display restart-files send listen fetch run pair\n"
               << "       (run takes --screen FILE: the picture of the phone's screen the station's camera sees)\n";
     return 2;
 }
@@ -240,6 +244,10 @@ std::optional<std::string> build(const std::vector<std::string>& words, Command&
         out.id = static_cast<std::int16_t>(*id);
         if (need(2))
             out.body = args[1];
+    } else if (name == "pair") {
+        if (!need(1))
+            return "pair needs the picture of the pairing screen";
+        out.local = "pair";
     } else if (name == "listen" || name == "fetch" || name == "run") {
         out.local = name;
         if (name == "fetch" && !need(1))
@@ -406,7 +414,33 @@ int main(int argc, char** argv)
         built.push_back(std::move(command));
     }
 
-    bool needsSocket = false;
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        if (built[i].local != "pair")
+            continue;
+        if (i != 0)
+            return usage("pair comes first: it chooses the port");
+        auto codes = stationsim::codesOnScreen(built[i].args[0]);
+        nlohmann::json code;
+        for (const auto& text : codes) {
+            code = nlohmann::json::parse(text, nullptr, false);
+            if (code.is_object())
+                break;
+        }
+        if (!code.is_object() || !code.contains("port") || !code["port"].is_number_integer() ||
+            code["port"].get<long long>() <= 0 || code["port"].get<long long>() > 65535) {
+            std::cerr << "station-sim: no pairing code with a port in " << built[i].args[0] << "\n";
+            return 1;
+        }
+        // The code's address is the simulated phone's; the connection goes to --host.
+        for (auto it = code.begin(); it != code.end(); ++it)
+            std::cout << "pair " << it.key() << ": " << (it->is_string() ? it->get<std::string>() : it->dump()) << "\n";
+        options.port = static_cast<std::uint16_t>(code["port"].get<long long>());
+    }
+    const bool paired = !built.empty() && built.front().local == "pair";
+    if (paired)
+        built.erase(built.begin());
+
+    bool needsSocket = paired;
     for (const auto& c : built)
         needsSocket = needsSocket || c.local != "fetch";
     StationClient client;
@@ -417,6 +451,8 @@ int main(int argc, char** argv)
                       << connected.error().reason << "\n";
             return 1;
         }
+        if (paired)
+            std::cout << "connected to " << options.host << ":" << options.port << std::endl;
     }
 
     bool allAnswered = true;

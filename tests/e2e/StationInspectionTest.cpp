@@ -399,6 +399,103 @@ TEST_F(StationInspectionTest, TheStationRecordsFetchesTheRecordingAndPlaysTonesO
     EXPECT_NE(log.find("调节音量=1 可播放了"), std::string::npos);
 }
 
+// The home screen's menu and its pairing screen, as an operator opens them.
+class PairingFromTheMenuTest : public StationInspectionTest {
+protected:
+    std::filesystem::path screens;
+
+    // The channel's switches as the version information gives them on the first launch.
+    void setSwitches(bool mirror)
+    {
+        auto fixtures = std::filesystem::path(INSPECTION_PROFILES_DIR).parent_path() / "apps" / "server-stub" / "fixtures";
+        std::ifstream in(fixtures / "gateway" / "version_info.json");
+        json info = json::parse(in);
+        info["data"]["channelParameters"]["hasTarvoEntry"] = {"1"};
+        info["data"]["channelParameters"]["hasMirrorEntry"] = {mirror ? "1" : "0"};
+        ASSERT_EQ(stub->control("PUT", "/__stub/fixtures/gateway/version_info", info.dump()), 200);
+    }
+
+    // The application with an operator who opens the menu and picks one entry, then leaves the phone
+    // to the station.
+    void openFromMenu(const std::string& entry)
+    {
+        json script = {{"screens", {{"ZQHomeController", json::array({{{"more", true}}, {{"tap", entry}}})}}},
+                       {"otherScreens", "none"}};
+        auto scriptFile = dir.path() / "menu.json";
+        std::ofstream(scriptFile) << script.dump();
+        screens = dir.path() / "screens";
+        auto args = appArgs("forever", "fast", scriptFile.string());
+        args.insert(args.end(), {"--screens", screens.string()});
+        app = std::make_unique<e2e::Process>(e2e::program("inspection-app"), args);
+        ASSERT_TRUE(app->waitForOutput("screen: DeviceIpQrViewController", 120s)) << app->output();
+        std::smatch match;
+        const std::string started = app->output();
+        ASSERT_TRUE(std::regex_search(started, match, std::regex("station socket server: port (\\d+)"))) << started;
+        port = match[1].str();
+    }
+
+    // The picture of the pairing screen, once the application has taken it.
+    std::optional<std::filesystem::path> pairingPicture()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (std::filesystem::exists(screens))
+                for (const auto& entry : std::filesystem::directory_iterator(screens))
+                    if (entry.path().filename().string().find("DeviceIpQrViewController") != std::string::npos)
+                        return entry.path();
+            app->pump();
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(PairingFromTheMenuTest, TheTarvoEntryShowsTheCodeAStationReadsAndDrivesThePhoneBy)
+{
+    setSwitches(false);
+    firstLaunch();
+    openFromMenu("Tarvo");
+    EXPECT_EQ(app->output().find("DeviceIpQrViewController is not available in this build"), std::string::npos);
+    auto picture = pairingPicture();
+    ASSERT_TRUE(picture) << app->output();
+
+    // The station reads the code and connects to the port it names (not told the port otherwise).
+    e2e::Process sim(e2e::program("station-sim"), {"--timeout", "10", "pair", picture->string(), "+", "heartbeat", "+",
+                                                    "status", "+", "items", "+", "start", "8192"});
+    int status = sim.wait(120s);
+    const std::string out = sim.output();
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("pair ip: 192.168.1.23"), std::string::npos) << out;
+    EXPECT_NE(out.find("pair port: " + port), std::string::npos) << out;
+    EXPECT_NE(out.find("connected to 127.0.0.1:" + port), std::string::npos) << out;
+    for (const char* reply : {"<< 10000 sn=1 result=1", "<< 10001 sn=2 result=1", "<< 10002 sn=3 result=1"})
+        EXPECT_NE(out.find(reply), std::string::npos) << reply << "\n" << out;
+    // The pairing screen is in front, not the quality check: the item cannot start.
+    EXPECT_NE(out.find("<< 10004 sn=4 result=102"), std::string::npos) << out;
+}
+
+TEST_F(PairingFromTheMenuTest, TheMirrorEntryOpensTheMirrorPairingWhereTheStationShowsItsDisplayPage)
+{
+    setSwitches(true);
+    firstLaunch();
+    openFromMenu("Lumara（旧)");
+    ASSERT_TRUE(pairingPicture()) << app->output();
+    const auto shownBefore = count(app->output(), "screen: CheckDisplayViewController");
+    auto opened = station({"display", "open"});
+    EXPECT_EQ(opened.status, 0) << opened.output;
+    ASSERT_TRUE(app->waitForOutput("screen: CheckDisplayViewController", 60s)) << app->output();
+    EXPECT_GT(count(app->output(), "screen: CheckDisplayViewController"), shownBefore);
+    const auto pairingBefore = count(app->output(), "screen: DeviceIpQrViewController");
+    auto closed = station({"display", "close"});
+    EXPECT_EQ(closed.status, 0) << closed.output;
+    for (const auto& frame : closed.received())
+        if (frame.value("commandId", 0) == 10102)
+            EXPECT_EQ(frame.value("result", 0), 1) << frame.dump();
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (count(app->output(), "screen: DeviceIpQrViewController") <= pairingBefore && std::chrono::steady_clock::now() < deadline)
+        app->pump();
+    EXPECT_GT(count(app->output(), "screen: DeviceIpQrViewController"), pairingBefore) << app->output();
+}
+
 } // namespace
 
 TEST_F(StationInspectionTest, StationSimPlaysAWholeInspectionAndReadsTheReportNumberOffTheScreen)
