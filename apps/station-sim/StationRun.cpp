@@ -93,12 +93,13 @@ std::vector<StationRun::Operation> StationRun::operationsFor(std::int64_t itemId
                 {1006, nlohmann::json::object(), 0},
                 {1003, nlohmann::json::object(), 1.0},
                 {1004, nlohmann::json::object(), 0}};
-    case 0x20: // the rear camera: focus, a photo, a short video, a photo on each of its cameras
+    case 0x20: // the rear camera: focus, a photo, a short video, a photo and a clip on each camera named
         return {{1013, nlohmann::json::object(), 0},
                 {1009, {{"needFocusing", true}}, 0},
                 {1011, nlohmann::json::object(), 2.0},
                 {1007, nlohmann::json::object(), 0},
-                {1017, {{"cameraTypes", nlohmann::json::array({"main_camera"})}}, 0}};
+                {1017, {{"cameraTypes", nlohmann::json::array({"main_camera"})}}, 0},
+                {1016, {{"cameraTypes", nlohmann::json::array({"main_camera"})}}, 0}};
     case 0x40: // the front camera: a photo and a short video
         return {{1009, nlohmann::json::object(), 0}, {1011, nlohmann::json::object(), 2.0}, {1007, nlohmann::json::object(), 0}};
     case 0x1: // the touch grid: the blocks left untouched, then its screenshot

@@ -534,7 +534,7 @@ TEST_F(StationInspectionTest, StationSimPlaysAWholeInspectionAndReadsTheReportNu
     // operation answers nothing by design).
     EXPECT_TRUE(std::regex_search(output, std::regex(R"(\] FrontCamera: 3 operations, 3 answered, 2 files: JPEG MP4 \(\d+ bytes\); station's verdict 1\n)")))
         << output;
-    EXPECT_TRUE(std::regex_search(output, std::regex(R"(\] MainCamera: 5 operations, 4 answered, 3 files: JPEG MP4 JPEG \(\d+ bytes\); station's verdict 1\n)")))
+    EXPECT_TRUE(std::regex_search(output, std::regex(R"(\] MainCamera: 6 operations, 5 answered, 4 files: JPEG MP4 JPEG MP4 \(\d+ bytes\); station's verdict 1\n)")))
         << output;
     EXPECT_NE(output.find("display check: 5 of 5 colours shown\n"), std::string::npos) << output;
 
