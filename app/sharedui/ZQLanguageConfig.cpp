@@ -1,5 +1,6 @@
 #include "app/sharedui/ZQLanguageConfig.h"
 
+#include "host/device/Handset.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/UserDefaults.h"
 
@@ -108,7 +109,8 @@ std::vector<std::string> ZQLanguageConfig::preferredLanguages()
     }
     if (provider)
         return provider();
-    return {"zh-Hans-CN"};
+    // The simulated phone's own list (its profile's "preferredLanguages").
+    return host::device::Handset::current().identity().preferredLanguages;
 }
 
 void ZQLanguageConfig::setPreferredLanguagesProvider(PreferredLanguagesProvider provider)

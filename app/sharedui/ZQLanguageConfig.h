@@ -31,7 +31,7 @@ public:
 
     // The phone's preferred languages, first the most preferred. The platform answers the
     // application's own "AppleLanguages" when it holds one; otherwise the phone's list, which the
-    // installed provider gives (the simulated phone speaks Simplified Chinese until one is installed).
+    // installed provider gives (by default the simulated phone's list from its profile).
     using PreferredLanguagesProvider = std::function<std::vector<std::string>()>;
     static std::vector<std::string> preferredLanguages();
     // Per environment; an empty function restores the default.

@@ -366,7 +366,7 @@ nlohmann::json readScalar(const OJson& v, const std::string& path)
 void readIdentity(Identity& id, const OJson& v, const std::string& path)
 {
     expectObject(v, path, {"modelIdentifier", "marketingName", "model", "systemName", "systemVersion", "idiom",
-                           "deviceName", "imei", "serialNumber", "udid", "vendorIdentifier"});
+                           "deviceName", "imei", "serialNumber", "udid", "vendorIdentifier", "preferredLanguages"});
     field(v, path, "modelIdentifier", [&](auto& x, auto& p) { id.modelIdentifier = readString(x, p); });
     field(v, path, "marketingName", [&](auto& x, auto& p) { id.marketingName = readString(x, p); });
     field(v, path, "model", [&](auto& x, auto& p) { id.model = readString(x, p); });
@@ -395,6 +395,7 @@ void readIdentity(Identity& id, const OJson& v, const std::string& path)
     field(v, path, "serialNumber", [&](auto& x, auto& p) { id.serialNumber = readOptString(x, p); });
     field(v, path, "udid", [&](auto& x, auto& p) { id.udid = readOptString(x, p); });
     field(v, path, "vendorIdentifier", [&](auto& x, auto& p) { id.vendorIdentifier = readOptString(x, p); });
+    field(v, path, "preferredLanguages", [&](auto& x, auto& p) { id.preferredLanguages = readStrings(x, p); });
 }
 
 void readDeviceInfo(DeviceInformation& info, const OJson& v, const std::string& path)

@@ -74,6 +74,8 @@ struct Identity {
     std::optional<std::string> serialNumber;
     std::optional<std::string> udid;
     std::optional<std::string> vendorIdentifier; // nothing until the phone has been unlocked once
+    // The phone's preferred languages, the most preferred first (the system settings' list).
+    std::vector<std::string> preferredLanguages{"zh-Hans-CN"};
 };
 
 // The private device-information query of the device object.

@@ -5,13 +5,19 @@
 #include "app/core/DataManager.h"
 #include "app/core/Util.h"
 #include "app/identity/ZQDIAccessCell.h"
+#include "app/shell/ZQHomeController.h"
 #include "app/shell/ZQLanguageController.h"
+#include "app/shell/ZQSettingsViewController.h"
+#include "host/foundation/Bundle.h"
+#include "host/foundation/FileManager.h"
+#include "host/ui/PopupMenu.h"
 #include "app/shell/ZQModelFeedbackController.h"
 #include "app/shell/ZQProductPropertyCell.h"
 #include "app/shell/ZQSelectModelController.h"
 #include "app/shell/ZQShuntReportViewController.h"
 #include "app/sharedui/ColorCategory.h"
 #include "app/sharedui/ZQButton.h"
+#include "host/device/Handset.h"
 #include "host/foundation/ProcessExit.h"
 #include "host/foundation/UserDefaults.h"
 #include "app/sharedui/ZQAssistButton.h"
@@ -135,19 +141,83 @@ TEST_F(PickersTest, LanguageNotChosenYetFollowsThePhone)
         std::vector<std::string> preferred;
         std::vector<std::string> ticked;
     };
-    for (const auto& c : std::vector<Case>{{{"ja-JP"}, {"日本語"}},
+    for (const auto& c : std::vector<Case>{{{"ja-JP", "en-US"}, {"日本語"}},
                                            {{"zh-Hant-TW"}, {"繁體中文（台湾）"}},
                                            {{"ar-SA"}, {}}}) {
         SCOPED_TRACE(c.preferred.front());
+        // The phone's own list, as its profile gives it; nothing chosen in the application yet.
+        auto profile = host::device::HandsetProfile::load(host::device::defaultProfilePath());
+        ASSERT_TRUE(profile.ok());
+        auto changed = profile.value();
+        changed.identity.preferredLanguages = c.preferred;
+        host::device::Handset::install(changed);
         host::UserDefaults::standard().removeObjectForKey(kUserLanguageKey);
         host::UserDefaults::standard().removeObjectForKey(kAppleLanguagesKey);
-        ZQLanguageConfig::setPreferredLanguagesProvider([p = c.preferred] { return p; });
         auto screen = push(std::make_shared<ZQLanguageController>());
         EXPECT_EQ(tickedRows(*screen), c.ticked);
         nav->popViewController(false);
         t::settle(0.5);
     }
-    ZQLanguageConfig::setPreferredLanguagesProvider({});
+}
+
+// Every language of the list: the start screen's overlay and the home screen read that language's
+// table (the tables are the fixtures here), never the Chinese keys; settings and the menu as well.
+TEST_F(PickersTest, EachLanguageReachesTheStartAndHomeScreens)
+{
+    for (const std::string language : {"zh-Hant-HK", "zh-Hant-TW", "en", "id", "ja", "ru", "zh-Hans"}) {
+        SCOPED_TRACE(language);
+        json table = json::object();
+        if (language != "zh-Hans") {
+            auto text = host::FileManager::readString(host::Bundle::main().resourcesDir() / (language + ".lproj") /
+                                                      "Localizable.json");
+            ASSERT_TRUE(text);
+            table = json::parse(*text);
+        }
+        auto expected = [&](const std::string& key) { return table.value(key, key); };
+        auto screen = push(std::make_shared<ZQLanguageController>());
+        int row = 0;
+        for (std::size_t i = 0; i < screen->datas().size(); ++i)
+            if (screen->datas()[i].key == language)
+                row = static_cast<int>(i);
+        if (ZQLanguageConfig::userLanguage() == language) {
+            nav->popViewController(false);
+            continue;
+        }
+        ASSERT_TRUE(t::tapRow(*screen->tb(), {0, row}));
+        // The start screen runs the chain under its overlay, in the new language.
+        env.runUntil([] { return t::hudState().visible; }, host::Seconds(5));
+        EXPECT_EQ(t::hudState().status, expected("正在加载..."));
+        if (language != "zh-Hans")
+            EXPECT_NE(expected("正在加载..."), "正在加载...");
+        ASSERT_TRUE(settle());
+        ASSERT_EQ(stack(), (std::vector<std::string>{"ZQHomeController"}));
+        auto texts = t::visibleTexts();
+        EXPECT_NE(std::find(texts.begin(), texts.end(), expected("质量检测")), texts.end());
+        if (language != "zh-Hans")
+            EXPECT_EQ(std::find(texts.begin(), texts.end(), "质量检测"), texts.end());
+        if (language == "en") {
+            shoot("home_en");
+            auto* home = dynamic_cast<ZQHomeController*>(t::topViewController());
+            ASSERT_NE(home, nullptr);
+            ASSERT_TRUE(t::tap(*home->rightBtn()));
+            t::settle(0.5);
+            auto menu = t::visibleMenu();
+            ASSERT_TRUE(menu);
+            EXPECT_EQ(menu->titles()[0], "Device Info");
+            EXPECT_EQ(menu->titles()[1], "Settings");
+            ASSERT_TRUE(t::tapMenuItem("Settings"));
+            t::settle(1);
+            auto* settings = dynamic_cast<ZQSettingsViewController*>(t::topViewController());
+            ASSERT_NE(settings, nullptr);
+            EXPECT_EQ(t::textOf(*settings->navTitleLabel()), "Settings");
+            EXPECT_EQ(settings->headerContents()[0], "Software");
+            EXPECT_EQ(settings->cellContents()[0][0].title, "Software version");
+            EXPECT_EQ(settings->cellContents()[1][0].title, "Report a problem");
+            shoot("settings_en");
+            nav->popViewController(false);
+            t::settle(0.5);
+        }
+    }
 }
 
 // ---- model picker ----
