@@ -4,7 +4,7 @@
 //   inspection-app [--profile FILE] [--scenario FILE] [--home DIR] [--server URL]
 //                  [--operator auto|none|FILE] [--screens DIR] [--clock real|fast]
 //                  [--until home|report|certify|forever] [--timeout SECONDS] [--ephemeral-station-ports]
-//                  [--listen ADDRESS] [--verbose]
+//                  [--listen ADDRESS] [--verbose] [--debug-window]
 //
 // Without --server the business's servers are the stub, started in this process on a loopback port
 // with its shipped fixtures. The application launches (start-up sequence, start screen, start-up
@@ -25,6 +25,8 @@
 #include "InspectionApp.h"
 #include "Operator.h"
 #include "Progress.h"
+#include "app/shell/ZQDebugManager.h"
+#include "host/foundation/ProcessExit.h"
 
 #include "BusinessRoutes.h"
 #include "StubServer.h"
@@ -74,6 +76,7 @@ struct Options {
     bool ephemeralStationPorts = false;
     std::string listen = ServerSocketManager::kDefaultListenAddress;
     bool verbose = false;
+    bool debugWindow = false;
 };
 
 void usage(std::ostream& err)
@@ -81,7 +84,7 @@ void usage(std::ostream& err)
     err << "usage: inspection-app [--profile FILE] [--scenario FILE] [--home DIR] [--server URL]\n"
                  "                      [--operator auto|none|FILE] [--screens DIR] [--clock real|fast]\n"
                  "                      [--until home|report|certify|forever] [--timeout SECONDS] [--ephemeral-station-ports]\n"
-                 "                      [--listen ADDRESS] [--verbose]\n"
+                 "                      [--listen ADDRESS] [--verbose] [--debug-window]\n"
                  "--timeout is wall time (default 900 s); --verbose shows the application's log here too.\n";
 }
 
@@ -97,6 +100,10 @@ bool parse(int argc, char** argv, Options& options, std::ostream& err)
         }
         if (arg == "--verbose") {
             options.verbose = true;
+            continue;
+        }
+        if (arg == "--debug-window") {
+            options.debugWindow = true;
             continue;
         }
         if (arg == "-h" || arg == "--help")
@@ -277,7 +284,15 @@ int inspection::runInspectionApp(int argc, char** argv, std::ostream& out, std::
     settings.reportPicture = options.screens.empty() ? env.container().home() / "report.png" : options.screens / "report.png";
     settings.realTimeLimit = std::chrono::duration<double>(options.timeout);
     inspection::Progress progress(settings, *person, out);
+    // A screen that ends the application (the model picker's back button) ends the run with its status.
+    host::ProcessExit::setHandler([&progress](int code) { progress.applicationEnded(code); });
+    if (options.debugWindow) {
+        // No flow shows the floating debug badge: it is shown here, over every screen of the run.
+        ZQDebugManager::sharedManager().show();
+        out << "debug window: shown\n";
+    }
     int status = progress.run(env.mainLoop());
+    host::ProcessExit::setHandler({});
     if (stats)
         stats->itemCpuSeconds = progress.itemCpuSeconds();
 

@@ -3,6 +3,8 @@
 #include "app/manualtests/RecorderViewController.h"
 #include "app/sharedui/ZQBaseViewController.h"
 #include "app/shell/ZQHomeController.h"
+#include "app/sharedui/ZQBaseViewController.h"
+#include "host/foundation/ClassRegistry.h"
 #include "host/device/Handset.h"
 #include "host/foundation/FileManager.h"
 #include "host/ui/AlertController.h"
@@ -406,10 +408,51 @@ std::optional<std::string> Operator::actScript(host::ui::ViewController*, const 
         if (!has)
             return std::nullopt;
     }
+    // The rest of this screen is the automatic person's (a script that does one thing on a screen the
+    // run passes again, e.g. the home screen after a restart).
+    if (step.contains("auto"))
+        return std::nullopt;
+    // A step done once in the run is passed over when the screen comes back.
+    const std::string stepKey = name + "#" + std::to_string(m_scriptStep);
+    if (step.value("once", false) && m_stepsDone.count(stepKey)) {
+        ++m_scriptStep;
+        return actScript(nullptr, name);
+    }
+    if (step.contains("menu") && step["menu"].is_string()) {
+        // The screen's more-menu: its button first, the entry once the menu shows.
+        auto text = step["menu"].get<std::string>();
+        if (!t::visibleMenu()) {
+            auto* base = dynamic_cast<ZQBaseViewController*>(t::topViewController());
+            if (!base || !base->rightBtn() || !t::tap(*base->rightBtn()))
+                return std::string();
+            return std::string("tap: more-menu");
+        }
+        ++m_scriptStep;
+        m_stepsDone.insert(stepKey);
+        return std::string(t::tapMenuItem(text) ? "menu: " + text : std::string());
+    }
     ++m_scriptStep;
+    m_stepsDone.insert(stepKey);
+    if (step.contains("open") && step["open"].is_string()) {
+        // A screen that no flow opens, made by its registered class name and pushed.
+        auto className = step["open"].get<std::string>();
+        auto screen = host::ClassRegistry::shared().create<host::ui::ViewController>(className);
+        auto* nav = t::topNavigationController();
+        if (!screen || !nav)
+            return std::string();
+        nav->pushViewController(screen, true);
+        return "open: " + className;
+    }
     if (step.contains("wait") && step["wait"].is_number()) {
         m_waitUntil = m_lastActionAt + step["wait"].get<double>();
         return "wait";
+    }
+    if (step.contains("tapId") && step["tapId"].is_string()) {
+        // A control known by its accessibility identifier (a button whose title is drawn by a label of
+        // its own is not found by its text).
+        auto id = step["tapId"].get<std::string>();
+        auto* view = t::findById(id);
+        return std::string(view && t::tap(*view) ? "tap: " + id : std::string());
     }
     if (step.contains("tap") && step["tap"].is_string()) {
         auto text = step["tap"].get<std::string>();

@@ -12,8 +12,12 @@
 //
 // Script file (JSON):
 //   {"imei": "356...", "screens": {"ScreenClass": [{"tap": "text"}, {"type": "text"}, {"alert": "title"},
-//    {"wait": 1.5}, {"back": true}, {"more": true}]}, "otherScreens": "auto"}
+//    {"wait": 1.5}, {"back": true}, {"more": true}, {"menu": "设置"}, {"open": "ZQLanguageController"},
+//    {"auto": true}]}, "otherScreens": "auto"}
 // "more" taps the bar's right button of the screen in front (the home screen's menu).
+// "tapId" taps the view with that accessibility identifier; "menu" taps the screen's more-menu button and then the entry; "open" pushes a registered screen that
+// no flow opens; "auto" leaves the rest of the screen to the automatic person; a step with "once": true
+// is done once in the run and passed over when its screen comes back.
 // On the recorder item the "auto" person taps the record button and speaks, listens to the playback
 // from the loudspeaker, switches to the receiver and listens again, and taps "正常" only when both
 // played the voice back audibly, else "异常".
@@ -84,6 +88,8 @@ private:
     double m_lastActionAt = -1;
     double m_waitUntil = 0;
     std::size_t m_scriptStep = 0;
+    // Script steps marked "once" that have been done ("screen#index").
+    std::set<std::string> m_stepsDone;
     std::string m_lastScriptName;
     std::map<std::string, int> m_tapsOnScreen;
     // Alerts whose forward answer sent the phone to its settings, which could not help there (the

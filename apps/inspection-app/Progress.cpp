@@ -90,6 +90,12 @@ int Progress::run(host::RunLoop& loop)
     return m_status < 0 ? 4 : m_status;
 }
 
+void Progress::applicationEnded(int status)
+{
+    m_out << "the application ended the process (status " << status << ")\n";
+    finish(status);
+}
+
 void Progress::finish(int status)
 {
     if (m_status >= 0)

@@ -36,6 +36,9 @@ public:
     // Runs the application until the goal, a dead end or the time limit; the exit status.
     int run(host::RunLoop& loop);
 
+    // The application asked to end the process with status: the run ends with it.
+    void applicationEnded(int status);
+
     // The QR code of text in block characters, two module rows per line.
     static std::string terminalQr(const std::string& text);
 
