@@ -7,6 +7,7 @@
 #include "host/net/SocketSupport.h"
 #include "host/net/Url.h"
 
+#include <atomic>
 #include <microhttpd.h>
 
 #include <arpa/inet.h>
@@ -71,7 +72,8 @@ private:
     HttpServer::Options m_options;
     HttpDispatch m_dispatch;
     MHD_Daemon* m_daemon = nullptr;
-    std::uint16_t m_port = 0;
+    // Read by the library's threads for each request while start() may still be setting it.
+    std::atomic<std::uint16_t> m_port{0};
 
     std::mutex m_connectionsMutex;
     std::unordered_set<ConnectionRecord*> m_connections;
@@ -338,6 +340,7 @@ ErrorOr<std::uint16_t> FileServingEngine::start(const std::string& address, std:
         m_stopping = false;
         m_watcher = std::thread([this] { watchDeadlines(); });
     }
+    m_port = port; // a peer may arrive at a fixed port before the library says which port it bound
     errno = 0;
     m_daemon = MHD_start_daemon(
         flags, port, nullptr, nullptr, &FileServingEngine::access, this,
@@ -365,7 +368,7 @@ ErrorOr<std::uint16_t> FileServingEngine::start(const std::string& address, std:
     }
     const auto* info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT);
     m_port = info ? info->port : port;
-    return m_port;
+    return m_port.load();
 }
 
 void FileServingEngine::stop()
