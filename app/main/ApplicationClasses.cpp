@@ -20,6 +20,7 @@
 #include "app/sharedui/SharedUIClasses.h"
 #include "app/sharedui/ZQBundle.h"
 #include "app/shell/ShellClasses.h"
+#include "app/shell/ZQAuthManager.h"
 #include "app/station/StationClasses.h"
 #include "app/station/ZQAuthManaging.h"
 #include "app/station/ZQStationReports.h"
@@ -56,36 +57,19 @@ public:
     void stopProfileServer() override { HttpServerConfig::defaultHttpServerConfig().stopHttpServer(); }
 };
 
-// Stands in for the permission helper of the operator-access screens until it is built: the count is
-// read from the phone's permission states, and the prompts say in one line that they are not there.
-class UnbuiltAuthManager : public ZQAuthManaging {
+// The station's permission query and the libraries below the shell reach the permission helper
+// through this.
+class ApplicationAuthManager : public ZQAuthManaging {
 public:
-    int unauthorizedCount() override
+    int unauthorizedCount() override { return ZQAuthManager::sharedManager().unauthorizedCount(); }
+    void requestAuth() override { ZQAuthManager::sharedManager().requestAuthWithCompletion(nullptr); }
+    void authMic(std::function<void(bool)> completion) override { ZQAuthManager::authMic(std::move(completion)); }
+    void authVideo(std::function<void(bool)> completion) override { ZQAuthManager::authVideo(std::move(completion)); }
+    void authLocation(std::function<void(bool)> completion) override
     {
-        // The platform's answers: 3 authorised for the camera and microphone; 3 always and 4 when in
-        // use for the location.
-        auto& handset = host::device::Handset::current();
-        int count = 0;
-        if (handset.permissionStatus(host::device::PermissionKind::Camera) != 3)
-            ++count;
-        if (handset.permissionStatus(host::device::PermissionKind::Microphone) != 3)
-            ++count;
-        int location = handset.locationAuthorization();
-        if (location != 3 && location != 4)
-            ++count;
-        return count;
+        ZQAuthManager::authLocation(std::move(completion));
     }
-    void requestAuth() override { unbuilt("requestAuthWithCompletion:"); }
-    void authMic(std::function<void(bool)>) override { unbuilt("authMic:"); }
-    void authVideo(std::function<void(bool)>) override { unbuilt("authVideo:"); }
-    void authLocation(std::function<void(bool)>) override { unbuilt("authLocation:"); }
-    void authLocalNetwork() override { unbuilt("authLocalNetwork"); }
-
-private:
-    static void unbuilt(std::string_view prompt)
-    {
-        LOG_WARN("the permission helper is not part of this build; {} asks nothing", prompt);
-    }
+    void authLocalNetwork() override { ZQAuthManager::authLocalNetwork(); }
 };
 
 template <class Interface>
@@ -136,7 +120,7 @@ void installApplicationServices()
     installRequestFingerprint();
     ZQCoreStartup::installLogServices();
     installIdentityServices();
-    AppSeam<ZQAuthManaging>::install(std::make_shared<UnbuiltAuthManager>());
+    AppSeam<ZQAuthManaging>::install(std::make_shared<ApplicationAuthManager>());
     // The start-up steps the application delegate runs in its order.
     AppSeam<AppStartupSteps>::install(std::make_shared<ApplicationStartupSteps>());
 

@@ -230,6 +230,10 @@ void VeltraMainRequest::firstReqs()
                         self->m_reqErrorStr = api->errorReason().value_or("");
                         const auto& id = api->responseValue("data.productId");
                         *precheckProductId = id.is_number() ? id.get<std::int64_t>() : api->getProductId();
+                        // The chain resumes after the questionnaire with the stored id: keep it now,
+                        // or a fresh phone would ask the item codes of product 0.
+                        if (*precheckProductId > 0)
+                            Util::enSaveForKeyWithIntValue("product_id", *precheckProductId);
                     } else {
                         self->m_reqErrorCode = InitDataErrorCode::kModelNotSupported;
                         self->m_reqErrorStr = api->errorReason().value_or("");

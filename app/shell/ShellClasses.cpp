@@ -3,6 +3,8 @@
 #include "app/shell/LoadFailedViewController.h"
 #include "app/shell/NotSupportViewController.h"
 #include "app/shell/SplashViewController.h"
+#include "app/shell/ZQAuthQrcodeViewController.h"
+#include "app/shell/ZQPrecheckViewController.h"
 #include "app/shell/ZQHomeController.h"
 #include "app/shell/ZQHomeFunctionItemModel.h"
 #include "app/shell/ZQDebugViewController.h"
@@ -28,6 +30,8 @@ void registerShellClasses()
     registry.registerClass<ZQModelFeedbackController>("ZQModelFeedbackController", "screen");
     registry.registerClass<ZQShuntReportViewController>("ZQShuntReportViewController", "screen");
     registry.registerClass<ZQSettingsViewController>("ZQSettingsViewController", "screen");
+    registry.registerClass<ZQAuthQrcodeViewController>("ZQAuthQrcodeViewController", "screen");
+    registry.registerClass<ZQPrecheckViewController>("ZQPrecheckViewController", "screen");
     registry.registerClass<ZQHomeViewModel>("ZQHomeViewModel", "model");
     registry.registerClass<ZQHomeFunctionItemModel>("ZQHomeFunctionItemModel", "model");
 }

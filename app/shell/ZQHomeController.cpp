@@ -1,6 +1,5 @@
 #include "app/shell/ZQHomeController.h"
 
-#include "app/core/AppSeam.h"
 #include "app/core/DataManager.h"
 #include "app/core/LocalizedText.h"
 #include "app/core/SystemSettings.h"
@@ -20,7 +19,7 @@
 #include "app/sharedui/ZQRestartFlow.h"
 #include "app/shell/ZQHomeFunctionItemCell.h"
 #include "app/station/DeviceIpQrViewController.h"
-#include "app/station/ZQAuthManaging.h"
+#include "app/shell/ZQAuthManager.h"
 #include "app/station/ZQQCRobotViewModel.h"
 #include "app/station/ZQRoboticServer.h"
 #include "host/device/Handset.h"
@@ -300,13 +299,19 @@ void ZQHomeController::configRobot()
 {
     m_robotViewModel = ZQQCRobotViewModel::initWith(nullptr);
     m_robotViewModel->bind();
-    auto& auth = AppSeam<ZQAuthManaging>::current();
-    auth.authMic([](bool granted) { LOG_INFO("Mic auth {}", granted ? 1 : 0); });
-    auth.authVideo([](bool granted) { LOG_INFO("Video auth {}", granted ? 1 : 0); });
-    // The location prompt runs on the main thread: the location manager delivers its answers to the
+    ZQAuthManager::authMic([](bool granted) { LOG_INFO("Mic auth {}", granted ? 1 : 0); });
+    ZQAuthManager::authVideo([](bool granted) { LOG_INFO("Video auth {}", granted ? 1 : 0); });
+    // The location step runs on the main thread: the location manager delivers its answers to the
     // thread that made it, and that must be one with a run loop.
-    auth.authLocation([](bool granted) { LOG_INFO("Location auth {}", granted ? 1 : 0); });
-    auth.authLocalNetwork();
+    if (host::device::LocationManager::locationServicesEnabled()) {
+        ZQAuthManager::authLocation([](bool granted) { LOG_INFO("Location auth {}", granted ? 1 : 0); });
+    } else {
+        // With location services off the system asks nothing; starting updates makes it offer to
+        // switch them on. The manager lives as long as this screen.
+        m_locationManager = host::device::LocationManager::create();
+        m_locationManager->startUpdatingLocation();
+    }
+    ZQAuthManager::authLocalNetwork();
     ZQRoboticServer::sharedServer().setup();
 
     // The station works through the phone's Bluetooth: whenever the radio is not usable (now or

@@ -7,6 +7,7 @@
 // obeys the station's start-checking command.
 #include "app/sharedui/ZQBaseViewController.h"
 #include "app/shell/ZQHomeViewModel.h"
+#include "host/device/LocationManager.h"
 #include "host/foundation/NotificationCenter.h"
 #include "host/foundation/Signal.h"
 #include "host/ui/CollectionView.h"
@@ -74,6 +75,8 @@ private:
 
     std::shared_ptr<ZQHomeViewModel> m_viewModel;
     std::shared_ptr<ZQQCRobotViewModel> m_robotViewModel;
+    // Kept while the screen lives when the station set-up found location services off.
+    std::shared_ptr<host::device::LocationManager> m_locationManager;
     std::shared_ptr<host::ui::CollectionView> m_functionView;
     std::shared_ptr<host::ui::Label> m_mainTitle;
     std::shared_ptr<host::ui::Label> m_subTitle;

@@ -1,5 +1,6 @@
 #include "BusinessRoutes.h"
 
+#include "AccessRoutes.h"
 #include "InspectionRoutes.h"
 #include "ObjectStorageRoutes.h"
 #include "ReportRoutes.h"
@@ -14,6 +15,7 @@ void installBusinessRoutes(StubServer& stub)
     // A liveness probe for scripts and tests.
     stub.routeFixture("GET", "/health", "health");
     installInspectionRoutes(stub);
+    installAccessRoutes(stub);
     installObjectStorageRoutes(stub);
     installReportRoutes(stub);
     installTelemetryRoutes(stub);

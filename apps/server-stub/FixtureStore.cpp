@@ -63,3 +63,13 @@ void FixtureStore::clearOverrides()
 }
 
 } // namespace stub
+
+namespace stub {
+
+bool FixtureStore::isOverridden(const std::string& name) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_overrides.count(name) != 0;
+}
+
+} // namespace stub

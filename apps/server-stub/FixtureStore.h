@@ -27,6 +27,9 @@ public:
 
     host::ErrorOr<void> set(const std::string& name, nlohmann::json value);
     void removeOverride(const std::string& name);
+    // Whether a replacement stands in for the file (a handler that checks requests then answers with
+    // the replacement as it is).
+    bool isOverridden(const std::string& name) const;
     void clearOverrides();
 
 private:

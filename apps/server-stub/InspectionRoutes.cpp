@@ -57,7 +57,6 @@ void installInspectionRoutes(StubServer& stub)
     const std::string app = "/opt-app-service/";
     stub.routeFixture("POST", app + "channel/match", "gateway/channel_match");
     stub.routeFixture("GET", "/opt-app-service/+app/trace/get-trace-id", "gateway/trace_id");
-    stub.routeFixture("GET", app + "inspection-version-info", "gateway/version_info");
     stub.route("POST", app + "inspection-model-mapping/match-by-rules",
                [&stub](const host::net::HttpServerRequest& request, host::net::HttpServerResponse& response) {
                    handleModelMatch(stub, request, response);
@@ -65,10 +64,8 @@ void installInspectionRoutes(StubServer& stub)
     stub.routeFixture("POST", app + "app-property-name", "gateway/app_codes");
     stub.routeFixture("GET", app + "channel/app", "gateway/channel_list");
     stub.routeFixture("GET", app + "bypass-question/detail", "gateway/precheck_questions");
-    stub.routeFixture("POST", app + "bypass-question/match", "gateway/precheck_match");
 
     stub.routeFixture("POST", app + "create-report", "gateway/create_report");
-    stub.routeFixture("GET", "/opt-app-service/+observer/simple", "gateway/employee");
     stub.routeFixture("GET", app + "model-number/get-by-imei", "gateway/model_number");
     stub.routeFixture("POST", app + "lumara/match", "gateway/mirror_support");
     stub.routeFixture("GET", app + "inspection/product-in-ai/check", "gateway/station_support");

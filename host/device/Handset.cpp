@@ -377,6 +377,11 @@ void Handset::requestLocationWhenInUseAuthorization()
     auto answer = m_permissions->ask(PermissionKind::Location);
     if (!answer.prompted)
         return;
+    if (answer.held) {
+        // The alert stays up until answerPrompt.
+        resignActive();
+        return;
+    }
     // The system's prompt covers the application while the operator answers.
     resignActive();
     m_location->announceAuthorization(answer.status);
@@ -460,17 +465,47 @@ void Handset::setPermissionStatus(PermissionKind kind, int status)
     applyOrLog(*this, nlohmann::json{{"permissions", {{names[static_cast<int>(kind)], {{"status", status}}}}}});
 }
 
+bool Handset::answerPrompt(PermissionKind kind, bool granted)
+{
+    auto settled = m_permissions->settle(kind, granted);
+    if (!settled)
+        return false;
+    if (kind == PermissionKind::Location)
+        m_location->announceAuthorization(settled->status);
+    const bool allowed = kind == PermissionKind::Location ? settled->status >= kLocationAuthorizedAlways
+                                                          : settled->status == kPermissionAuthorized;
+    for (auto& completion : settled->completions)
+        if (completion)
+            DispatchQueue::global().async([allowed, completion = std::move(completion)] { completion(allowed); });
+    becomeActive();
+    return true;
+}
+
 void Handset::requestAccess(PermissionKind kind, std::function<void(bool)> completion)
 {
     if (kind == PermissionKind::Location) {
+        if (m_permissions->isHeld(kind)) {
+            m_permissions->ask(kind, std::move(completion));
+            return;
+        }
         requestLocationWhenInUseAuthorization();
+        if (m_permissions->isHeld(kind)) {
+            // The prompt just raised waits; its answer reaches this completion too.
+            m_permissions->ask(kind, std::move(completion));
+            return;
+        }
         if (completion) {
             bool granted = locationAuthorization() >= kLocationAuthorizedAlways;
             DispatchQueue::global().async([granted, completion = std::move(completion)] { completion(granted); });
         }
         return;
     }
-    auto answer = m_permissions->ask(kind);
+    auto answer = m_permissions->ask(kind, completion);
+    if (answer.held) {
+        if (answer.prompted)
+            resignActive();
+        return;
+    }
     bool granted = answer.status == kPermissionAuthorized;
     if (answer.prompted)
         resignActive();

@@ -437,6 +437,14 @@ public:
     // completion(granted) runs on the global queue, as the platform delivers it, in every case.
     void requestAccess(PermissionKind kind, std::function<void(bool granted)> completion);
     int promptCount(PermissionKind kind) const { return m_permissions->promptCount(kind); }
+    // Every prompt in the order the application raised it.
+    std::vector<PermissionKind> promptOrder() const { return m_permissions->promptOrder(); }
+    // While on, a prompt stays up (the application inactive, the status "not determined") until
+    // answerPrompt; the completions and the location delegates hear the answer then.
+    void setHoldPrompts(bool hold) { m_permissions->setHoldPrompts(hold); }
+    bool isPromptHeld(PermissionKind kind) const { return m_permissions->isHeld(kind); }
+    // Answers a held prompt; false when none of the kind is up.
+    bool answerPrompt(PermissionKind kind, bool granted);
 
     // ---- Jailbreak traces ----
     // The container's simulated root (made with the profile's traces on first use).

@@ -58,6 +58,8 @@ inline constexpr int kReachabilityWiFi = 2;
 // Location: 0 not determined, 1 restricted, 2 denied, 3 authorised always, 4 authorised when in use.
 // Bluetooth: 0 not determined, 1 restricted, 2 denied, 3 allowed.
 inline constexpr int kPermissionNotDetermined = 0;
+inline constexpr int kPermissionRestricted = 1;
+inline constexpr int kPermissionDenied = 2;
 inline constexpr int kPermissionAuthorized = 3;
 inline constexpr int kLocationAuthorizedAlways = 3;
 inline constexpr int kLocationAuthorizedWhenInUse = 4;

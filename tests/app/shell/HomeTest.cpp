@@ -8,6 +8,7 @@
 #include "app/shell/ZQHomeController.h"
 #include "app/shell/ZQHomeFunctionItemCell.h"
 #include "app/station/ZQQCRobotViewModel.h"
+#include "host/device/Handset.h"
 #include "host/foundation/Bundle.h"
 #include "host/ui/HUD.h"
 #include "tests/support/BarcodeDecode.h"
@@ -141,7 +142,10 @@ TEST_F(HomeTest, StationTileAndOperatorNumberOpenTheQualityCheckInTheStationFlow
     ASSERT_NE(home, nullptr);
     ASSERT_NE(home->robotViewModel(), nullptr);
     // The station set-up asked for the permissions the station's tests need.
-    EXPECT_EQ(fakes->auth->prompts, (std::vector<std::string>{"mic", "video", "location", "localNetwork"}));
+    // (The default handset has decided none of them yet, so each is a prompt.)
+    using host::device::PermissionKind;
+    EXPECT_EQ(host::device::Handset::current().promptOrder(),
+              (std::vector<PermissionKind>{PermissionKind::Microphone, PermissionKind::Camera, PermissionKind::Location}));
     auto& stationTile = *home->viewModel()->functionItems()[1];
     ASSERT_EQ(stationTile.type, HomeFunctionType::Station);
     ASSERT_TRUE(env.runUntil([&] { return stationTile.status == HomeFunctionStatus::Available; }, host::Seconds(30)));
