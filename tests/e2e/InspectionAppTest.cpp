@@ -441,6 +441,14 @@ TEST_F(InspectionAppTest, StationSimDrivesARunningApplication)
         EXPECT_NE(replies.find(reply), std::string::npos) << reply << "\n" << replies;
     // The items reply lists the phone's items by their ids.
     EXPECT_NE(replies.find("\"itemId\":8192"), std::string::npos) << replies;
+
+    // The permission query: the home screen's set-up asked for all three and the default phone's
+    // operator allowed them, so none is missing.
+    e2e::Process query(e2e::program("station-sim"), {"--port", match[1].str(), "step", "2"});
+    ASSERT_TRUE(query.started());
+    EXPECT_EQ(query.wait(60s), 0) << query.output();
+    EXPECT_NE(query.output().find("\"count\":0"), std::string::npos) << query.output();
+    EXPECT_NE(query.output().find("\"itemId\":2"), std::string::npos) << query.output();
     app.kill(SIGTERM);
 }
 
@@ -541,3 +549,30 @@ TEST_F(InspectionAppTest, AFaultyCameraAndAFailedFaceCheckAreStoredAsFailures)
     EXPECT_EQ(face["appPricePropertyValue"], 2);
     EXPECT_EQ(front["appPricePropertyValue"], 1);
 }
+
+namespace {
+
+TEST_F(InspectionAppTest, TheOperatorAnswersThePrecheckQuestionnaireAndTheRunReachesAReport)
+{
+    // The server wants the questionnaire before the item codes and names the product in its refusal.
+    ASSERT_EQ(stub->control("PUT", "/__stub/fixtures/gateway/model_match",
+                            json{{"code", 100014}, {"resultMessage", "请先完成简易质检"}, {"data", {{"productId", 10086}}}}.dump()),
+              200);
+    std::string output;
+    ASSERT_EQ(runApp("report", &output, {"--timeout", "120"}), 0) << output;
+    EXPECT_NE(output.find("screen: ZQPrecheckViewController"), std::string::npos) << output;
+    // Each question's answer went to the match with the ones before it; the last one ended it.
+    auto matches = requestsTo("POST /opt-app-service/bypass-question/match");
+    ASSERT_EQ(matches.size(), 2u) << output;
+    EXPECT_EQ(json::parse(matches[1].value("body", "")),
+              (json{{"details", {{{"questionId", "1"}, {"option", "是"}}, {{"questionId", "2"}, {"option", "是"}}}}}));
+    // The item codes were asked for the named product, with the stored answers.
+    auto codes = requestsTo(kAppCodes);
+    ASSERT_EQ(codes.size(), 1u);
+    const auto body = json::parse(codes[0].value("body", ""));
+    EXPECT_EQ(body["productId"], 10086);
+    EXPECT_EQ(body["questions"], (json::array({{{"id", "1"}, {"answer", "是"}}, {{"id", "2"}, {"answer", "是"}}})));
+    EXPECT_TRUE(std::regex_search(output, std::regex("report: \\S+"))) << output;
+}
+
+} // namespace
