@@ -100,7 +100,7 @@ TEST_F(ApplicationSeamsTest, TheInstalledImplementationsAreTheApplicationsOwn)
     EXPECT_TRUE(body.is_object());
     EXPECT_FALSE(body.empty());
 
-    // Not built yet: the permission helper counts from the phone and says that it asks nothing.
+    // The permission helper counts from the phone; with the microphone decided its chain asks nothing.
     auto& handset = host::device::Handset::current();
     handset.setPermissionStatus(host::device::PermissionKind::Camera, 3);
     handset.setPermissionStatus(host::device::PermissionKind::Microphone, 2);
@@ -109,9 +109,9 @@ TEST_F(ApplicationSeamsTest, TheInstalledImplementationsAreTheApplicationsOwn)
     EXPECT_EQ(auth.unauthorizedCount(), 1);
     handset.setLocationAuthorization(2);
     EXPECT_EQ(auth.unauthorizedCount(), 2);
-    testsupport::LogCapture log;
     auth.requestAuth();
-    EXPECT_EQ(log.count("the permission helper is not part of this build"), 1);
+    env.runUntilIdle();
+    EXPECT_TRUE(handset.promptOrder().empty());
     // The start-up steps stop the real profile server (the phone declines the profile it opens).
     ASSERT_TRUE(handset.apply(R"({"profileService": {"answer": "decline"}})").ok());
     auto& profileServer = HttpServerConfig::defaultHttpServerConfig();
