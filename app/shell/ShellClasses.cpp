@@ -3,6 +3,8 @@
 #include "app/shell/LoadFailedViewController.h"
 #include "app/shell/NotSupportViewController.h"
 #include "app/shell/SplashViewController.h"
+#include "app/shell/ManualCodeViewController.h"
+#include "app/shell/ScanCodeViewController.h"
 #include "app/shell/ZQAuthQrcodeViewController.h"
 #include "app/shell/ZQPrecheckViewController.h"
 #include "app/shell/ZQHomeController.h"
@@ -32,6 +34,8 @@ void registerShellClasses()
     registry.registerClass<ZQSettingsViewController>("ZQSettingsViewController", "screen");
     registry.registerClass<ZQAuthQrcodeViewController>("ZQAuthQrcodeViewController", "screen");
     registry.registerClass<ZQPrecheckViewController>("ZQPrecheckViewController", "screen");
+    registry.registerClass<ScanCodeViewController>("ScanCodeViewController", "screen");
+    registry.registerClass<ManualCodeViewController>("ManualCodeViewController", "screen");
     registry.registerClass<ZQHomeViewModel>("ZQHomeViewModel", "model");
     registry.registerClass<ZQHomeFunctionItemModel>("ZQHomeFunctionItemModel", "model");
 }

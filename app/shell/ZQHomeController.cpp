@@ -19,6 +19,7 @@
 #include "app/sharedui/ZQRestartFlow.h"
 #include "app/shell/ZQHomeFunctionItemCell.h"
 #include "app/station/DeviceIpQrViewController.h"
+#include "app/shell/ScanCodeViewController.h"
 #include "app/shell/ZQAuthManager.h"
 #include "app/station/ZQQCRobotViewModel.h"
 #include "app/station/ZQRoboticServer.h"
@@ -484,7 +485,9 @@ void ZQHomeController::startTarvoCheck(const ZQHomeFunctionItemModelPtr& item)
             LOG_ERROR("{} is not available in this build", item->targetClass);
             return;
         }
-        // The scanner is not part of this build yet; when it is, it gets isTarvoNewFlow YES here.
+        // The station flow: the number is checked with the servers before it is stored.
+        if (auto* reader = dynamic_cast<ScanCodeViewController*>(scanner.get()))
+            reader->setIsTarvoNewFlow(true);
         push(std::move(scanner));
         return;
     }

@@ -238,6 +238,7 @@ int inspection::runInspectionApp(int argc, char** argv, std::ostream& out, std::
     } else {
         out << "business servers: " << serverUrl << "\n";
     }
+    person->setServerURL(serverUrl);
     if (!VeltraServerConfig::sharedInstance().setServerURLOverride(serverUrl)) {
         err << "not a usable server URL: " << serverUrl << "\n";
         return 2;

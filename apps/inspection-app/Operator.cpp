@@ -2,9 +2,11 @@
 
 #include "app/manualtests/RecorderViewController.h"
 #include "app/sharedui/ZQBaseViewController.h"
+#include "app/shell/ZQAuthQrcodeViewController.h"
 #include "app/shell/ZQHomeController.h"
 #include "app/sharedui/ZQBaseViewController.h"
 #include "host/foundation/ClassRegistry.h"
+#include "host/media/CaptureMetadataOutput.h"
 #include "host/device/Handset.h"
 #include "host/foundation/FileManager.h"
 #include "host/ui/AlertController.h"
@@ -12,6 +14,8 @@
 #include "host/ui/Button.h"
 #include "host/ui/TextField.h"
 #include "host/ui/testing/Testing.h"
+
+#include <httplib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -100,6 +104,8 @@ std::optional<Operator> Operator::fromArgument(const std::string& argument, std:
     op.m_script = std::move(script);
     if (op.m_script.contains("imei") && op.m_script["imei"].is_string())
         op.m_imei = op.m_script["imei"].get<std::string>();
+    if (op.m_script.contains("staffNo") && op.m_script["staffNo"].is_string())
+        op.m_staffNo = op.m_script["staffNo"].get<std::string>();
     if (op.m_script.contains("otherScreens")) {
         const auto& others = op.m_script["otherScreens"];
         if (others != "auto" && others != "none") {
@@ -136,6 +142,11 @@ std::string Operator::act(double now, double unchangedFor)
         return {};
     auto* top = t::topViewController();
     const std::string name = top ? t::screenName(*top) : std::string();
+    // The badge goes back into the pocket once the scanner is gone.
+    if (m_showingBadge && name != "ScanCodeViewController" && name != "ManualCodeViewController") {
+        host::device::Handset::current().capture().takeAwayCode(host::device::CameraPosition::Back);
+        m_showingBadge = false;
+    }
     if (top != m_lastScreen) {
         m_lastScreen = top;
         m_scriptStep = 0;
@@ -291,6 +302,11 @@ std::string Operator::actAuto(host::ui::ViewController* top, const std::string& 
         return answered;
     if (!top || waitsOnItsOwn(name))
         return {};
+    if (t::screenName(*top) == "ZQAuthQrcodeViewController")
+        return authoriseAsStaff(*top);
+    // The scanner wants the operator's badge before the back camera.
+    if (t::screenName(*top) == "ScanCodeViewController")
+        return m_showingBadge ? std::string() : showBadge(m_staffNo);
     if (auto* home = dynamic_cast<ZQHomeController*>(top)) {
         if (m_startedInspection || !home->functionView())
             return {};
@@ -454,6 +470,8 @@ std::optional<std::string> Operator::actScript(host::ui::ViewController*, const 
         auto* view = t::findById(id);
         return std::string(view && t::tap(*view) ? "tap: " + id : std::string());
     }
+    if (step.contains("badge") && step["badge"].is_string())
+        return showBadge(step["badge"].get<std::string>());
     if (step.contains("tap") && step["tap"].is_string()) {
         auto text = step["tap"].get<std::string>();
         return std::string(t::tapText(text) ? "tap: " + text : std::string());
@@ -485,6 +503,47 @@ std::optional<std::string> Operator::actScript(host::ui::ViewController*, const 
         }
     }
     return std::string();
+}
+
+std::string Operator::authoriseAsStaff(host::ui::ViewController& top)
+{
+    auto* screen = dynamic_cast<ZQAuthQrcodeViewController*>(&top);
+    if (!screen || screen->state() == ZQAuthQrcodeViewController::State::Authorised ||
+        screen->state() == ZQAuthQrcodeViewController::State::Refreshing)
+        return {};
+    if (screen->state() == ZQAuthQrcodeViewController::State::Paused)
+        return t::tapText("刷新二维码") ? "tap: 刷新二维码" : std::string();
+    // The member of staff scans what the screen shows.
+    auto picture = t::screenshot();
+    if (picture.isNull() || picture.format() != host::ui::Image::Format::ARGB32)
+        return {};
+    std::string code;
+    for (const auto& object : host::media::CaptureMetadataOutput::scan(picture.data(), picture.width(), picture.height(),
+                                                                      picture.stride()))
+        if (object.type == host::media::kMetadataObjectTypeQRCode)
+            code = object.stringValue;
+    if (code.empty() || code == m_confirmedCode || m_serverURL.empty())
+        return {};
+    m_confirmedCode = code;
+    httplib::Client client(m_serverURL);
+    client.set_connection_timeout(5);
+    client.set_read_timeout(10);
+    auto reply = client.Post("/opt-app-service/app-authorization/qr-code/confirm",
+                             nlohmann::json{{"data", code}, {"employeeNo", m_staffNo}}.dump(), "application/json");
+    if (!reply)
+        return "staff " + m_staffNo + " scanned the code; the confirmation did not reach the server";
+    auto answer = nlohmann::json::parse(reply->body, nullptr, false);
+    const int result = answer.is_object() ? answer.value("code", -1) : -1;
+    return "staff " + m_staffNo + " scanned the code and confirmed it: " +
+           (result == 200 ? std::string("authorised") : "refused (" + std::to_string(result) + ")");
+}
+
+std::string Operator::showBadge(const std::string& number)
+{
+    host::device::Handset::current().capture().holdCode(host::device::CameraPosition::Back, number,
+                                                        host::device::HandsetCapture::CodeSymbology::Code128);
+    m_showingBadge = true;
+    return "shows the badge " + number + " (Code 128) to the camera";
 }
 
 } // namespace inspection

@@ -13,7 +13,9 @@
 // Script file (JSON):
 //   {"imei": "356...", "screens": {"ScreenClass": [{"tap": "text"}, {"type": "text"}, {"alert": "title"},
 //    {"wait": 1.5}, {"back": true}, {"more": true}, {"menu": "设置"}, {"open": "ZQLanguageController"},
-//    {"auto": true}]}, "otherScreens": "auto"}
+//    {"auto": true}, {"badge": "E1001"}]}, "otherScreens": "auto", "staffNo": "E1001"}
+// A "badge" step holds a badge with that number (Code 128) before the back camera; "staffNo" is the
+// member of staff who confirms the operator QR code and whose badge the automatic person shows.
 // "more" taps the bar's right button of the screen in front (the home screen's menu).
 // "tapId" taps the view with that accessibility identifier; "menu" taps the screen's more-menu button and then the entry; "open" pushes a registered screen that
 // no flow opens; "auto" leaves the rest of the screen to the automatic person; a step with "once": true
@@ -62,6 +64,10 @@ public:
     static constexpr double kLeaveAfter = 60;
     static constexpr int kMaxLeaves = 8;
 
+    // Where the business's servers are: a member of staff confirms the operator QR code there, as
+    // the staff's own app does after scanning it (as "staffNo" of a script, or "E1001").
+    void setServerURL(std::string url) { m_serverURL = std::move(url); }
+
     // Set once the start tile was tapped on the home screen.
     bool startedInspection() const { return m_startedInspection; }
 
@@ -70,6 +76,11 @@ private:
     // Nothing when the step does not apply to what is shown (the automatic answer then acts).
     std::optional<std::string> actScript(host::ui::ViewController* top, const std::string& name);
     std::string answerAlert();
+    // The QR authorisation screen: a veiled code is refreshed; a shown one is read off the screen and
+    // confirmed by a member of staff, once per code.
+    std::string authoriseAsStaff(host::ui::ViewController& screen);
+    // Holds a badge with the number (Code 128) before the back camera.
+    std::string showBadge(const std::string& number);
     // The recorder item: records while speaking, listens to the loudspeaker, switches, listens to the
     // receiver, and judges by what it heard.
     std::string actRecorder(RecorderViewController& screen, double now);
@@ -108,6 +119,10 @@ private:
     bool m_switchedWifiOff = false;
     bool m_othersUntouched = false;
     int m_leaves = 0;
+    std::string m_serverURL;
+    std::string m_staffNo = "E1001";
+    std::string m_confirmedCode;
+    bool m_showingBadge = false;
     // The recorder item, on the screen in front.
     enum class Listening { Nothing, Loudspeaker, Receiver };
     Listening m_listening = Listening::Nothing;

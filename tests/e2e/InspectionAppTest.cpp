@@ -576,3 +576,21 @@ TEST_F(InspectionAppTest, TheOperatorAnswersThePrecheckQuestionnaireAndTheRunRea
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(InspectionAppTest, TheOperatorQrCodeIsReadOffTheScreenConfirmedByStaffAndTheRunReachesAReport)
+{
+    // The channel wants a member of staff to authorise the phone first.
+    ASSERT_EQ(stub->control("PUT", "/__stub/fixtures/gateway/authorization", json{{"required", true}}.dump()), 200);
+    std::string output;
+    ASSERT_EQ(runApp("report", &output, {"--timeout", "120"}), 0) << output;
+    EXPECT_NE(output.find("screen: ZQAuthQrcodeViewController"), std::string::npos) << output;
+    EXPECT_NE(output.find("staff E1001 scanned the code and confirmed it: authorised"), std::string::npos) << output;
+    // Polled until confirmed, then the chain went on from the model match.
+    EXPECT_FALSE(requestsTo("GET /opt-app-service//app-authorization/qr-code/check").empty());
+    EXPECT_EQ(requestsTo("POST /opt-app-service/app-authorization/qr-code/confirm").size(), 1u);
+    EXPECT_TRUE(std::regex_search(output, std::regex("report: \\S+"))) << output;
+}
+
+} // namespace

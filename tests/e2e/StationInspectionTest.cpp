@@ -299,6 +299,36 @@ TEST_F(StationInspectionTest, AStationFlowEndsInAReportWhoseNumberTheStationRead
     EXPECT_EQ(log.find("Can not find test item"), std::string::npos);
 }
 
+TEST_F(StationInspectionTest, AnUnknownBadgeIsRefusedAndReadAgainAListedOneOpensTheStationFlow)
+{
+    firstLaunch();
+    // The damage questions were answered at an earlier inspection; no operator number is stored.
+    {
+        host::AppEnvironment env({home, nullptr, {}, {}});
+        auto* previous = host::AppEnvironment::install(&env);
+        Util::enSaveForKeyWithBoolValue("isBackShellNormal", true);
+        Util::enSaveForKeyWithIntValue("ScreenBrokenValue", 1);
+        host::UserDefaults::standard().synchronize();
+        host::AppEnvironment::install(previous);
+    }
+    // The operator picks the station flow and shows a badge the servers do not know, then a listed one.
+    const auto script = dir.path() / "operator.json";
+    std::ofstream(script) << json{{"screens",
+                                   {{"ZQHomeController", {{{"wait", 2}}, {{"tap", "Tarvo质检"}}}},
+                                    {"ScanCodeViewController", {{{"wait", 1}}, {{"badge", "E4242"}}, {{"wait", 5}}, {{"badge", "E1002"}}}}}},
+                                  {"otherScreens", "none"}}
+                                     .dump();
+    startForTheStation("real", script.string());
+    ASSERT_TRUE(app->waitForOutput("screen: ZQQualityCheckController", 90s)) << app->output();
+    std::vector<std::string> asked;
+    for (const auto& request : stub->requests())
+        if (request.value("path", "") == "/opt-app-service//observer/simple")
+            asked.push_back(request.value("query", ""));
+    ASSERT_GE(asked.size(), 2u) << app->output();
+    const std::string log = logText();
+    EXPECT_NE(log.find("Tarvo新流程：1"), std::string::npos);
+}
+
 TEST_F(StationInspectionTest, TheStationRecordsFetchesTheRecordingAndPlaysTonesOnTheRecorderItem)
 {
     constexpr int kRecorder = 536870912;
