@@ -50,6 +50,7 @@ void BM_MetadataOutputScan(benchmark::State& state)
 
 void BM_ZbarOnGrey(benchmark::State& state)
 {
+    using namespace zbar;
     Frame frame = makeFrame(state.range(0) != 0);
     for (auto _ : state) {
         zbar_image_scanner_t* scanner = zbar_image_scanner_create();

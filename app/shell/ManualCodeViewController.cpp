@@ -135,7 +135,7 @@ void ManualCodeViewController::sureBtnClick()
         },
         [](VeltraBaseApi& request) {
             HUD::dismiss();
-            if (auto text = employee_number::failureText(request.responseJSONObject()))
+            if (auto text = employee_number::failureText(employee_number::replyBody(request)))
                 HUDCategory::showErrorWithStatus(*text, 5.0);
         });
 }

@@ -76,6 +76,14 @@ std::optional<std::string> failureText(const nlohmann::json& body)
     return "code:" + textOfValue(body["status"]) + "\nreason:" + textOfValue(body["message"]);
 }
 
+nlohmann::json replyBody(const VeltraBaseApi& request)
+{
+    if (!request.responseJSONObject().is_null())
+        return request.responseJSONObject();
+    // A failed status leaves the body unparsed.
+    return nlohmann::json::parse(request.responseString(), nullptr, false);
+}
+
 bool isValidPhone(const std::string& text)
 {
     static const auto pattern = host::Regex::compile("^1\\d{10}");
@@ -234,7 +242,12 @@ void ScanCodeViewController::setOverlayPickerView()
     root.addSubview(frame);
 
     auto manual = ZQAssistButton::initWithTitle(localizedText("手动输入工号"), "FFFFFF");
-    Size size = manual->intrinsicContentSize();
+    // Room for its title on one line, with a margin around it.
+    auto measure = Label::create();
+    measure->setText(localizedText("手动输入工号"));
+    measure->setFont(manual->titleLabel()->font());
+    Size text = measure->sizeThatFits({W, 100});
+    Size size{text.width + 24, text.height + 12};
     manual->setFrame({{(W - size.width) / 2, T - 1 - 5 - size.height}, size});
     std::weak_ptr<ScanCodeViewController> weak = weakSelf();
     manual->addTarget(ControlEvent::TouchUpInside, [weak](Control&) {
@@ -361,7 +374,7 @@ void ScanCodeViewController::verify(const std::string& number)
         },
         [weak](VeltraBaseApi& request) {
             HUD::dismiss();
-            if (auto text = employee_number::failureText(request.responseJSONObject()))
+            if (auto text = employee_number::failureText(employee_number::replyBody(request)))
                 HUDCategory::showErrorWithStatus(*text, 5.0);
             if (auto self = weak.lock())
                 self->restartLater();

@@ -14,7 +14,7 @@
 #include "host/ui/ImageView.h"
 #include "host/ui/Label.h"
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
 #include <memory>
 #include <optional>
@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-class VeltraBaseApi;
+#include "app/request/VeltraBaseApi.h"
 
 namespace employee_number {
 
@@ -34,6 +34,8 @@ void storeAndAnnounce(const std::string& number, bool stationFlow);
 std::optional<std::string> refusalText(const nlohmann::json& body);
 // The same of a failed request's body: its "status" and "message", when both are there.
 std::optional<std::string> failureText(const nlohmann::json& body);
+// The reply's body as JSON, also when the request failed on its HTTP status (discarded when not JSON).
+nlohmann::json replyBody(const VeltraBaseApi& request);
 // YES for 11 digits beginning with 1 (a mobile number); the capture flows do not use it.
 bool isValidPhone(const std::string& text);
 

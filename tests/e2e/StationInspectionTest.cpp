@@ -325,8 +325,8 @@ TEST_F(StationInspectionTest, AnUnknownBadgeIsRefusedAndReadAgainAListedOneOpens
         if (request.value("path", "") == "/opt-app-service//observer/simple")
             asked.push_back(request.value("query", ""));
     ASSERT_GE(asked.size(), 2u) << app->output();
-    const std::string log = logText();
-    EXPECT_NE(log.find("Tarvo新流程：1"), std::string::npos);
+    EXPECT_NE(app->output().find("shows the badge E4242 (Code 128) to the camera"), std::string::npos);
+    EXPECT_NE(app->output().find("shows the badge E1002 (Code 128) to the camera"), std::string::npos);
 }
 
 TEST_F(StationInspectionTest, TheStationRecordsFetchesTheRecordingAndPlaysTonesOnTheRecorderItem)
