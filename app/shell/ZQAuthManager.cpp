@@ -3,6 +3,7 @@
 #include "app/core/DataManager.h"
 #include "app/core/SystemSettings.h"
 #include "app/sharedui/WindowCategory.h"
+#include "app/station/PingHelper.h"
 #include "host/device/Handset.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/DispatchQueue.h"
@@ -71,6 +72,13 @@ void ZQAuthManager::authLocalNetwork()
     // Without a route to read there is nobody to ping.
     if (!gateway)
         return;
+    // The echo is what makes the system ask for local-network access; its answer is only logged.
+    auto ping = PingHelper::create();
+    ping->setHost(*gateway);
+    ping->pingWithBlock([gateway = *gateway](bool success) {
+        if (success)
+            LOG_INFO("ping成功，当前连接IP地址：{}, 网关：{}", DataManager::sharedInstance().localWiFiIPAddress(), gateway);
+    });
 }
 
 void ZQAuthManager::locationManagerDidChangeAuthorizationStatus(host::device::LocationManager&, int status)
