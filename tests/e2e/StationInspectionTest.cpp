@@ -470,9 +470,12 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (std::chrono::steady_clock::now() < deadline) {
             if (std::filesystem::exists(screens))
-                for (const auto& entry : std::filesystem::directory_iterator(screens))
-                    if (entry.path().filename().string().find("DeviceIpQrViewController") != std::string::npos)
+                for (const auto& entry : std::filesystem::directory_iterator(screens)) {
+                    // A picture still being written is a hidden temporary file: wait for the real one.
+                    const std::string name = entry.path().filename().string();
+                    if (!name.starts_with(".") && name.find("DeviceIpQrViewController") != std::string::npos)
                         return entry.path();
+                }
             app->pump();
         }
         return std::nullopt;
