@@ -242,6 +242,8 @@ TEST_F(AuthManagerTest, LocalNetworkStepLogsTheGateway)
 {
     testsupport::LogCapture log;
     ZQAuthManager::authLocalNetwork();
+    // The ping's attempt ends (answer or time-out) while the capture still listens.
+    env.advance(host::Seconds(3));
     env.runUntilIdle();
     EXPECT_TRUE(log.contains("Auth 当前网关:")) << log.text();
 }
