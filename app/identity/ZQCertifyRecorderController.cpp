@@ -1,13 +1,9 @@
 #include "app/identity/ZQCertifyRecorderController.h"
 
 #include "app/baselib/KelvoAlertView.h"
-#include "app/baselib/KelvoReuseCategory.h"
-#include "app/identity/ZQCertifyRecorderItemCell.h"
 #include "app/sharedui/ZQBundle.h"
 #include "host/foundation/Log.h"
 #include "host/media/AudioSession.h"
-#include "host/ui/ConstraintMaker.h"
-#include "host/ui/Screen.h"
 
 using namespace host::ui;
 
@@ -18,56 +14,13 @@ ZQCertifyRecorderController::~ZQCertifyRecorderController()
         m_player->stop();
 }
 
-TableView* ZQCertifyRecorderController::tb()
+void ZQCertifyRecorderController::setRowAction(ZQCertifyRecorderItemCell& cell)
 {
-    if (auto table = m_tb.lock())
-        return table.get();
-    auto table = std::make_shared<TableView>(TableViewStyle::Plain);
-    table->setShowsVerticalScrollIndicator(false);
-    table->setSeparatorStyle(TableViewSeparatorStyle::None);
-    table->setBounces(false);
-    table->setBackgroundColor(Color::fromRgb(0xF7F7F7));
-    table->setTableFooterView(std::make_shared<View>(Rect{0, 0, Screen::main().width(), kFooterHeight}));
-    table->setRowHeight(kRowHeight);
-    KelvoReuseCategory::registerToTableView("ZQCertifyRecorderItemCell", *table);
-    auto self = sharedAs<ZQCertifyRecorderController>();
-    table->setDataSource(std::static_pointer_cast<TableViewDataSource>(self));
-    table->setDelegate(std::static_pointer_cast<TableViewDelegate>(self));
-    view()->addSubview(table);
-    m_tb = table;
-    return table.get();
-}
-
-void ZQCertifyRecorderController::viewDidLoad()
-{
-    KelvoBaseViewController::viewDidLoad();
-    ui();
-}
-
-void ZQCertifyRecorderController::ui()
-{
-    makeConstraints(*tb(), [&](ConstraintMaker& make) { make.edges().equalTo(view()); });
-}
-
-int ZQCertifyRecorderController::numberOfRows(TableView&, int)
-{
-    return m_page ? static_cast<int>(m_page->items().size()) : 0;
-}
-
-std::shared_ptr<TableViewCell> ZQCertifyRecorderController::cellForRow(TableView& table, IndexPath indexPath)
-{
-    auto cell = std::dynamic_pointer_cast<ZQCertifyRecorderItemCell>(
-        KelvoReuseCategory::dequeueForTableView("ZQCertifyRecorderItemCell", table, indexPath));
-    if (!cell)
-        return std::make_shared<TableViewCell>();
-    const auto row = static_cast<std::size_t>(indexPath.row);
-    cell->bind(m_page && row < m_page->items().size() ? m_page->items()[row] : nullptr);
     std::weak_ptr<ZQCertifyRecorderController> weak = sharedAs<ZQCertifyRecorderController>();
-    cell->setPlayBlock([weak](const ZQCertifyRecorderItemModelPtr& record) {
+    cell.setPlayBlock([weak](const ZQCertifyRecorderItemModelPtr& record) {
         if (auto self = weak.lock())
             self->playRecord(record);
     });
-    return cell;
 }
 
 void ZQCertifyRecorderController::playRecord(const ZQCertifyRecorderItemModelPtr& record)
@@ -131,8 +84,8 @@ void ZQCertifyRecorderController::audioPlayerDidFinishPlaying(host::media::Audio
     if (m_player.get() != &player)
         return;
     m_player.reset();
-    if (m_page)
-        for (const auto& record : m_page->items())
+    if (page())
+        for (const auto& record : page()->items())
             if (record)
                 record->setIsPlaying(false);
     tb()->reloadData();

@@ -267,6 +267,7 @@ TEST_F(CertifyScreenTest, ScreenshotsOpenThePreviewOrSayThereIsNone)
     EXPECT_EQ(uit::textOf(*cells[0]->status()), "异常");
     EXPECT_FALSE(cells[0]->image());
     ASSERT_TRUE(cells[1]->image());
+    uit::saveScreenshot(testsupport::shotsDirectory("certify") / "certify-touch.png");
 
     ASSERT_TRUE(uit::tap(*cells[0]->preview()));
     EXPECT_EQ(hudTexts(), std::vector<std::string>{"没有截图"});

@@ -1,15 +1,19 @@
-#include "app/identity/ZQCertifyScreenTouchViewController.h"
+#include "app/identity/ZQCertifyPageController.h"
 
 #include "app/baselib/KelvoReuseCategory.h"
 #include "app/identity/ZQCertifySimCardPreview.h"
-#include "app/identity/ZQCertifyTouchItemCell.h"
 #include "app/sharedui/ZQBundle.h"
 #include "host/ui/ConstraintMaker.h"
 #include "host/ui/Screen.h"
 
 using namespace host::ui;
 
-TableView* ZQCertifyScreenTouchViewController::tb()
+ZQCertifyPageController::ZQCertifyPageController(std::string cellClass, double rowHeight)
+    : m_cellClass(std::move(cellClass)), m_rowHeight(rowHeight)
+{
+}
+
+TableView* ZQCertifyPageController::tb()
 {
     if (auto table = m_tb.lock())
         return table.get();
@@ -19,9 +23,9 @@ TableView* ZQCertifyScreenTouchViewController::tb()
     table->setBounces(false);
     table->setBackgroundColor(Color::fromRgb(0xF7F7F7));
     table->setTableFooterView(std::make_shared<View>(Rect{0, 0, Screen::main().width(), kFooterHeight}));
-    table->setRowHeight(kRowHeight);
-    KelvoReuseCategory::registerToTableView("ZQCertifyTouchItemCell", *table);
-    auto self = sharedAs<ZQCertifyScreenTouchViewController>();
+    table->setRowHeight(m_rowHeight);
+    KelvoReuseCategory::registerToTableView(m_cellClass, *table);
+    auto self = sharedAs<ZQCertifyPageController>();
     table->setDataSource(std::static_pointer_cast<TableViewDataSource>(self));
     table->setDelegate(std::static_pointer_cast<TableViewDelegate>(self));
     view()->addSubview(table);
@@ -29,32 +33,34 @@ TableView* ZQCertifyScreenTouchViewController::tb()
     return table.get();
 }
 
-void ZQCertifyScreenTouchViewController::viewDidLoad()
+void ZQCertifyPageController::viewDidLoad()
 {
     KelvoBaseViewController::viewDidLoad();
     ui();
 }
 
-void ZQCertifyScreenTouchViewController::ui()
+void ZQCertifyPageController::ui()
 {
     makeConstraints(*tb(), [&](ConstraintMaker& make) { make.edges().equalTo(view()); });
 }
 
-int ZQCertifyScreenTouchViewController::numberOfRows(TableView&, int)
+int ZQCertifyPageController::numberOfRows(TableView&, int)
 {
-    return m_page ? static_cast<int>(m_page->items().size()) : 0;
+    return static_cast<int>(recordCount());
 }
 
-std::shared_ptr<TableViewCell> ZQCertifyScreenTouchViewController::cellForRow(TableView& table, IndexPath indexPath)
+std::shared_ptr<TableViewCell> ZQCertifyPageController::cellForRow(TableView& table, IndexPath indexPath)
 {
-    auto cell = std::dynamic_pointer_cast<ZQCertifyTouchItemCell>(
-        KelvoReuseCategory::dequeueForTableView("ZQCertifyTouchItemCell", table, indexPath));
-    if (!cell)
+    auto cell = KelvoReuseCategory::dequeueForTableView(m_cellClass, table, indexPath);
+    if (!cell || !configureRow(*cell, static_cast<std::size_t>(indexPath.row)))
         return std::make_shared<TableViewCell>();
-    const auto row = static_cast<std::size_t>(indexPath.row);
-    cell->bind(m_page && row < m_page->items().size() ? m_page->items()[row] : nullptr);
-    std::weak_ptr<ZQCertifyScreenTouchViewController> weak = sharedAs<ZQCertifyScreenTouchViewController>();
-    cell->setPreviewBlock([weak](const ImagePtr& image) {
+    return cell;
+}
+
+std::function<void(const ImagePtr& image)> ZQCertifyPageController::screenshotPreview()
+{
+    std::weak_ptr<ZQCertifyPageController> weak = sharedAs<ZQCertifyPageController>();
+    return [weak](const ImagePtr& image) {
         auto self = weak.lock();
         if (!self)
             return;
@@ -63,6 +69,5 @@ std::shared_ptr<TableViewCell> ZQCertifyScreenTouchViewController::cellForRow(Ta
             return;
         }
         ZQCertifySimCardPreview::initWithImage(image)->show();
-    });
-    return cell;
+    };
 }
