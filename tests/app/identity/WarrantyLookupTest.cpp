@@ -148,6 +148,12 @@ protected:
         });
         auto view = QueryWarrantyView::initWithFrame(ui::Rect{0, 64, host->bounds().width(), host->bounds().height() - 64});
         host->addSubview(view);
+        // The form's captcha comes over loopback: wait for it, or for the lookup to close itself on a failed
+        // load (a loaded machine may take longer than one settle).
+        env.runUntil([&] {
+            auto image = view->holder()->codeImageView.lock();
+            return !view->superview() || (image && image->image());
+        }, host::Seconds(10));
         settle();
         return view;
     }
