@@ -36,7 +36,8 @@ struct ServerSocketManager::Connection {
 };
 
 ServerSocketManager::ServerSocketManager(host::AppEnvironment& env)
-    : m_mainLoop(env.mainLoop()),
+    : m_env(env),
+      m_mainLoop(env.mainLoop()),
       m_clock(env.clockPtr()),
       m_bundleIdentifier(host::Bundle(env).bundleIdentifier()),
       m_queue(std::make_shared<host::net::IoQueue>(kQueueLabel)),
@@ -211,6 +212,17 @@ bool ServerSocketManager::listen(bool restart)
     }
     if (requested == 0)
         requested = port();
+    // A handler on the socket queue holds this server while it runs: were the environment to let go
+    // of it then, the server would end on that queue after the environment's run loop and services,
+    // and its last state report would go to a run loop that is gone. Stopped while the environment is
+    // whole, no handler runs any more when it lets go.
+    std::call_once(m_stopsWithEnvironment, [this] {
+        std::weak_ptr<ServerSocketManager> weak = weak_from_this();
+        m_env.addQuiesceStep(weak, [weak] {
+            if (auto self = weak.lock())
+                self->stopWithEnvironment();
+        });
+    });
     auto bound = m_server->listen(address, requested);
     if (!bound)
         return fail(bound.error().reason);
@@ -250,6 +262,15 @@ void ServerSocketManager::stopServer()
     m_serverState = kStateClosed;
     reportState(kStateClosed);
     LOG_INFO("stopServer success");
+}
+
+void ServerSocketManager::stopWithEnvironment()
+{
+    // Said before the wait for the socket queue: a handler running there may still log.
+    LOG_INFO("执行操作：stopServer, the environment ends");
+    m_isRunning = false;
+    // Waits for the handler that runs now; closes the listener and every connection.
+    m_server->stop();
 }
 
 void ServerSocketManager::reportState(long state)

@@ -160,7 +160,9 @@ private:
     void onReceiveTestRequest(const TestHeader& header, const std::optional<std::string>& payload);
     void processGetPrepareStatusReq(const TestHeader& header);
     std::int64_t nowMillis() const;
+    void stopWithEnvironment();
 
+    host::AppEnvironment& m_env;
     host::RunLoop& m_mainLoop;
     std::shared_ptr<host::Clock> m_clock;
     std::string m_bundleIdentifier;
@@ -185,4 +187,5 @@ private:
     std::atomic<std::int64_t> m_appReceivedDt{0};
     std::atomic<bool> m_closeManually{false};
     std::atomic<bool> m_serverChecking{false};
+    std::once_flag m_stopsWithEnvironment;
 };

@@ -14,7 +14,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <spdlog/sinks/sink.h>
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -303,25 +308,44 @@ TEST_F(ServerSocketManagerTest, AStationThatReadsNothingIsClosedOnceItsRepliesPa
     auto reader = connectedStation(s);
     ASSERT_TRUE(pumpUntil(env, [&] { return s.connectionCount() == 2; }));
 
-    // Large replies go to every connection; the reading station takes them all as they come.
+    // Large replies go to every connection; the reading station takes them all as they come. The
+    // replies are sent no further ahead of its reading than a station's own pace allows (a few
+    // hundred kB), so that only the silent peer passes the cap however the threads are scheduled.
     const std::string payload = nlohmann::json{{"data", std::string(32 * 1024, 'p')}}.dump();
     constexpr int kReplies = 400; // about 13 MB: far past the cap and the socket buffers
-    std::atomic<int> received{0};
+    constexpr int kAhead = 16;    // 512 kB unread at most
+    std::mutex mutex;
+    std::condition_variable progressed;
+    int received = 0;
+    bool readerFailed = false;
     std::thread drain([&] {
-        while (received < kReplies) {
+        for (int n = 0; n < kReplies; ++n) {
             auto frame = reader->readFrame(Seconds(10));
-            if (!frame.ok())
+            std::lock_guard lock(mutex);
+            if (frame.ok())
+                ++received;
+            else
+                readerFailed = true;
+            progressed.notify_all();
+            if (readerFailed)
                 return;
-            ++received;
         }
     });
     TestHeader reply;
     reply.mCommandId = 10002;
     for (int i = 0; i < kReplies; ++i) {
+        {
+            std::unique_lock lock(mutex);
+            // Bounded only so that a fault fails the test instead of hanging it.
+            progressed.wait_for(lock, std::chrono::seconds(10), [&] { return readerFailed || i - received < kAhead; });
+            if (readerFailed)
+                break;
+        }
         reply.mSerialNo = static_cast<std::int16_t>(i + 1);
         s.sendTestResponse(reply, payload);
     }
     drain.join();
+    EXPECT_FALSE(readerFailed);
     EXPECT_EQ(received, kReplies);
     ASSERT_TRUE(pumpUntil(env, [&] { return s.connectionCount() == 1; }));
     EXPECT_TRUE(log.contains("the peer reads nothing")) << log.text();
@@ -391,6 +415,88 @@ TEST_F(ServerSocketManagerTest, ASilentPeerHoldsUpNobody)
     ASSERT_TRUE(slowBody->sendRaw(StationClient::requestFrame(10002, 4, std::string(1000, 'x')).substr(0, 100)).ok());
     auto station = connectedStation(s);
     EXPECT_TRUE(station->request(10000).ok());
+}
+
+// Holds the socket queue inside the handling of one command (as a slow disk under the log would)
+// until the server says that the environment's end stops it, or something else lets it go.
+class HoldingSink : public spdlog::sinks::sink {
+public:
+    explicit HoldingSink(std::string hold) : m_hold(std::move(hold)) {}
+
+    void log(const spdlog::details::log_msg& msg) override
+    {
+        std::string_view text(msg.payload.data(), msg.payload.size());
+        std::unique_lock lock(m_mutex);
+        if (text.find("stopServer, the environment ends") != std::string_view::npos)
+            releaseLocked();
+        if (m_holding || text.find(m_hold) == std::string_view::npos)
+            return;
+        m_holding = true;
+        m_changed.notify_all();
+        // Bounded only so that a fault fails the test instead of hanging it.
+        m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_released; });
+    }
+    void flush() override {}
+    void set_pattern(const std::string&) override {}
+    void set_formatter(std::unique_ptr<spdlog::formatter>) override {}
+
+    bool waitUntilHolding()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_holding; });
+    }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        releaseLocked();
+    }
+
+private:
+    void releaseLocked()
+    {
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+    std::string m_hold;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_holding = false;
+    bool m_released = false;
+};
+
+// Made before the server, so the environment lets go of it after the server: it sees whether the
+// server really ended then, and lets the held queue go on.
+struct ServerWatch {
+    std::weak_ptr<ServerSocketManager> server;
+    std::shared_ptr<HoldingSink> sink;
+    bool* serverOutlivedTheEnvironment = nullptr;
+    ~ServerWatch()
+    {
+        *serverOutlivedTheEnvironment = !server.expired();
+        sink->release();
+    }
+};
+
+TEST_F(ServerSocketManagerTest, TheEnvironmentEndsTheServerWhileAHandlerRunsOnTheSocketQueue)
+{
+    bool serverOutlivedTheEnvironment = false;
+    auto sink = std::make_shared<HoldingSink>("onReceiveCommand:【61】");
+    auto& watch = env.env().singleton<ServerWatch>();
+    host::Logger::current().addSink(sink, host::LogLevel::Verbose);
+    auto& s = startedServer();
+    watch.server = ServerSocketManager::sharedInstancePtr();
+    watch.sink = sink;
+    watch.serverOutlivedTheEnvironment = &serverOutlivedTheEnvironment;
+    auto station = connectedStation(s);
+    ASSERT_TRUE(station->send(10002, R"({"type":1})", 61).ok());
+    ASSERT_TRUE(sink->waitUntilHolding());
+
+    // The environment ends while the socket queue is inside the command's handler: the server must
+    // end with it, on this thread, and not later on its queue with the run loop and services gone.
+    env.env().shutdown();
+    EXPECT_FALSE(serverOutlivedTheEnvironment);
+    EXPECT_TRUE(station->tcp().waitForClose(Seconds(5)));
 }
 
 TEST_F(ServerSocketManagerTest, ManyConnectionsEachGetTheirHeartbeatsAnswered)
