@@ -16,17 +16,7 @@ namespace {
 // A font whose presence on the phone marks the USB-charge item as passed.
 constexpr std::string_view kUsbChargeMarkerFont = "Brellis";
 
-struct ItemSpec {
-    std::int64_t id;
-    std::string_view key;
-    std::string_view title;
-    bool localizedTitle;
-    std::string_view icon;
-    std::string_view clazz;
-    std::int32_t type;
-};
-
-BaseTestItemPtr makeItem(const ItemSpec& spec)
+BaseTestItemPtr makeItem(const TestItemSpec& spec)
 {
     auto item = std::make_shared<BaseTestItem>();
     item->setAppTestId(spec.id);
@@ -44,6 +34,41 @@ BaseTestItemPtr makeItem(const ItemSpec& spec)
 } // namespace
 
 TestManager::TestManager() { initTestItemArray(); }
+
+std::span<const TestItemSpec> TestManager::catalogue()
+{
+    using C = TestItemSpec::Condition;
+    static constexpr TestItemSpec kCatalogue[] = {
+        {0x100000, "Compass", "指南针", true, "e91b", "CompassTestService", 1},
+        {0x8000, "GPS", "GPS", false, "e91c", "GpsTestService", 1},
+        {0x4000, "Bluetooth", "蓝牙", true, "e90e", "BlueToothTestService", 1},
+        {0x2000, "WIFI", "WIFI", false, "e916", "WifiTestService", 1},
+        {0x400000, "MOBILE_NETWORK", "移动网络", true, "e91b", "CellularTestService", 1},
+        {0x20000, "FrontMic", "前置麦克风", true, "e912", "ZQMicFrontService", 1},
+        {0x1000000, "BackMic", "后置麦克风", true, "e912", "ZQMicBackService", 1},
+        {0x80, "MicAndSpeaker", "麦克风和喇叭", true, "e912", "MicTestService", 1},
+        {0x10000, "Telephony", "SIM卡检测", true, "e919", "SimTestService", 1},
+        {0x400, "Vibrator", "震动功能", true, "e914", "VibratorViewController", 2},
+        {0x1000, "PSensor", "距离传感器", true, "e913", "PSensorTestViewController", 2},
+        {0x1, "TouchScreen", "触摸功能", true, "e911", "TouchScreenTestViewController", 2},
+        {0x2000000, "FlashLightManual", "闪光灯功能", true, "e90b", "FlashlightViewController", 2},
+        {0x20000000, "Recorder", "录音检测", true, "e906", "RecorderViewController", 2},
+        {0x40000000, "HomeButton", "Home键检测", true, "e910", "ZQHomeButtonTestController", 2, C::NoFaceId},
+        {0x800, "GSensor", "重力感应器", true, "e91d", "ZQGsensorViewController", 1},
+        {0x200, "3DTouch", "3D Touch", false, "e914", "ZQ3DTouchViewController", 2},
+        {0x4, "LightSensorStatus", "光线感应器", true, "e91d", "ZQLightSensorViewController", 1},
+        {0x40, "FrontCamera", "前置摄像头", true, "e914", "FrontCameraTestViewController", 2},
+        {0x20, "MainCamera", "主摄像头", true, "e914", "ZQCameraTestViewController", 2},
+        {0x800000, "FaceId", "面容识别功能", true, "e91e", "TouchIdTestViewController", 2, C::FaceId},
+        {0x800000, "TouchId", "指纹功能", true, "e918", "TouchIdTestViewController", 2, C::TouchId},
+        {0x40000, "USBCharge", "充电功能", true, "e910", "ChargerTestViewController", 2},
+        {23, "AutoSidekeys", "侧键", false, "e91a", "ZQSideKeyAutoTestViewController", 1},
+        {22, "WarrantyStatus", "保修", false, "e910", "WarrantyTestService", 1},
+        {24, "PressFeeling", "触感", true, "e910", "ZQPressFeelingViewController", 2},
+        {21, "isiCloudLogOut", "iCloud是否退出", false, "e91a", "WarrantyTestService", 1},
+    };
+    return kCatalogue;
+}
 
 TestManager& TestManager::sharedInstance() { return host::AppEnvironment::current().singleton<TestManager>(); }
 
@@ -68,42 +93,18 @@ void TestManager::initTestItemArray()
     const bool hasBiometricItem = faceId || Util::touchIdAvailable();
 
     std::vector<BaseTestItemPtr> items;
-    items.reserve(26);
-    auto add = [&items](const ItemSpec& spec) { items.push_back(makeItem(spec)); };
-
-    add({0x100000, "Compass", "指南针", true, "e91b", "CompassTestService", 1});
-    add({0x8000, "GPS", "GPS", false, "e91c", "GpsTestService", 1});
-    add({0x4000, "Bluetooth", "蓝牙", true, "e90e", "BlueToothTestService", 1});
-    add({0x2000, "WIFI", "WIFI", false, "e916", "WifiTestService", 1});
-    add({0x400000, "MOBILE_NETWORK", "移动网络", true, "e91b", "CellularTestService", 1});
-    add({0x20000, "FrontMic", "前置麦克风", true, "e912", "ZQMicFrontService", 1});
-    add({0x1000000, "BackMic", "后置麦克风", true, "e912", "ZQMicBackService", 1});
-    add({0x80, "MicAndSpeaker", "麦克风和喇叭", true, "e912", "MicTestService", 1});
-    add({0x10000, "Telephony", "SIM卡检测", true, "e919", "SimTestService", 1});
-    add({0x400, "Vibrator", "震动功能", true, "e914", "VibratorViewController", 2});
-    add({0x1000, "PSensor", "距离传感器", true, "e913", "PSensorTestViewController", 2});
-    add({0x1, "TouchScreen", "触摸功能", true, "e911", "TouchScreenTestViewController", 2});
-    add({0x2000000, "FlashLightManual", "闪光灯功能", true, "e90b", "FlashlightViewController", 2});
-    add({0x20000000, "Recorder", "录音检测", true, "e906", "RecorderViewController", 2});
-    if (!faceId)
-        add({0x40000000, "HomeButton", "Home键检测", true, "e910", "ZQHomeButtonTestController", 2});
-    add({0x800, "GSensor", "重力感应器", true, "e91d", "ZQGsensorViewController", 1});
-    add({0x200, "3DTouch", "3D Touch", false, "e914", "ZQ3DTouchViewController", 2});
-    add({0x4, "LightSensorStatus", "光线感应器", true, "e91d", "ZQLightSensorViewController", 1});
-    add({0x40, "FrontCamera", "前置摄像头", true, "e914", "FrontCameraTestViewController", 2});
-    add({0x20, "MainCamera", "主摄像头", true, "e914", "ZQCameraTestViewController", 2});
-    if (hasBiometricItem) {
-        if (faceId)
-            add({0x800000, "FaceId", "面容识别功能", true, "e91e", "TouchIdTestViewController", 2});
-        else
-            add({0x800000, "TouchId", "指纹功能", true, "e918", "TouchIdTestViewController", 2});
+    items.reserve(catalogue().size());
+    for (const auto& spec : catalogue()) {
+        const bool wanted = spec.condition == TestItemSpec::Condition::Always ||
+                            (spec.condition == TestItemSpec::Condition::NoFaceId && !faceId) ||
+                            (spec.condition == TestItemSpec::Condition::FaceId && faceId) ||
+                            (spec.condition == TestItemSpec::Condition::TouchId && !faceId && hasBiometricItem);
+        if (!wanted)
+            continue;
+        items.push_back(makeItem(spec));
+        if (spec.key == "AutoSidekeys")
+            items.back()->setSubKeys(std::vector<std::string>{"PowerButton", "VolumeMute", "VolumeUp", "VolumeDown"});
     }
-    add({0x40000, "USBCharge", "充电功能", true, "e910", "ChargerTestViewController", 2});
-    add({23, "AutoSidekeys", "侧键", false, "e91a", "ZQSideKeyAutoTestViewController", 1});
-    items.back()->setSubKeys(std::vector<std::string>{"PowerButton", "VolumeMute", "VolumeUp", "VolumeDown"});
-    add({22, "WarrantyStatus", "保修", false, "e910", "WarrantyTestService", 1});
-    add({24, "PressFeeling", "触感", true, "e910", "ZQPressFeelingViewController", 2});
-    add({21, "isiCloudLogOut", "iCloud是否退出", false, "e91a", "WarrantyTestService", 1});
 
     std::vector<BaseTestItemPtr> unlisted{
         makeItem({0x40, "FrontCamera", "前置摄像头", true, "e912", "ZQFrontCameraAutoController", 1}),

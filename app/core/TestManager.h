@@ -11,12 +11,33 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+// One row of the catalogue as written, before the phone's biometrics pick the rows and the chosen
+// language the titles.
+struct TestItemSpec {
+    // Which phones get the row: every phone, phones without Face ID (the Home key), Face ID phones, or
+    // phones with usable Touch ID (the two rows of the biometric item).
+    enum class Condition { Always, NoFaceId, FaceId, TouchId };
+    std::int64_t id;
+    std::string_view key;
+    std::string_view title; // the source text
+    bool localizedTitle;
+    std::string_view icon;
+    std::string_view clazz;
+    std::int32_t type;
+    Condition condition = Condition::Always;
+};
+
 class TestManager : public host::Object {
 public:
+    // Every row of the catalogue in its order, the rows of both biometric kinds among them. Needs no
+    // phone and no application environment (the station's tools name items by it).
+    static std::span<const TestItemSpec> catalogue();
+
     // Builds the catalogue at once.
     TestManager();
 

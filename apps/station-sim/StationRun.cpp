@@ -2,6 +2,8 @@
 
 #include "ScreenReader.h"
 
+#include "app/core/TestManager.h"
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -66,18 +68,13 @@ std::string kindOf(const std::string& bytes)
 
 std::string StationRun::itemName(std::int64_t itemId)
 {
-    static const std::map<std::int64_t, const char*> names = {
-        {0x1, "TouchScreen"},   {0x4, "LightSensor"}, {0x20, "MainCamera"},      {0x40, "FrontCamera"},
-        {0x80, "MicAndSpeaker"}, {0x200, "3DTouch"},   {0x400, "Vibrator"},        {0x800, "GSensor"},
-        {0x1000, "PSensor"},     {0x2000, "WIFI"},     {0x4000, "Bluetooth"},      {0x8000, "GPS"},
-        {0x10000, "Telephony"},  {0x20000, "FrontMic"}, {0x40000, "USBCharge"},    {0x100000, "Compass"},
-        {0x400000, "MOBILE_NETWORK"}, {0x800000, "FaceId/TouchId"}, {0x1000000, "BackMic"},
-        {0x2000000, "FlashLight"}, {0x20000000, "Recorder"}, {0x40000000, "HomeButton"},
-        {21, "isiCloudLogOut"}, {22, "WarrantyStatus"}, {23, "AutoSidekeys"}, {24, "PressFeeling"},
-    };
-    auto it = names.find(itemId);
-    if (it != names.end())
-        return it->second;
+    // The registry's keys; the biometric item's key depends on the phone, so both are named.
+    std::string name;
+    for (const auto& spec : TestManager::catalogue())
+        if (spec.id == itemId)
+            name += (name.empty() ? "" : "/") + std::string(spec.key);
+    if (!name.empty())
+        return name;
     std::ostringstream text;
     text << "item 0x" << std::hex << itemId;
     return text.str();
