@@ -1,6 +1,8 @@
 #include "Operator.h"
 
+#include "app/manualtests/FrontCameraTestViewController.h"
 #include "app/manualtests/RecorderViewController.h"
+#include "app/manualtests/ZQCameraTestViewController.h"
 #include "app/sharedui/ZQBaseViewController.h"
 #include "app/shell/ZQAuthQrcodeViewController.h"
 #include "app/shell/ZQHomeController.h"
@@ -12,6 +14,7 @@
 #include "host/ui/AlertController.h"
 #include "host/ui/Application.h"
 #include "host/ui/Button.h"
+#include "host/ui/Renderer.h"
 #include "host/ui/TextField.h"
 #include "host/ui/testing/Testing.h"
 
@@ -75,6 +78,43 @@ double playedLevel(const char* output)
     const auto levels = host::device::Handset::current().playedAudioLevels();
     const auto it = levels.find(output);
     return it == levels.end() ? 0 : it->second;
+}
+
+// What a person makes of a camera's live picture: nothing comes through (dark), no edge anywhere
+// (soft: a lens out of focus or smeared), or a clear picture.
+enum class PreviewLook { Clear, Dark, Soft };
+
+PreviewLook lookAt(host::ui::View& preview)
+{
+    // At one pixel per point, as an eye at reading distance resolves it.
+    const auto picture = host::ui::Renderer::renderView(preview, 1.0, true);
+    if (picture.isNull())
+        return PreviewLook::Clear;
+    double lumaSum = 0;
+    std::size_t pixels = 0, edges = 0, pairs = 0;
+    std::vector<int> row(static_cast<std::size_t>(picture.width())), above;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const auto px = picture.pixel(x, y);
+            const int luma = (299 * px.r + 587 * px.g + 114 * px.b) / 1000;
+            row[static_cast<std::size_t>(x)] = luma;
+            lumaSum += luma;
+            ++pixels;
+            // A step a person sees as an edge: far more than a soft picture's gentle slopes.
+            if (x > 0) {
+                ++pairs;
+                edges += std::abs(luma - row[static_cast<std::size_t>(x) - 1]) > 48;
+            }
+            if (!above.empty()) {
+                ++pairs;
+                edges += std::abs(luma - above[static_cast<std::size_t>(x)]) > 48;
+            }
+        }
+        above = row;
+    }
+    if (pixels == 0 || lumaSum / static_cast<double>(pixels) < 12)
+        return PreviewLook::Dark;
+    return static_cast<double>(edges) < 0.002 * static_cast<double>(pairs) ? PreviewLook::Soft : PreviewLook::Clear;
 }
 
 } // namespace
@@ -317,6 +357,8 @@ std::string Operator::actAuto(host::ui::ViewController* top, const std::string& 
     }
     if (auto* recorder = dynamic_cast<RecorderViewController*>(top))
         return actRecorder(*recorder, m_now);
+    if (auto judged = judgeCamera(top); !judged.empty())
+        return judged;
     // An empty field asks for something: the phone's identity is what screens ask the operator to
     // type. A field that asks for the serial number ("SN") gets it; any other the IMEI, or the
     // serial number on a phone without one.
@@ -408,6 +450,33 @@ std::string Operator::actRecorder(RecorderViewController& screen, double now)
     m_listening = Listening::Nothing;
     return std::string("heard ") + (m_heardReceiver ? "the voice" : "nothing") + " from the receiver; tap: " +
            (normal ? "正常" : "异常");
+}
+
+std::string Operator::judgeCamera(host::ui::ViewController* top)
+{
+    // The camera screens: the person looks at the live picture and picks the verdict it deserves;
+    // a clear picture gets the screen's pass like any other screen.
+    std::shared_ptr<host::ui::View> preview;
+    const char* dark = nullptr;
+    const char* soft = nullptr;
+    if (auto* rear = dynamic_cast<ZQCameraTestViewController*>(top)) {
+        preview = rear->mPlaceholderView.lock();
+        dark = "无法拍照";
+        soft = "模糊或抖动";
+    } else if (auto* front = dynamic_cast<FrontCameraTestViewController*>(top)) {
+        preview = front->mPlaceHolderView();
+        dark = "无法打开/报错";
+        soft = "模糊/抖动";
+    }
+    if (!preview)
+        return {};
+    const auto look = lookAt(*preview);
+    if (look == PreviewLook::Clear)
+        return {};
+    const std::string verdict = look == PreviewLook::Dark ? dark : soft;
+    if (!t::tapText(verdict))
+        return {};
+    return std::string(look == PreviewLook::Dark ? "the picture stays dark" : "the picture is blurred") + "; tap: " + verdict;
 }
 
 std::optional<std::string> Operator::actScript(host::ui::ViewController*, const std::string& name)

@@ -24,6 +24,9 @@
 // from the loudspeaker, switches to the receiver and listens again, and taps "正常" only when both
 // played the voice back audibly, else "异常".
 //
+// On the camera items the "auto" person looks at the live picture: one that stays dark gets the
+// screen's "cannot take a picture" verdict, one without any sharp edge its "blurred" verdict.
+//
 // Screens the script does not name get the "auto" person's actions, or none with "otherScreens": "none"
 // (a person who only picks the station flow and leaves the rest to the station).
 // An alert is the screen "alert <its title>"; an "alert" step whose button that alert does not have
@@ -84,6 +87,8 @@ private:
     // The recorder item: records while speaking, listens to the loudspeaker, switches, listens to the
     // receiver, and judges by what it heard.
     std::string actRecorder(RecorderViewController& screen, double now);
+    // The camera items: a dark or blurred live picture gets its failure verdict; nothing for a clear one.
+    std::string judgeCamera(host::ui::ViewController* top);
     std::string returnFromSettings(double now);
     // What the alert in front asks the person to do in the settings.
     enum class SettingsWish { None, WifiOff, WifiOn, LocationAccess, LocationServices };

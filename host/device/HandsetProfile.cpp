@@ -1225,18 +1225,48 @@ ErrorOr<HandsetProfile> HandsetProfile::parse(std::string_view jsonText)
     return profile;
 }
 
-ErrorOr<HandsetProfile> HandsetProfile::load(const std::filesystem::path& path)
+namespace {
+
+// A profile file with its "base": the profile it names (a file in the same directory) is read first,
+// and this file's keys overlay it, so a phone with a broken part is written as the phone it breaks
+// plus what is broken. depth counts the bases above, against a chain that names itself.
+ErrorOr<HandsetProfile> loadFile(const std::filesystem::path& path, int depth)
 {
     std::error_code ec;
     auto text = FileManager::readString(path, &ec);
     if (!text)
         return Error{kUnreadableProfile,
                      "cannot read handset profile " + path.string() + ": " + (ec ? ec.message() : "unreadable")};
-    auto parsed = parse(*text);
-    if (!parsed)
-        return Error{parsed.error().code, path.filename().string() + ": " + parsed.error().reason};
-    return parsed;
+    const std::string name = path.filename().string();
+    OJson json = OJson::parse(*text, nullptr, false);
+    if (!json.is_object() || !json.contains("base")) {
+        auto parsed = HandsetProfile::parse(*text);
+        if (!parsed)
+            return Error{parsed.error().code, name + ": " + parsed.error().reason};
+        return parsed;
+    }
+    const auto& base = json["base"];
+    if (!base.is_string())
+        return Error{kBadProfile, name + ": base: expected the file name of a profile in the same directory"};
+    const std::filesystem::path baseName = base.get<std::string>();
+    if (baseName.empty() || baseName.has_parent_path() || baseName == "." || baseName == "..")
+        return Error{kBadProfile, name + ": base: expected the file name of a profile in the same directory, got \"" +
+                                      baseName.string() + "\""};
+    if (depth >= 8)
+        return Error{kBadProfile, name + ": base: more than 8 profiles deep (a base that names itself?)"};
+    auto profile = loadFile(path.parent_path() / baseName, depth + 1);
+    if (!profile)
+        return profile.error();
+    json.erase("base");
+    auto applied = overlayParsed(*profile, json);
+    if (!applied)
+        return Error{applied.error().code, name + ": " + applied.error().reason};
+    return profile;
 }
+
+} // namespace
+
+ErrorOr<HandsetProfile> HandsetProfile::load(const std::filesystem::path& path) { return loadFile(path, 0); }
 
 ErrorOr<Location> parseLocation(const nlohmann::json& json, std::string_view field)
 {

@@ -445,6 +445,8 @@ struct HandsetProfile {
 
     // Reads a whole profile over the defaults.
     static ErrorOr<HandsetProfile> parse(std::string_view jsonText);
+    // Reads a profile file. A file with "base": "<file name>" is the profile of that file (in the same
+    // directory, read the same way) with this file's keys applied over it as by overlay.
     static ErrorOr<HandsetProfile> load(const std::filesystem::path& path);
     // Applies the keys present in jsonText to this profile; on error the profile is left unchanged.
     ErrorOr<void> overlay(std::string_view jsonText);

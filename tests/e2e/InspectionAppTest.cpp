@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -80,6 +81,14 @@ protected:
 };
 
 std::filesystem::path shippedProfile(const std::string& name) { return std::filesystem::path(INSPECTION_PROFILES_DIR) / name; }
+
+// A fault profile names the phone it breaks as its "base".
+bool isFaultProfile(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    const auto profile = json::parse(in, nullptr, false);
+    return profile.is_object() && profile.contains("base");
+}
 
 // The application's log lines ("2026-12-14 15:36:17.108 [INFO] [File.cpp:12 function] ...").
 const std::regex kLogLine(R"((^|\n)\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[(INFO|WARN|ERROR|DEBUG|VERBOSE)\])");
@@ -205,11 +214,11 @@ TEST_F(InspectionAppTest, EveryShippedProfileReachesAReport)
     };
     std::set<std::string> shipped, covered;
     for (const auto& entry : std::filesystem::directory_iterator(INSPECTION_PROFILES_DIR))
-        if (entry.path().extension() == ".json")
+        if (entry.path().extension() == ".json" && !isFaultProfile(entry.path()))
             shipped.insert(entry.path().filename().string());
     for (const auto& c : cases)
         covered.insert(c.profile);
-    EXPECT_EQ(covered, shipped) << "a shipped profile is missing from this table";
+    EXPECT_EQ(covered, shipped) << "a shipped phone is missing from this table (fault profiles have theirs)";
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.profile);
@@ -591,6 +600,81 @@ TEST_F(InspectionAppTest, TheOperatorQrCodeIsReadOffTheScreenConfirmedByStaffAnd
     EXPECT_FALSE(requestsTo("GET /opt-app-service//app-authorization/qr-code/check").empty());
     EXPECT_EQ(requestsTo("POST /opt-app-service/app-authorization/qr-code/confirm").size(), 1u);
     EXPECT_TRUE(std::regex_search(output, std::regex("report: \\S+"))) << output;
+}
+
+} // namespace
+
+namespace {
+
+// Each shipped fault profile run by the automatic operator: its broken parts fail their items, stored
+// with the code and the decider their tests give, in the body of the report the stub receives; every
+// other item of the report passes.
+TEST_F(InspectionAppTest, EveryFaultProfileFailsItsItemsAndOnlyThose)
+{
+    struct Failure {
+        std::string key; // the server's code of the item in the report (the summary names the item's key, before a ".")
+        int code;
+        int type; // 1 the test, 2 the operator
+    };
+    struct Case {
+        std::string profile;
+        std::vector<Failure> failures;
+    };
+    const std::vector<Case> cases = {
+        // The automatic test hears no tone from the receiver; the operator hears nothing played back.
+        {"iphone-broken-receiver.json", {{"MicAndSpeaker", 2, 1}, {"Recorder", 2, 2}}},
+        {"iphone-dead-microphones.json", {{"FrontMic", 2, 1}, {"BackMic", 2, 1}, {"MicAndSpeaker", 2, 1}, {"Recorder", 2, 2}}},
+        // The operator sees a soft rear picture and a black front one.
+        {"iphone-broken-cameras.json", {{"FrontCamera", 2, 2}, {"MainCamera", 11, 2}}},
+        {"iphone-no-location.json", {{"Compass", 2, 1}, {"GPS", 2, 1}}},
+        // Bluetooth stays off after the settings: the operator cancels its alert.
+        {"iphone-dead-radios.json", {{"Bluetooth", 2, 2}, {"MOBILE_NETWORK", 2, 1}}},
+        // Without a SIM there is no mobile data either.
+        {"iphone-no-sim.json", {{"MOBILE_NETWORK", 2, 1}, {"Telephony.Status", 2, 1}}},
+        // The phone's own answer to a failed face check is the operator's verdict.
+        {"iphone-face-id-fails.json", {{"FaceId", 2, 2}}},
+    };
+    std::set<std::string> shipped, covered;
+    for (const auto& entry : std::filesystem::directory_iterator(INSPECTION_PROFILES_DIR))
+        if (entry.path().extension() == ".json" && isFaultProfile(entry.path()))
+            shipped.insert(entry.path().filename().string());
+    for (const auto& c : cases)
+        covered.insert(c.profile);
+    EXPECT_EQ(covered, shipped) << "a shipped fault profile is missing from this table";
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile);
+        std::filesystem::remove_all(home);
+        const std::size_t before = stub->requests().size();
+        std::string output;
+        ASSERT_EQ(runApp("report", &output, {"--profile", shippedProfile(c.profile).string(), "--timeout", "120"}), 0) << output;
+        EXPECT_TRUE(std::regex_search(output, std::regex("\nreport: \\S+\n"))) << output;
+        auto create = requestsTo(kCreateReport, before);
+        ASSERT_EQ(create.size(), 1u) << output;
+        const auto body = json::parse(create[0].value("body", ""), nullptr, false);
+        ASSERT_TRUE(body.contains("codes") && body["codes"].is_array()) << create[0].value("body", "");
+
+        std::map<std::string, std::pair<int, int>> reported;
+        for (const auto& entry : body["codes"])
+            reported[entry.value("appPricePropertyCode", "")] = {entry.value("appPricePropertyValue", -1), entry.value("type", -1)};
+        for (const auto& failure : c.failures) {
+            SCOPED_TRACE(failure.key);
+            ASSERT_TRUE(reported.contains(failure.key)) << body["codes"].dump();
+            EXPECT_EQ(reported[failure.key], std::make_pair(failure.code, failure.type)) << body["codes"].dump();
+            // The summary on the terminal says the same, and who decided.
+            std::smatch line;
+            const std::string item = failure.key.substr(0, failure.key.find('.'));
+            ASSERT_TRUE(std::regex_search(output, line, std::regex("\n  " + item + " +(\\S+) +\\S+ \\((\\d+)\\)"))) << output;
+            EXPECT_EQ(line[1].str(), failure.type == 1 ? "test" : "operator") << output;
+            EXPECT_EQ(line[2].str(), std::to_string(failure.code)) << output;
+        }
+        for (const auto& [key, result] : reported) {
+            const bool expected = std::any_of(c.failures.begin(), c.failures.end(), [&](const Failure& f) { return f.key == key; });
+            if (!expected)
+                EXPECT_EQ(result.first, 1) << key << " passes on this phone\n" << body["codes"].dump();
+        }
+        EXPECT_GE(reported.size(), 10u) << body["codes"].dump();
+    }
 }
 
 } // namespace

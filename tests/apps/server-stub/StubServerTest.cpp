@@ -115,8 +115,20 @@ TEST_F(StubServerTest, TheModelMatchNamesTheProductOfTheModelIdentifier)
         if (entry.path().extension() != ".json")
             continue;
         SCOPED_TRACE(entry.path().filename().string());
-        std::ifstream in(entry.path());
-        const auto identity = json::parse(in)["identity"];
+        // A fault profile is the phone of its base, whose identity it keeps unless it gives one.
+        auto file = entry.path();
+        json identity;
+        for (int depth = 0; depth < 8 && identity.is_null(); ++depth) {
+            std::ifstream in(file);
+            const auto profile = json::parse(in);
+            if (profile.contains("identity"))
+                identity = profile["identity"];
+            else if (profile.contains("base"))
+                file = file.parent_path() / profile["base"].get<std::string>();
+            else
+                break;
+        }
+        ASSERT_TRUE(identity.is_object());
         auto reply = postJson(path, {{"DeviceInfo_Model", identity["modelIdentifier"]}}).json().valueOr(json());
         EXPECT_EQ(reply["data"]["productName"], identity["marketingName"]) << reply.dump();
     }

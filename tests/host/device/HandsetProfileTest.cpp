@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -12,11 +15,69 @@ std::filesystem::path profilesDir() { return host::device::defaultProfilePath().
 
 TEST(HandsetProfileTest, ShippedProfilesLoad)
 {
-    for (const char* name : {"iphone.json", "ipad.json", "sparse.json"}) {
-        SCOPED_TRACE(name);
-        auto profile = HandsetProfile::load(profilesDir() / name);
+    std::size_t loaded = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(profilesDir())) {
+        if (entry.path().extension() != ".json")
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        auto profile = HandsetProfile::load(entry.path());
         ASSERT_TRUE(profile.ok()) << profile.error().reason;
+        ++loaded;
     }
+    EXPECT_GE(loaded, 3u);
+}
+
+// A profile that names a base is that profile with its own keys over it; the base must be a file of
+// the same directory, and a chain that comes back to itself is refused rather than followed for ever.
+TEST(HandsetProfileTest, AProfileOverlaysItsBase)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("profile-base-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto write = [&](const char* name, const char* text) { std::ofstream(dir / name) << text; };
+    write("phone.json", R"({"identity": {"marketingName": "Phone", "imei": "356789104512345"},
+                            "battery": {"state": "charging", "level": 0.5},
+                            "audio": {"speakers": {"Receiver": {"gain": 0.5}}}})");
+    write("broken.json", R"({"description": "the phone with a dead receiver", "base": "phone.json",
+                             "battery": {"level": 0.1}, "audio": {"speakers": {"Receiver": {"broken": true}}}})");
+    write("twice.json", R"({"base": "broken.json", "identity": {"imei": null}})");
+    write("loop-a.json", R"({"base": "loop-b.json"})");
+    write("loop-b.json", R"({"base": "loop-a.json"})");
+    write("elsewhere.json", R"({"base": "../phone.json"})");
+    write("missing.json", R"({"base": "nowhere.json"})");
+    write("bad-base.json", R"({"base": 3})");
+    write("bad-key.json", R"({"base": "phone.json", "battery": {"level": 2}})");
+
+    auto broken = HandsetProfile::load(dir / "broken.json");
+    ASSERT_TRUE(broken.ok()) << broken.error().reason;
+    EXPECT_EQ(broken.value().identity.marketingName, "Phone");
+    EXPECT_EQ(broken.value().battery.state, host::device::BatteryState::Charging);
+    EXPECT_DOUBLE_EQ(broken.value().battery.level, 0.1);
+    const auto& receiver = broken.value().audio.speakers.at(host::device::kAudioPortReceiver);
+    EXPECT_TRUE(receiver.broken);
+    EXPECT_DOUBLE_EQ(receiver.gain, 0.5) << "a named output is changed, not replaced";
+
+    auto twice = HandsetProfile::load(dir / "twice.json");
+    ASSERT_TRUE(twice.ok()) << twice.error().reason;
+    EXPECT_FALSE(twice.value().identity.imei.has_value());
+    EXPECT_TRUE(twice.value().audio.speakers.at(host::device::kAudioPortReceiver).broken);
+
+    struct Case {
+        const char* file;
+        const char* reason;
+    } refused[] = {
+        {"loop-a.json", "more than 8 profiles deep"},
+        {"elsewhere.json", "base: expected the file name of a profile in the same directory"},
+        {"missing.json", "nowhere.json"},
+        {"bad-base.json", "bad-base.json: base:"},
+        {"bad-key.json", "bad-key.json: battery.level"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.file);
+        auto loaded = HandsetProfile::load(dir / c.file);
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_NE(loaded.error().reason.find(c.reason), std::string::npos) << loaded.error().reason;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(HandsetProfileTest, DefaultIPhoneCarriesTheFactsTheApplicationReads)
