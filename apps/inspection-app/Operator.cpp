@@ -1,5 +1,6 @@
 #include "Operator.h"
 
+#include "app/manualtests/FlashlightViewController.h"
 #include "app/manualtests/FrontCameraTestViewController.h"
 #include "app/manualtests/RecorderViewController.h"
 #include "app/manualtests/ZQCameraTestViewController.h"
@@ -359,6 +360,10 @@ std::string Operator::actAuto(host::ui::ViewController* top, const std::string& 
         return actRecorder(*recorder, m_now);
     if (auto judged = judgeCamera(top); !judged.empty())
         return judged;
+    // The flashlight item: the person looks at the back of the phone for the torch's light.
+    if (dynamic_cast<FlashlightViewController*>(top) &&
+        !host::device::Handset::current().capture().torchLights(host::device::CameraPosition::Back) && t::tapText("异常"))
+        return "no light from the torch; tap: 异常";
     // An empty field asks for something: the phone's identity is what screens ask the operator to
     // type. A field that asks for the serial number ("SN") gets it; any other the IMEI, or the
     // serial number on a phone without one.

@@ -25,7 +25,8 @@
 // played the voice back audibly, else "异常".
 //
 // On the camera items the "auto" person looks at the live picture: one that stays dark gets the
-// screen's "cannot take a picture" verdict, one without any sharp edge its "blurred" verdict.
+// screen's "cannot take a picture" verdict, one without any sharp edge its "blurred" verdict. On the
+// flashlight item it taps "异常" when the torch gives no light.
 //
 // Screens the script does not name get the "auto" person's actions, or none with "otherScreens": "none"
 // (a person who only picks the station flow and leaves the rest to the station).
