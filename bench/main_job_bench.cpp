@@ -1,7 +1,8 @@
 // The whole main job in this process: the default phone from a fresh home to its report, in fast-clock
 // mode with the automatic operator and the stub of the business's servers on loopback. Reports the
-// process CPU time of a run (target: under 2 s), the peak resident memory (target: under 150 MB) and
-// the CPU time that each item took from the item before, so that a slow item stands out.
+// process CPU time of a run (target: under 2 s), the peak resident memory of the first run, as a fresh
+// process has it (target: under 150 MB), and the CPU time that each item took from the item before, so
+// that a slow item stands out.
 #include "InspectionApp.h"
 
 #include <benchmark/benchmark.h>
@@ -36,6 +37,7 @@ void BM_MainJobOnTheDefaultPhone(benchmark::State& state)
 {
     std::map<std::string, double> perItem;
     double cpu = 0;
+    double firstRunPeak = 0;
     int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -59,6 +61,11 @@ void BM_MainJobOnTheDefaultPhone(benchmark::State& state)
         const double before = cpuSeconds();
         const int status = inspection::runInspectionApp(static_cast<int>(words.size()), argv.data(), out, err, &stats);
         cpu += cpuSeconds() - before;
+        // A fresh process's peak: later runs in this process start on the memory glibc keeps in the
+        // per-thread arenas of the runs before (each run's threads are new), about 20 MB a run, which
+        // one inspection in its own process never sees.
+        if (runs == 0)
+            firstRunPeak = peakResidentMegabytes();
         ++runs;
 
         state.PauseTiming();
@@ -74,7 +81,8 @@ void BM_MainJobOnTheDefaultPhone(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["cpu_s_per_run"] = cpu / runs;
-    state.counters["peak_rss_MB"] = peakResidentMegabytes();
+    state.counters["peak_rss_MB"] = firstRunPeak;
+    state.counters["peak_rss_MB_all_runs"] = peakResidentMegabytes();
     for (const auto& [key, seconds] : perItem)
         state.counters["item_cpu_ms_" + key] = seconds * 1000 / runs;
 }
