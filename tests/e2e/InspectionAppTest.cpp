@@ -642,25 +642,38 @@ TEST_F(InspectionAppTest, EveryFaultProfileFailsItsItemsAndOnlyThose)
         covered.insert(c.profile);
     EXPECT_EQ(covered, shipped) << "a shipped fault profile is missing from this table";
 
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.profile);
+    // A run to its report: the terminal's lines, and each item's (code, type) in the report's body.
+    using Results = std::map<std::string, std::pair<int, int>>;
+    auto run = [&](const std::string& profile, std::string& output, Results& reported) {
         std::filesystem::remove_all(home);
         const std::size_t before = stub->requests().size();
-        std::string output;
-        ASSERT_EQ(runApp("report", &output, {"--profile", shippedProfile(c.profile).string(), "--timeout", "120"}), 0) << output;
+        ASSERT_EQ(runApp("report", &output, {"--profile", shippedProfile(profile).string(), "--timeout", "120"}), 0) << output;
         EXPECT_TRUE(std::regex_search(output, std::regex("\nreport: \\S+\n"))) << output;
         auto create = requestsTo(kCreateReport, before);
         ASSERT_EQ(create.size(), 1u) << output;
         const auto body = json::parse(create[0].value("body", ""), nullptr, false);
         ASSERT_TRUE(body.contains("codes") && body["codes"].is_array()) << create[0].value("body", "");
-
-        std::map<std::string, std::pair<int, int>> reported;
         for (const auto& entry : body["codes"])
             reported[entry.value("appPricePropertyCode", "")] = {entry.value("appPricePropertyValue", -1), entry.value("type", -1)};
+    };
+    // The phone they break, whole: it fails nothing.
+    std::string output;
+    Results whole;
+    run("iphone.json", output, whole);
+    ASSERT_GE(whole.size(), 10u) << output;
+    for (const auto& [key, result] : whole)
+        EXPECT_NE(result.first, 2) << key << "\n" << output;
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile);
+        Results reported;
+        run(c.profile, output, reported);
+        if (HasFatalFailure())
+            return;
         for (const auto& failure : c.failures) {
             SCOPED_TRACE(failure.key);
-            ASSERT_TRUE(reported.contains(failure.key)) << body["codes"].dump();
-            EXPECT_EQ(reported[failure.key], std::make_pair(failure.code, failure.type)) << body["codes"].dump();
+            ASSERT_TRUE(reported.contains(failure.key)) << output;
+            EXPECT_EQ(reported[failure.key], std::make_pair(failure.code, failure.type)) << output;
             // The summary on the terminal says the same, and who decided.
             std::smatch line;
             const std::string item = failure.key.substr(0, failure.key.find('.'));
@@ -668,12 +681,14 @@ TEST_F(InspectionAppTest, EveryFaultProfileFailsItsItemsAndOnlyThose)
             EXPECT_EQ(line[1].str(), failure.type == 1 ? "test" : "operator") << output;
             EXPECT_EQ(line[2].str(), std::to_string(failure.code)) << output;
         }
-        for (const auto& [key, result] : reported) {
-            const bool expected = std::any_of(c.failures.begin(), c.failures.end(), [&](const Failure& f) { return f.key == key; });
-            if (!expected)
-                EXPECT_EQ(result.first, 1) << key << " passes on this phone\n" << body["codes"].dump();
-        }
-        EXPECT_GE(reported.size(), 10u) << body["codes"].dump();
+        // Every other item ends as on the whole phone.
+        Results others = reported;
+        for (const auto& failure : c.failures)
+            others.erase(failure.key);
+        Results wholeOthers = whole;
+        for (const auto& failure : c.failures)
+            wholeOthers.erase(failure.key);
+        EXPECT_EQ(others, wholeOthers) << output;
     }
 }
 
