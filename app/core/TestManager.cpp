@@ -198,7 +198,11 @@ nlohmann::json TestManager::reqGetSupportedTestItems() const
             continue;
         if (screenBroken && (id == kTestItemIdTouchScreen || id == kTestItemId3DTouch))
             continue;
-        list.push_back({{"itemId", id}, {"result", result}});
+        // Built in place: an initializer list would copy each value once more.
+        nlohmann::json entry(nlohmann::json::value_t::object);
+        entry["itemId"] = id;
+        entry["result"] = result;
+        list.push_back(std::move(entry));
     }
     return list;
 }

@@ -156,6 +156,39 @@ std::string VeltraLogMask::forLog(std::string_view text)
     return host::escapeForLog(maskBody(text));
 }
 
+bool VeltraLogMask::mayHoldSensitiveKey(std::string_view text)
+{
+    // Every sensitive or secret key name contains one of these (lower case); a text without any of
+    // them, whatever the case of its letters, has no key whose value would be masked.
+    static constexpr std::array<std::string_view, 9> kParts = {"imei", "meid", "sn", "serial", "employee",
+                                                               "jobnumber", "unionid", "password", "passphrase"};
+    auto lowerAt = [&](std::size_t i) { return static_cast<char>(std::tolower(static_cast<unsigned char>(text[i]))); };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = lowerAt(i);
+        if (c != 'i' && c != 'm' && c != 's' && c != 'e' && c != 'j' && c != 'u' && c != 'p')
+            continue;
+        for (std::string_view part : kParts) {
+            if (part.front() != c || part.size() > text.size() - i)
+                continue;
+            std::size_t k = 1;
+            while (k < part.size() && lowerAt(i + k) == part[k])
+                ++k;
+            if (k == part.size())
+                return true;
+        }
+    }
+    return false;
+}
+
+std::string VeltraLogMask::forLogDumped(std::string_view text)
+{
+    // Parsed back and dumped again, such a text comes out as it went in: only a masked value would
+    // change it.
+    if (text.size() <= kParseLimit && !mayHoldSensitiveKey(text))
+        return host::escapeForLog(text);
+    return forLog(text);
+}
+
 std::string VeltraLogMask::forLogValue(const nlohmann::json& value)
 {
     return host::escapeForLog(maskJson(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));

@@ -30,5 +30,11 @@ public:
     // after a few kB (host::escapeForLog). Texts far above that are not parsed, only cut.
     static std::string forLog(std::string_view text);
     static std::string forLogValue(const nlohmann::json& value);
+    // The same for JSON text that was dumped compact (by nlohmann::json::dump with its defaults or
+    // error_handler_t::replace), without parsing it when no key in it can be sensitive.
+    static std::string forLogDumped(std::string_view text);
+    // Whether some key of the text could be sensitive or secret: false only when none of their names
+    // occurs anywhere in it, in any case.
+    static bool mayHoldSensitiveKey(std::string_view text);
     static constexpr std::size_t kParseLimit = 256 * 1024;
 };

@@ -429,6 +429,16 @@ void ServerSocketManager::handleFrame(const std::shared_ptr<Connection>& state, 
                                       const std::optional<std::string>& payload)
 {
     bool heartbeat = header.mCommandId == station_command::kHeartbeat;
+    bool passes = state->filter.shouldProcess(header);
+    // A command for the handler is on its way to the main queue before this thread logs it: the
+    // station waits for the reply, not for our log lines.
+    bool posted = false;
+    if (passes && !heartbeat && header.mCommandId != station_command::kPrepareStatus) {
+        if (delegate()) {
+            postToDelegate(header, payload);
+            posted = true;
+        }
+    }
     if (!payload) {
         if (heartbeat)
             LOG_VERBOSE("pc >>> app appReceivedDt header sn = 【{}】result:【{}】", header.mSerialNo, header.mResult);
@@ -437,15 +447,28 @@ void ServerSocketManager::handleFrame(const std::shared_ptr<Connection>& state, 
     } else {
         LOG_INFO("pc >>> app appReceivedDt BODY = 【{}】{}", header.mSerialNo, m_appReceivedDt.load());
     }
-    if (!state->filter.shouldProcess(header)) {
+    if (!passes) {
         LOG_INFO("忽略的SerialNo =【{}】,lastProcessedSn =【{}】,mCommandId = {}", header.mSerialNo,
                  state->filter.lastProcessedSn().value_or(0xFFFF), header.mCommandId);
         return;
     }
-    onReceiveTestRequest(header, payload);
+    onReceiveTestRequest(header, payload, posted);
 }
 
-void ServerSocketManager::onReceiveTestRequest(const TestHeader& header, const std::optional<std::string>& payload)
+void ServerSocketManager::postToDelegate(const TestHeader& header, const std::optional<std::string>& payload)
+{
+    std::weak_ptr<ServerSocketManager> weak = weak_from_this();
+    m_mainLoop.post([weak, header, payload] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (auto delegate = self->delegate())
+            delegate->onReceiveCommands(header, payload);
+    });
+}
+
+void ServerSocketManager::onReceiveTestRequest(const TestHeader& header, const std::optional<std::string>& payload,
+                                               bool postedToDelegate)
 {
     if (header.mCommandId == station_command::kHeartbeat) {
         TestHeader reply = header;
@@ -465,20 +488,15 @@ void ServerSocketManager::onReceiveTestRequest(const TestHeader& header, const s
         processGetPrepareStatusReq(header);
         return;
     }
+    if (postedToDelegate)
+        return;
     if (!delegate()) {
         TestHeader reply = header;
         reply.mResult = station_result::kNoHandler;
         sendTestResponse(reply, std::nullopt);
         return;
     }
-    std::weak_ptr<ServerSocketManager> weak = weak_from_this();
-    m_mainLoop.post([weak, header, payload] {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        if (auto delegate = self->delegate())
-            delegate->onReceiveCommands(header, payload);
-    });
+    postToDelegate(header, payload);
 }
 
 void ServerSocketManager::processGetPrepareStatusReq(const TestHeader& header)
@@ -560,24 +578,27 @@ void ServerSocketManager::sendTestResponseWithObject(const TestHeader& header, n
 
 void ServerSocketManager::sendFrame(const TestHeader& header, const std::string& body)
 {
-    // The reply's text is logged here, once (the handler that made it does not repeat it).
+    TestHeader wire;
+    wire.mCommandId = header.mCommandId;
+    wire.mSerialNo = header.mSerialNo;
+    wire.mResult = header.mResult;
+    // Out first, logged after: the station waits for the frame, not for its log line.
+    std::size_t count = m_server->writeToAll(StationFrame::encode(wire, body));
+    // The reply's text is logged here, once (the handler that made it does not repeat it). Every body
+    // is made by makeResponseBody, compact: it is parsed back for masking only when it may need it.
     if (header.mCommandId != station_command::kHeartbeat) {
         if (body.size() > kLongPayload)
             LOG_INFO("socket response【{}】{} payload:太长了 appReceivedDt：{}", header.mSerialNo, header.mCommandId,
                      m_appReceivedDt.load());
         else
-            LOG_INFO("socket response【{}】{} payload:{}", header.mSerialNo, header.mCommandId, VeltraLogMask::forLog(body));
+            LOG_INFO("socket response【{}】{} payload:{}", header.mSerialNo, header.mCommandId,
+                     VeltraLogMask::forLogDumped(body));
     }
-    TestHeader wire;
-    wire.mCommandId = header.mCommandId;
-    wire.mSerialNo = header.mSerialNo;
-    wire.mResult = header.mResult;
     if (header.mSerialNo == 0)
         LOG_WARN("发送header.mSerialNo异常");
-    std::string frame = StationFrame::encode(wire, body);
-    std::size_t count = m_server->writeToAll(std::move(frame));
     if (header.mCommandId != station_command::kHeartbeat)
         LOG_DEBUG("Client Count = {}", count);
+
 }
 
 // ---- The loopback self-check ----------------------------------------------------------------------

@@ -151,13 +151,17 @@ private:
     struct Connection;
 
     bool listen(bool restart);
+    // body: made by makeResponseBody.
     void sendFrame(const TestHeader& header, const std::string& body);
     void reportState(long state);
     void accepted(const std::shared_ptr<host::net::TcpConnection>& connection);
     void disconnected(const std::shared_ptr<host::net::TcpConnection>& connection);
     void handleFrame(const std::shared_ptr<Connection>& state, const TestHeader& header,
                      const std::optional<std::string>& payload);
-    void onReceiveTestRequest(const TestHeader& header, const std::optional<std::string>& payload);
+    // postedToDelegate: the command is on its way to the delegate already (handleFrame sends it off
+    // before logging it).
+    void onReceiveTestRequest(const TestHeader& header, const std::optional<std::string>& payload, bool postedToDelegate);
+    void postToDelegate(const TestHeader& header, const std::optional<std::string>& payload);
     void processGetPrepareStatusReq(const TestHeader& header);
     std::int64_t nowMillis() const;
     void stopWithEnvironment();

@@ -210,14 +210,14 @@ TestHeader ZQQCRobotViewModel::createResponseHeader(const TestHeader& header)
     return reply;
 }
 
-void ZQQCRobotViewModel::sendResponse(const TestHeader& header, const nlohmann::json& payload)
+void ZQQCRobotViewModel::sendResponse(const TestHeader& header, nlohmann::json payload)
 {
     TestHeader reply = header;
     if (payload.is_object()) {
         // Handed over as the object it is: the socket server adds its time stamps and makes the
         // text once. The text is logged there.
         LOG_DEBUG(">>>PC sendResponse(body): cmd {} sn {}", reply.mCommandId, reply.mSerialNo);
-        m_server->sendTestResponseWithObject(reply, payload);
+        m_server->sendTestResponseWithObject(reply, std::move(payload));
         return;
     }
     std::optional<std::string> text;

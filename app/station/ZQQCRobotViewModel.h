@@ -75,7 +75,7 @@ public:
 
     // A null payload sends the header alone; a text goes as it is; an object as pretty-printed JSON
     // (mResult 2 and no payload when it cannot be written); anything else as no payload.
-    void sendResponse(const TestHeader& header, const nlohmann::json& payload);
+    void sendResponse(const TestHeader& header, nlohmann::json payload);
     // From a command's header: command, serial and version kept; type 2, result 1, format 1, length 0.
     static TestHeader createResponseHeader(const TestHeader& header);
     // Nothing for empty text (logged "Payload is empty") or text that is not JSON ("Parse json failed").

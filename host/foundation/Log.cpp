@@ -345,6 +345,16 @@ std::string escapeForLog(std::string_view text, std::size_t limit)
     std::string out;
     out.reserve(end + 16);
     for (std::size_t i = 0; i < end; ++i) {
+        // Runs of plain characters are copied whole.
+        std::size_t plain = i;
+        while (plain < end && static_cast<unsigned char>(text[plain]) >= 0x20 && static_cast<unsigned char>(text[plain]) != 0x7F)
+            ++plain;
+        if (plain > i) {
+            out.append(text.data() + i, plain - i);
+            i = plain;
+            if (i == end)
+                break;
+        }
         const auto c = static_cast<unsigned char>(text[i]);
         switch (c) {
         case '\n': out += "\\n"; break;

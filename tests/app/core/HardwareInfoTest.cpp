@@ -247,7 +247,10 @@ TEST_F(IpAddressToolTest, IPv4Pattern)
     const std::pair<const char*, bool> rows[] = {
         {"01.02.03.004", true}, {"255.255.255.255", true}, {"0.0.0.0", true}, {"256.1.1.1", false},
         {"1.2.3", false},       {"", false},               {" 1.2.3.4", false},
-        {"1.2.3.4.5", false},   {"0001.2.3.4", false},
+        {"1.2.3.4.5", false},   {"0001.2.3.4", false},  {"1..2.3", false},
+        {"1.2.3.4.", false},    {".1.2.3.4", false},    {"199.249.250.25", true},
+        {"1.2.3.260", false},   {"300.1.1.1", false},   {"1.2.3.4\n", true},
+        {"1.2.3.a", false},
     };
     for (const auto& [text, valid] : rows) {
         SCOPED_TRACE(text);

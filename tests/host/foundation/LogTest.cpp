@@ -366,6 +366,9 @@ TEST(EscapeForLogTest, OutsideTextCannotForgeLinesAndIsCutAtACharacterBoundary)
         // "收" is three bytes: a limit inside it keeps the whole character out.
         {"never half a character", "ab收c", 3, "ab…(cut, 6 bytes in all)"},
         {"exactly the limit is not cut", "abcd", 4, "abcd"},
+        {"a control character last", "abc\n", 100, "abc\\n"},
+        {"a control character first", "\tabc", 100, "\\tabc"},
+        {"cut right after a control character", "ab\ncd", 3, "ab\\n…(cut, 5 bytes in all)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
