@@ -3,7 +3,6 @@
 #include "app/core/KelvoIpAddressTool.h"
 #include "app/station/ServerSocketManager.h"
 #include "app/station/ZQQCRobotViewModel.h"
-#include "host/device/Handset.h"
 #include "host/foundation/DispatchQueue.h"
 #include "host/foundation/Log.h"
 
@@ -217,17 +216,8 @@ void AsyncRTPingHelper::tell(float milliseconds, const std::optional<host::Error
 
 std::string AsyncRTPingHelper::checkNetworkflow()
 {
-    for (const auto& entry : host::device::Handset::current().networkInterfaces()) {
-        if (entry.family != host::device::AddressFamily::Link || entry.name != "en0" || !(entry.up || entry.running))
-            continue;
-        std::lock_guard lock(m_lock);
-        auto received = static_cast<std::int32_t>(entry.inputBytes - m_wifiIBytesOld);
-        auto sent = static_cast<std::int32_t>(entry.outputBytes - m_wifiOBytesOld);
-        m_wifiIBytesOld = entry.inputBytes;
-        m_wifiOBytesOld = entry.outputBytes;
-        return fmt::format("上行：{}, 下行速度:{}", bytesToAvaiUnit(received), bytesToAvaiUnit(sent));
-    }
-    return {};
+    std::lock_guard lock(m_lock);
+    return ZQQCRobotViewModel::wifiFlowSince(m_wifiIBytesOld, m_wifiOBytesOld);
 }
 
 std::string AsyncRTPingHelper::bytesToAvaiUnit(std::int32_t bytes) { return ZQQCRobotViewModel::bytesToAvaiUnit(bytes); }

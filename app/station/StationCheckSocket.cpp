@@ -100,18 +100,7 @@ host::ErrorOr<void> StationCheckSocket::connectToHost(const std::string& host, s
             if (!self || impl->reported)
                 return;
             if (connectError) {
-                impl->reported = true;
-                asio::error_code ignored;
-                impl->socket.close(ignored);
-                {
-                    std::lock_guard lock(self->m_mutex);
-                    if (self->m_impl == impl)
-                        self->m_impl.reset();
-                }
-                if (impl->closing)
-                    self->report(false, std::nullopt, {}, 0);
-                else
-                    self->report(false, host::Error{connectError.value(), connectError.message()}, {}, 0);
+                self->connectionEnded(impl, host::Error{connectError.value(), connectError.message()});
                 return;
             }
             self->m_connected = true;
@@ -141,20 +130,25 @@ void StationCheckSocket::readNext(std::weak_ptr<StationCheckSocket> weak, std::s
         }
         if (impl->reported)
             return;
-        impl->reported = true;
-        asio::error_code ignored;
-        impl->socket.close(ignored);
-        self->m_connected = false;
-        {
-            std::lock_guard lock(self->m_mutex);
-            if (self->m_impl == impl)
-                self->m_impl.reset();
-        }
-        if (impl->closing)
-            self->report(false, std::nullopt, {}, 0);
-        else
-            self->report(false, host::Error{readError.value(), readError.message()}, {}, 0);
+        self->connectionEnded(impl, host::Error{readError.value(), readError.message()});
     });
+}
+
+void StationCheckSocket::connectionEnded(const std::shared_ptr<Impl>& impl, host::Error error)
+{
+    impl->reported = true;
+    asio::error_code ignored;
+    impl->socket.close(ignored);
+    m_connected = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_impl == impl)
+            m_impl.reset();
+    }
+    if (impl->closing)
+        report(false, std::nullopt, {}, 0);
+    else
+        report(false, std::move(error), {}, 0);
 }
 
 void StationCheckSocket::disconnect()

@@ -53,6 +53,9 @@ public:
 private:
     struct Impl;
     static void readNext(std::weak_ptr<StationCheckSocket> weak, std::shared_ptr<Impl> impl);
+    // A failed connect or the end of reading (I/O thread): the socket is closed and let go, and the
+    // disconnect is reported once, with the error unless the close was asked for.
+    void connectionEnded(const std::shared_ptr<Impl>& impl, host::Error error);
     void report(bool connected, std::optional<host::Error> error, std::string host, std::uint16_t port);
 
     std::shared_ptr<host::net::IoQueue> m_queue;

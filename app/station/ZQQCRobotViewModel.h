@@ -118,6 +118,8 @@ public:
     // "上行：…, 下行速度:…": en0's received and sent bytes since the last call (32-bit differences),
     // or empty without an en0 link entry that is up or running. On the monitor's queue.
     std::string checkNetworkflow();
+    // The same against the counters a caller keeps (the pinger's own), which it moves on.
+    static std::string wifiFlowSince(std::uint32_t& inputBytesOld, std::uint32_t& outputBytesOld);
     // "%dB" to 1023, "%.1fKB" to 1048575, "%.2fMB" to 1073741823, else "%.3fGB" (negative counts as B).
     static std::string bytesToAvaiUnit(std::int32_t bytes);
 

@@ -181,14 +181,19 @@ void ZQQCRobotViewModel::monitorTick()
 
 std::string ZQQCRobotViewModel::checkNetworkflow()
 {
+    return wifiFlowSince(m_wifiIBytesOld, m_wifiOBytesOld);
+}
+
+std::string ZQQCRobotViewModel::wifiFlowSince(std::uint32_t& inputBytesOld, std::uint32_t& outputBytesOld)
+{
     for (const auto& entry : host::device::Handset::current().networkInterfaces()) {
         if (entry.family != host::device::AddressFamily::Link || entry.name != "en0" || !(entry.up || entry.running))
             continue;
         // Differences in 32 bits: a counter that wrapped shows as a small or negative count.
-        auto received = static_cast<std::int32_t>(entry.inputBytes - m_wifiIBytesOld);
-        auto sent = static_cast<std::int32_t>(entry.outputBytes - m_wifiOBytesOld);
-        m_wifiIBytesOld = entry.inputBytes;
-        m_wifiOBytesOld = entry.outputBytes;
+        auto received = static_cast<std::int32_t>(entry.inputBytes - inputBytesOld);
+        auto sent = static_cast<std::int32_t>(entry.outputBytes - outputBytesOld);
+        inputBytesOld = entry.inputBytes;
+        outputBytesOld = entry.outputBytes;
         return fmt::format("上行：{}, 下行速度:{}", bytesToAvaiUnit(received), bytesToAvaiUnit(sent));
     }
     return {};
