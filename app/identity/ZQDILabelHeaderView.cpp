@@ -5,12 +5,22 @@
 #include "host/ui/ConstraintMaker.h"
 #include "host/ui/Label.h"
 #include "host/ui/Screen.h"
+#include "host/ui/TableView.h"
 
 using namespace host::ui;
 
 ZQDILabelHeaderView::ZQDILabelHeaderView(std::string reuseIdentifier) : m_reuseIdentifier(std::move(reuseIdentifier))
 {
     setup();
+}
+
+std::shared_ptr<ZQDILabelHeaderView> ZQDILabelHeaderView::headerForTable(TableView& table, const std::string& title)
+{
+    auto header = std::dynamic_pointer_cast<ZQDILabelHeaderView>(table.dequeueReusableHeaderFooterView(kReuseIdentifier));
+    if (!header)
+        header = std::make_shared<ZQDILabelHeaderView>(kReuseIdentifier);
+    header->tLabel()->setText(title);
+    return header;
 }
 
 void ZQDILabelHeaderView::setup()

@@ -204,12 +204,7 @@ std::optional<double> ZQDeviceInfoViewController::heightForFooter(TableView&, in
 
 std::shared_ptr<View> ZQDeviceInfoViewController::viewForHeader(TableView& table, int section)
 {
-    auto header = std::dynamic_pointer_cast<ZQDILabelHeaderView>(
-        table.dequeueReusableHeaderFooterView(ZQDILabelHeaderView::kReuseIdentifier));
-    if (!header)
-        header = std::make_shared<ZQDILabelHeaderView>(ZQDILabelHeaderView::kReuseIdentifier);
-    header->tLabel()->setText(m_headerContents.at(static_cast<std::size_t>(section)));
-    return header;
+    return ZQDILabelHeaderView::headerForTable(table, m_headerContents.at(static_cast<std::size_t>(section)));
 }
 
 void ZQDeviceInfoViewController::didSelectRow(TableView& table, IndexPath indexPath)

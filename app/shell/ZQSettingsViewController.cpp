@@ -125,12 +125,7 @@ std::optional<double> ZQSettingsViewController::heightForFooter(TableView&, int)
 
 std::shared_ptr<View> ZQSettingsViewController::viewForHeader(TableView& table, int section)
 {
-    auto header = std::dynamic_pointer_cast<ZQDILabelHeaderView>(
-        table.dequeueReusableHeaderFooterView(ZQDILabelHeaderView::kReuseIdentifier));
-    if (!header)
-        header = std::make_shared<ZQDILabelHeaderView>(ZQDILabelHeaderView::kReuseIdentifier);
-    header->tLabel()->setText(m_headerContents.at(static_cast<std::size_t>(section)));
-    return header;
+    return ZQDILabelHeaderView::headerForTable(table, m_headerContents.at(static_cast<std::size_t>(section)));
 }
 
 void ZQSettingsViewController::didSelectRow(TableView& table, IndexPath indexPath)
