@@ -5,7 +5,6 @@
 using namespace zbar; // the C interface lives in this namespace when included from C++
 
 #include <algorithm>
-#include <future>
 
 namespace host::media {
 
@@ -130,20 +129,7 @@ void CaptureMetadataOutput::captureFrame(const SampleBufferPtr& frame, const Cap
         if (auto delegate = weak.lock())
             delegate->captureOutputDidOutputMetadataObjects(*self, objects, connection);
     };
-    if (!queue) {
-        DispatchQueue::main().async(deliver);
-    } else if (queue->isCurrent()) {
-        deliver();
-    } else {
-        auto done = std::make_shared<std::promise<void>>();
-        auto finished = done->get_future();
-        queue->async([deliver, done] {
-            deliver();
-            done->set_value();
-        });
-        done.reset();
-        finished.wait();
-    }
+    deliverToDelegate(queue, deliver);
 }
 
 } // namespace host::media

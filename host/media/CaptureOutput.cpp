@@ -1,6 +1,9 @@
 #include "host/media/CaptureOutput.h"
 
+#include "host/foundation/DispatchQueue.h"
 #include "host/media/CaptureSession.h"
+
+#include <future>
 
 namespace host::media {
 
@@ -26,6 +29,25 @@ void CaptureOutput::framesWantedChanged()
 {
     if (auto s = session())
         s->framesWantedChanged();
+}
+
+void CaptureOutput::deliverToDelegate(const std::shared_ptr<DispatchQueue>& queue, const std::function<void()>& deliver)
+{
+    if (!queue) {
+        // The main run loop is waiting for this frame: the delegate runs on its next turn.
+        DispatchQueue::main().async(deliver);
+    } else if (queue->isCurrent()) {
+        deliver();
+    } else {
+        auto done = std::make_shared<std::promise<void>>();
+        auto finished = done->get_future();
+        queue->async([deliver, done] {
+            deliver();
+            done->set_value();
+        });
+        done.reset();
+        finished.wait();
+    }
 }
 
 } // namespace host::media

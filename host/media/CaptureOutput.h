@@ -5,9 +5,14 @@
 #include "host/media/CaptureConnection.h"
 #include "host/media/SampleBuffer.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+namespace host {
+class DispatchQueue;
+}
 
 namespace host::media {
 
@@ -32,6 +37,11 @@ protected:
     virtual void sessionStopped() {}
     // Tells the session that wantsFrames() may have changed.
     void framesWantedChanged();
+    // Runs deliver (a call of the delegate) on the delegate's queue, or on the main queue's next turn
+    // when there is none. From the capture thread it waits for the delegate's queue, so the frame's
+    // effects are in before the clock moves on; a queue stopped at shutdown drops the task, and with it
+    // the promise, which ends the wait too.
+    static void deliverToDelegate(const std::shared_ptr<DispatchQueue>& queue, const std::function<void()>& deliver);
 
 private:
     mutable std::mutex m_mutex;

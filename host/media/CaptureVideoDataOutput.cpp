@@ -1,7 +1,5 @@
 #include "host/media/CaptureVideoDataOutput.h"
 
-#include <future>
-
 namespace host::media {
 
 void CaptureVideoDataOutput::setSampleBufferDelegate(std::weak_ptr<CaptureVideoDataOutputSampleBufferDelegate> delegate,
@@ -36,23 +34,7 @@ void CaptureVideoDataOutput::captureFrame(const SampleBufferPtr& frame, const Ca
         if (auto delegate = weak.lock())
             delegate->captureOutputDidOutputSampleBuffer(*self, frame, connection);
     };
-    if (!queue) {
-        // The main queue: the main run loop is waiting for this frame, the delegate runs on its next turn.
-        DispatchQueue::main().async(deliver);
-    } else if (queue->isCurrent()) {
-        deliver();
-    } else {
-        // Wait for the delegate's queue, so the frame's effects are in before the clock moves on. A
-        // queue stopped at shutdown drops the task, and with it the promise: the wait ends then too.
-        auto done = std::make_shared<std::promise<void>>();
-        auto finished = done->get_future();
-        queue->async([deliver, done] {
-            deliver();
-            done->set_value();
-        });
-        done.reset();
-        finished.wait();
-    }
+    deliverToDelegate(queue, deliver);
 }
 
 } // namespace host::media
