@@ -1,5 +1,7 @@
 #include "host/crypto/Bytes.h"
 
+#include "host/foundation/TextEncoding.h"
+
 namespace host::crypto {
 
 std::string toHex(ByteView bytes)
@@ -16,22 +18,13 @@ std::string toHex(ByteView bytes)
 
 std::optional<Bytes> fromHex(std::string_view hex)
 {
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     if (hex.size() % 2 != 0)
         return std::nullopt;
     Bytes out;
     out.reserve(hex.size() / 2);
     for (std::size_t i = 0; i < hex.size(); i += 2) {
-        int hi = nibble(hex[i]);
-        int lo = nibble(hex[i + 1]);
+        int hi = TextEncoding::hexDigitValue(hex[i]);
+        int lo = TextEncoding::hexDigitValue(hex[i + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         out.push_back(static_cast<std::uint8_t>((hi << 4) | lo));

@@ -1,6 +1,7 @@
 #include "host/device/HandsetProfile.h"
 
 #include "host/foundation/FileManager.h"
+#include "host/foundation/TextEncoding.h"
 
 #include <arpa/inet.h>
 
@@ -235,13 +236,10 @@ std::vector<std::uint8_t> readHex(const OJson& v, const std::string& path)
     std::vector<std::uint8_t> out;
     for (std::size_t i = 0; i < digits.size(); i += 2) {
         auto nibble = [&](char c) -> int {
-            if (c >= '0' && c <= '9')
-                return c - '0';
-            if (c >= 'a' && c <= 'f')
-                return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F')
-                return c - 'A' + 10;
-            fail(path, "expected hexadecimal digits, got " + describe(v));
+            const int digit = TextEncoding::hexDigitValue(c);
+            if (digit < 0)
+                fail(path, "expected hexadecimal digits, got " + describe(v));
+            return digit;
         };
         out.push_back(static_cast<std::uint8_t>(nibble(digits[i]) * 16 + nibble(digits[i + 1])));
     }

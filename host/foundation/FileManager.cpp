@@ -163,14 +163,10 @@ bool FileManager::writeAtomically(const Path& path, std::string_view data, std::
 
 std::optional<std::vector<std::uint8_t>> FileManager::readData(const Path& path, std::error_code* error)
 {
-    std::string bytes;
-    std::error_code ec;
-    if (!readAll(path, bytes, ec)) {
-        report(error, ec);
+    auto bytes = readString(path, error);
+    if (!bytes)
         return std::nullopt;
-    }
-    report(error, {});
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
 std::optional<std::string> FileManager::readString(const Path& path, std::error_code* error)

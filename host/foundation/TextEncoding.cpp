@@ -150,6 +150,17 @@ std::string TextEncoding::utf16ToUtf8(std::u16string_view utf16)
     return out;
 }
 
+int TextEncoding::hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 std::size_t TextEncoding::utf16Length(std::string_view utf8)
 {
     const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());

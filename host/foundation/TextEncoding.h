@@ -30,6 +30,9 @@ public:
     static std::u16string utf8ToUtf16(std::string_view utf8);
     static std::string utf16ToUtf8(std::u16string_view utf16);
 
+    // The value of a hexadecimal digit in either case, or -1 for any other character.
+    static int hexDigitValue(char c);
+
     // The length of the text in UTF-16 code units (an emoji outside the BMP counts 2).
     static std::size_t utf16Length(std::string_view utf8);
 

@@ -3,13 +3,13 @@
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/Bundle.h"
 #include "host/foundation/Log.h"
+#include "host/foundation/Value.h"
 
 #include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <sqlite3.h>
 
-#include <cmath>
 #include <limits>
 #include <variant>
 
@@ -56,17 +56,6 @@ UserDefaults::Date dateOf(std::int64_t nanoseconds)
 {
     return UserDefaults::Date(
         std::chrono::duration_cast<UserDefaults::Date::duration>(std::chrono::nanoseconds(nanoseconds)));
-}
-
-std::int64_t truncateToInt64(double d)
-{
-    if (std::isnan(d))
-        return 0;
-    if (d >= 9223372036854775808.0)
-        return std::numeric_limits<std::int64_t>::max();
-    if (d < -9223372036854775808.0)
-        return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(d);
 }
 
 std::optional<nlohmann::json> decodeContainer(const UserDefaults::Bytes& blob)
@@ -480,7 +469,7 @@ std::int64_t UserDefaults::integerForKey(std::string_view key) const
     case ValueType::Integer:
         return std::get<std::int64_t>(stored->value);
     case ValueType::Double:
-        return truncateToInt64(std::get<double>(stored->value));
+        return value::truncateToInt64(std::get<double>(stored->value));
     default:
         return 0;
     }

@@ -53,6 +53,18 @@ bool boolOf(const Json& v)
     }
 }
 
+std::int64_t truncateToInt64(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    // 2^63 is the first double past the range.
+    if (d >= 9223372036854775808.0)
+        return std::numeric_limits<std::int64_t>::max();
+    if (d < -9223372036854775808.0)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(d);
+}
+
 std::int64_t intOf(const Json& v)
 {
     switch (v.type()) {
@@ -66,17 +78,8 @@ std::int64_t intOf(const Json& v)
                    ? std::numeric_limits<std::int64_t>::max()
                    : static_cast<std::int64_t>(u);
     }
-    case Json::value_t::number_float: {
-        double d = v.get<double>();
-        if (std::isnan(d))
-            return 0;
-        // 2^63 is the first double past the range.
-        if (d >= 9223372036854775808.0)
-            return std::numeric_limits<std::int64_t>::max();
-        if (d < -9223372036854775808.0)
-            return std::numeric_limits<std::int64_t>::min();
-        return static_cast<std::int64_t>(d);
-    }
+    case Json::value_t::number_float:
+        return truncateToInt64(v.get<double>());
     default:
         return 0;
     }

@@ -34,6 +34,8 @@ bool boolOf(const Json& j, std::string_view key);
 // 64-bit integer: floating values are truncated toward zero and clamped; NaN gives 0.
 std::int64_t intOf(const Json& v);
 std::int64_t intOf(const Json& j, std::string_view key);
+// What intOf makes of a floating value: truncated toward zero and clamped; NaN gives 0.
+std::int64_t truncateToInt64(double d);
 // 32-bit integer: the 64-bit value cut to its low 32 bits, as the platform's intValue does
 // (4294967297 reads as 1).
 std::int32_t int32Of(const Json& v);

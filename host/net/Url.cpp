@@ -1,5 +1,7 @@
 #include "host/net/Url.h"
 
+#include "host/foundation/TextEncoding.h"
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -9,17 +11,6 @@ namespace host::net {
 namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 struct CurlUrlDeleter {
     void operator()(CURLU* h) const { curl_url_cleanup(h); }
@@ -72,8 +63,8 @@ std::optional<std::string> percentDecode(std::string_view text, bool plusAsSpace
         if (c == '%') {
             if (i + 2 >= text.size())
                 return std::nullopt;
-            int hi = hexValue(text[i + 1]);
-            int lo = hexValue(text[i + 2]);
+            int hi = TextEncoding::hexDigitValue(text[i + 1]);
+            int lo = TextEncoding::hexDigitValue(text[i + 2]);
             if (hi < 0 || lo < 0)
                 return std::nullopt;
             out.push_back(static_cast<char>(hi * 16 + lo));

@@ -232,33 +232,22 @@ void View::insertSubview(std::shared_ptr<View> view, std::size_t index)
 
 void View::insertSubviewBelow(std::shared_ptr<View> view, const View* sibling)
 {
-    auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& v) { return v.get() == sibling; });
-    if (it == m_subviews.end()) {
-        addSubview(std::move(view));
-        return;
-    }
-    std::size_t index = static_cast<std::size_t>(it - m_subviews.begin());
-    if (view && view->m_superview == this) {
-        auto cur = std::find(m_subviews.begin(), m_subviews.end(), view);
-        if (static_cast<std::size_t>(cur - m_subviews.begin()) < index)
-            --index;
-        auto keep = view;
-        m_subviews.erase(cur);
-        m_subviews.insert(m_subviews.begin() + static_cast<long>(index), keep);
-        m_layer->insertSublayerBelow(keep->m_layer, sibling->m_layer.get());
-        return;
-    }
-    insertSubview(std::move(view), index);
+    insertSubviewBeside(std::move(view), sibling, false);
 }
 
 void View::insertSubviewAbove(std::shared_ptr<View> view, const View* sibling)
+{
+    insertSubviewBeside(std::move(view), sibling, true);
+}
+
+void View::insertSubviewBeside(std::shared_ptr<View> view, const View* sibling, bool above)
 {
     auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](auto& v) { return v.get() == sibling; });
     if (it == m_subviews.end()) {
         addSubview(std::move(view));
         return;
     }
-    std::size_t index = static_cast<std::size_t>(it - m_subviews.begin()) + 1;
+    std::size_t index = static_cast<std::size_t>(it - m_subviews.begin()) + (above ? 1 : 0);
     if (view && view->m_superview == this) {
         auto cur = std::find(m_subviews.begin(), m_subviews.end(), view);
         if (static_cast<std::size_t>(cur - m_subviews.begin()) < index)
@@ -266,7 +255,10 @@ void View::insertSubviewAbove(std::shared_ptr<View> view, const View* sibling)
         auto keep = view;
         m_subviews.erase(cur);
         m_subviews.insert(m_subviews.begin() + static_cast<long>(index), keep);
-        m_layer->insertSublayerAbove(keep->m_layer, sibling->m_layer.get());
+        if (above)
+            m_layer->insertSublayerAbove(keep->m_layer, sibling->m_layer.get());
+        else
+            m_layer->insertSublayerBelow(keep->m_layer, sibling->m_layer.get());
         return;
     }
     insertSubview(std::move(view), index);

@@ -265,6 +265,9 @@ private:
     friend class Window;
 
     void layerGeometryDidChange(const Rect& oldBounds);
+    // insertSubviewBelow and insertSubviewAbove: a view already among the subviews moves (its layer
+    // with it); an unknown sibling adds the view on top.
+    void insertSubviewBeside(std::shared_ptr<View> view, const View* sibling, bool above);
     void resizeSubviewsWithOldSize(const Size& oldSize);
     void layoutTree();
     void markDescendantNeedsLayout();
