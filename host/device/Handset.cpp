@@ -461,8 +461,26 @@ void Handset::pressHome()
 
 void Handset::setPermissionStatus(PermissionKind kind, int status)
 {
-    const char* names[] = {"microphone", "camera", "location", "bluetooth"};
+    const char* names[] = {"microphone", "camera", "location", "bluetooth", "localNetwork"};
     applyOrLog(*this, nlohmann::json{{"permissions", {{names[static_cast<int>(kind)], {{"status", status}}}}}});
+}
+
+bool Handset::localNetworkAllows(std::string_view address)
+{
+    if (!isLocalNetworkAddress(address))
+        return true;
+    auto answer = m_permissions->ask(PermissionKind::LocalNetwork);
+    if (answer.held) {
+        if (answer.prompted)
+            resignActive(); // until answerPrompt
+        return false;
+    }
+    if (answer.prompted) {
+        // The system's alert covers the application while the operator answers.
+        resignActive();
+        becomeActive();
+    }
+    return answer.status == kPermissionAuthorized;
 }
 
 bool Handset::answerPrompt(PermissionKind kind, bool granted)

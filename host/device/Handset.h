@@ -346,6 +346,11 @@ public:
     std::uint16_t echoResponderPort() { return m_interfaces->echoResponderPort(); }
     // Whether echo requests can leave at all (an interface other than loopback is up with an address).
     bool hasRoute() const { return m_interfaces->hasRoute(); }
+    // Whether a packet to address may go: one to the local network needs the local-network permission,
+    // and the first such packet raises its prompt (the application inactive while the alert is up; a
+    // held prompt lets nothing through until it is answered). Other addresses always may. Any thread.
+    bool localNetworkAllows(std::string_view address);
+    int localNetworkAuthorization() const { return m_permissions->status(PermissionKind::LocalNetwork); }
 
     // ---- Cellular ----
     std::optional<std::string> radioAccessTechnology() const { return m_telephony->radioAccessTechnology(); }

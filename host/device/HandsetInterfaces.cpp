@@ -35,6 +35,24 @@ bool routes(const Network& network)
 
 } // namespace
 
+bool isLocalNetworkAddress(std::string_view address)
+{
+    const std::string text(address);
+    in_addr a4{};
+    if (inet_pton(AF_INET, text.c_str(), &a4) == 1) {
+        const std::uint32_t a = ntohl(a4.s_addr);
+        auto in = [a](std::uint32_t net, int bits) { return (a >> (32 - bits)) == (net >> (32 - bits)); };
+        return in(0x0A000000, 8) || in(0xAC100000, 12) || in(0xC0A80000, 16) || in(0xA9FE0000, 16) ||
+               in(0xE0000000, 4) || a == 0xFFFFFFFF;
+    }
+    in6_addr a6{};
+    if (inet_pton(AF_INET6, text.c_str(), &a6) == 1) {
+        const auto* b = a6.s6_addr;
+        return (b[0] == 0xFE && (b[1] & 0xC0) == 0x80) || (b[0] & 0xFE) == 0xFC || b[0] == 0xFF;
+    }
+    return false;
+}
+
 std::vector<NetworkInterface> HandsetInterfaces::interfaces() const
 {
     return m_network.with([](const Network& n) { return n.interfaces; });

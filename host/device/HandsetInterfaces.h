@@ -28,6 +28,12 @@ struct RouteLookup {
     std::optional<std::string> gateway;   // nothing: no IPv4 default route
 };
 
+// Whether an address belongs to a local network rather than the internet: the private IPv4 ranges
+// (10/8, 172.16/12, 192.168/16), link-local (169.254/16, fe80::/10), IPv6 unique-local (fc00::/7) and
+// multicast or broadcast. Loopback is not: it never leaves the phone. Texts that are not an address
+// literal are not either.
+bool isLocalNetworkAddress(std::string_view address);
+
 class HandsetInterfaces : public std::enable_shared_from_this<HandsetInterfaces> {
 public:
     explicit HandsetInterfaces(const HandsetProfile& profile);

@@ -14,6 +14,7 @@ auto& scriptOf(P& permissions, PermissionKind kind)
     case PermissionKind::Camera: return permissions.camera;
     case PermissionKind::Location: return permissions.location;
     case PermissionKind::Bluetooth: return permissions.bluetooth;
+    case PermissionKind::LocalNetwork: return permissions.localNetwork;
     }
     return permissions.microphone;
 }
@@ -32,8 +33,10 @@ HandsetPermissions::Answer HandsetPermissions::ask(PermissionKind kind, std::fun
         PermissionScript& script = scriptOf(s.permissions, kind);
         Answer answer;
         if (s.held[index]) {
-            // The alert is already up: the second asker waits for the same answer.
-            s.waiting[index].push_back(std::move(completion));
+            // The alert is already up: the second asker waits for the same answer (a packet that raised
+            // nothing has nobody to tell, and a pinger sends many while the alert is up).
+            if (completion)
+                s.waiting[index].push_back(std::move(completion));
             answer.held = true;
             answer.status = script.status;
             return answer;

@@ -12,13 +12,17 @@
 #include "host/foundation/Guarded.h"
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <vector>
 
 namespace host::device {
 
-enum class PermissionKind { Microphone, Camera, Location, Bluetooth };
+// LocalNetwork: what lets the application reach addresses of the network it is on (the gateway, a
+// station on the same Wi-Fi); its prompt comes with the first packet to such an address.
+enum class PermissionKind { Microphone, Camera, Location, Bluetooth, LocalNetwork };
+inline constexpr std::size_t kPermissionKinds = 5;
 
 class HandsetPermissions {
 public:
@@ -54,11 +58,11 @@ public:
 private:
     struct State {
         Permissions permissions;
-        std::array<int, 4> prompts{};
+        std::array<int, kPermissionKinds> prompts{};
         std::vector<PermissionKind> order;
         bool hold = false;
-        std::array<bool, 4> held{};
-        std::array<std::vector<std::function<void(bool)>>, 4> waiting;
+        std::array<bool, kPermissionKinds> held{};
+        std::array<std::vector<std::function<void(bool)>>, kPermissionKinds> waiting;
     };
     static State initial(const HandsetProfile& profile)
     {

@@ -837,11 +837,12 @@ void readPermission(PermissionScript& s, const OJson& v, const std::string& path
 
 void readPermissions(Permissions& s, const OJson& v, const std::string& path)
 {
-    expectObject(v, path, {"microphone", "camera", "location", "bluetooth"});
+    expectObject(v, path, {"microphone", "camera", "location", "bluetooth", "localNetwork"});
     field(v, path, "microphone", [&](auto& x, auto& p) { readPermission(s.microphone, x, p, 3); });
     field(v, path, "camera", [&](auto& x, auto& p) { readPermission(s.camera, x, p, 3); });
     field(v, path, "location", [&](auto& x, auto& p) { readPermission(s.location, x, p, 4); });
     field(v, path, "bluetooth", [&](auto& x, auto& p) { readPermission(s.bluetooth, x, p, 3); });
+    field(v, path, "localNetwork", [&](auto& x, auto& p) { readPermission(s.localNetwork, x, p, 3); });
 }
 
 } // namespace

@@ -308,6 +308,8 @@ struct Permissions {
     PermissionScript camera;
     PermissionScript location{kPermissionNotDetermined, kLocationAuthorizedWhenInUse};
     PermissionScript bluetooth{kPermissionAuthorized, kPermissionAuthorized};
+    // Asked by the first packet to an address of the local network, not by a request of its own.
+    PermissionScript localNetwork;
 };
 
 struct CameraFormat {

@@ -48,7 +48,9 @@ void IcmpEcho::sendPing(std::vector<std::uint8_t> data)
     ++m_sent;
     auto& handset = Handset::current();
     bool routed = handset.hasRoute() || m_address->starts_with("127.") || *m_address == "::1";
-    bool answered = routed && handset.echoAnswered(*m_address);
+    // A request to the local network without its permission goes out as far as the application can
+    // tell, and nothing ever comes back.
+    bool answered = routed && handset.localNetworkAllows(*m_address) && handset.echoAnswered(*m_address);
     Seconds roundTrip = handset.echoRoundTrip();
     std::weak_ptr<IcmpEcho> weak = weak_from_this();
     unsigned generation = m_generation;

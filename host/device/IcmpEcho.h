@@ -4,6 +4,8 @@
 // profile's answering list): a request to one of them really goes out, to the loopback address it
 // stands for (host::net::EchoTransport), and its reply is reported no earlier than the profile's
 // round trip; an address that does not answer gets no packet at all. Nothing leaves the machine.
+// A request to an address of the local network needs the handset's local-network permission: the
+// first one raises its prompt, and while it is not granted requests go unanswered (sent, no reply).
 // Reports arrive on the run loop of the thread that called start() (the main loop when that thread
 // has none), never inside the call that caused them; after stop() nothing more is reported.
 #include "host/foundation/RunLoop.h"

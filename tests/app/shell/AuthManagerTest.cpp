@@ -238,14 +238,48 @@ TEST_F(AuthManagerTest, CheckAuthShowsTheFirstMissingPermissionInCameraMicrophon
     }
 }
 
-TEST_F(AuthManagerTest, LocalNetworkStepLogsTheGateway)
+TEST_F(AuthManagerTest, LocalNetworkStepPingsTheGatewayAndLogsOnlyAReturnedEcho)
 {
-    testsupport::LogCapture log;
-    ZQAuthManager::authLocalNetwork();
-    // The ping's attempt ends (answer or time-out) while the capture still listens.
-    env.advance(host::Seconds(3));
-    env.runUntilIdle();
-    EXPECT_TRUE(log.contains("Auth 当前网关:")) << log.text();
+    // The default phone: Wi-Fi address 192.168.1.23, gateway 192.168.1.1 answering.
+    struct Case {
+        const char* name;
+        const char* patch;
+        const char* gatewayLine;
+        int prompts;   // local-network prompts the step raised
+        bool success;  // the echo came back
+        bool timedOut; // the helper gave up after its 2 s
+    };
+    const Case cases[] = {
+        {"fresh phone, the operator allows", R"({"permissions": {"localNetwork": {"status": 0, "answer": 3}}})",
+         "Auth 当前网关:192.168.1.1", 1, true, false},
+        {"fresh phone, the operator refuses", R"({"permissions": {"localNetwork": {"status": 0, "answer": 2}}})",
+         "Auth 当前网关:192.168.1.1", 1, false, true},
+        {"denied before", R"({"permissions": {"localNetwork": {"status": 2}}})", "Auth 当前网关:192.168.1.1", 0, false,
+         true},
+        {"granted before", R"({"permissions": {"localNetwork": {"status": 3}}})", "Auth 当前网关:192.168.1.1", 0, true,
+         false},
+        // Without a default route there is nobody to ping, and so no prompt.
+        {"no gateway", R"({"permissions": {"localNetwork": {"status": 0, "answer": 3}}, "network": {"gateway": null}})",
+         "Auth 当前网关:(null)", 0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(phone().apply(std::string_view(c.patch)).ok());
+        const int promptsBefore = phone().promptCount(PermissionKind::LocalNetwork);
+        testsupport::LogCapture log;
+        ZQAuthManager::authLocalNetwork();
+        // The echo's answer comes within its round trip; a silence ends at the helper's time-out.
+        env.advance(host::Seconds(1));
+        EXPECT_EQ(log.count("ping成功，当前连接IP地址：192.168.1.23, 网关：192.168.1.1"), c.success ? 1u : 0u)
+            << log.text();
+        env.advance(host::Seconds(1.5));
+        env.runUntilIdle();
+        EXPECT_EQ(log.count(c.gatewayLine), 1u) << log.text();
+        EXPECT_EQ(log.count("ping成功"), c.success ? 1u : 0u) << log.text();
+        EXPECT_EQ(log.count("ping失败，原因：超时； 当前连接IP地址：192.168.1.23, 网关：192.168.1.1"), c.timedOut ? 1u : 0u)
+            << log.text();
+        EXPECT_EQ(phone().promptCount(PermissionKind::LocalNetwork) - promptsBefore, c.prompts);
+    }
 }
 
 } // namespace
