@@ -1,5 +1,6 @@
 #include "app/shell/ZQAuthManager.h"
 
+#include "app/baselib/KelvoiOSSystem.h"
 #include "app/core/DataManager.h"
 #include "app/core/SystemSettings.h"
 #include "app/sharedui/WindowCategory.h"
@@ -18,22 +19,6 @@ namespace {
 constexpr int kAuthorised = host::device::kPermissionAuthorized;
 constexpr int kWhenInUse = host::device::kLocationAuthorizedWhenInUse;
 
-// authMic: and authVideo: are the same call on two kinds.
-void authMedia(PermissionKind kind, ZQAuthManager::Completion block)
-{
-    auto& phone = Handset::current();
-    const int state = phone.permissionStatus(kind);
-    if (state == host::device::kPermissionNotDetermined) {
-        phone.requestAccess(kind, [block = std::move(block)](bool granted) {
-            if (block)
-                block(granted);
-        });
-        return;
-    }
-    if (block)
-        block(state == kAuthorised);
-}
-
 } // namespace
 
 ZQAuthManager& ZQAuthManager::sharedManager() { return host::AppEnvironment::current().singleton<ZQAuthManager>(); }
@@ -43,9 +28,11 @@ std::shared_ptr<ZQAuthManager> ZQAuthManager::sharedManagerPtr()
     return host::AppEnvironment::current().singletonPtr<ZQAuthManager>();
 }
 
-void ZQAuthManager::authMic(Completion block) { authMedia(PermissionKind::Microphone, std::move(block)); }
+// The business library's system helper asks the same way: one place decides how a capture
+// permission is asked and answered.
+void ZQAuthManager::authMic(Completion block) { KelvoiOSSystem::authMic(std::move(block)); }
 
-void ZQAuthManager::authVideo(Completion block) { authMedia(PermissionKind::Camera, std::move(block)); }
+void ZQAuthManager::authVideo(Completion block) { KelvoiOSSystem::authVideo(std::move(block)); }
 
 void ZQAuthManager::authLocation(Completion block)
 {

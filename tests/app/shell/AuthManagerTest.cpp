@@ -201,9 +201,12 @@ TEST_F(AuthManagerTest, ARefusalShowsThatPermissionsAlertAndOpenGoesToTheSetting
             EXPECT_EQ(alert->alertTitle(), "");
             ASSERT_EQ(alert->actions().size(), 1u);
             EXPECT_EQ(alert->actions()[0]->title(), "开启");
-            if (std::string(c.name) == "camera refused") {
+            // One picture per alert of the chain.
+            const std::string name = c.name;
+            if (name == "microphone refused" || name == "camera refused" || name == "location denied before") {
                 t::settle(0.5);
-                t::saveScreenshot(testsupport::shotsDirectory("shell") / "auth_camera_alert.png");
+                const std::string kind = name.substr(0, name.find(' '));
+                t::saveScreenshot(testsupport::shotsDirectory("shell") / ("auth_" + kind + "_alert.png"));
             }
             ASSERT_TRUE(t::tapAlertAction("开启"));
             env.runUntilIdle();

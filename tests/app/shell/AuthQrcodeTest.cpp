@@ -48,24 +48,11 @@ protected:
     {
         auto screen = std::make_shared<ZQAuthQrcodeViewController>();
         screen->setAuthData(std::move(authData));
-        nav = std::make_shared<host::ui::NavigationController>(std::make_shared<shell_test::StandInScreen>());
-        window = host::ui::Window::create();
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        nav->pushViewController(screen, false);
-        window->layoutIfNeeded();
+        showAboveStandIn(screen);
         return screen;
     }
 
-    std::vector<stub::LoggedRequest> checks() const { return logged("GET", kCheck); }
-    std::vector<stub::LoggedRequest> logged(const std::string& method, const std::string& path) const
-    {
-        std::vector<stub::LoggedRequest> out;
-        for (const auto& entry : server->requestLog().entries())
-            if (entry.method == method && entry.path == path)
-                out.push_back(entry);
-        return out;
-    }
+    std::vector<stub::LoggedRequest> checks() const { return requests("GET", kCheck); }
     std::string lastCheckedToken() const
     {
         auto all = checks();
@@ -79,14 +66,7 @@ protected:
 
     void addCheckReply(json reply, int status = 200, Fault::Kind kind = Fault::Kind::Json, int times = 1)
     {
-        Fault fault;
-        fault.method = "GET";
-        fault.path = kCheck;
-        fault.kind = kind;
-        fault.status = status;
-        fault.json = std::move(reply);
-        fault.times = times;
-        server->faults().add(fault);
+        addFault("GET", kCheck, kind, status, std::move(reply), times);
     }
 
     // What a member of staff's app sends after scanning the code.
@@ -98,6 +78,10 @@ protected:
             return -1;
         return json::parse(result->body).value("code", -1);
     }
+
+    // A check answered only after 0.3 s of real time: the phone's clock stands still meanwhile (the
+    // request counts as work in flight), so every tick that falls due finds it still out.
+    void addSlowCheckReply(json reply) { addFault("GET", kCheck, Fault::Kind::Json, 200, std::move(reply), 1, 0.3); }
 
     bool veiled(ZQAuthQrcodeViewController& screen) { return !screen.refreshView()->isHidden(); }
 
@@ -241,7 +225,7 @@ TEST_F(AuthQrcodeTest, RefreshAcceptedPollsAtOnceWithTheNewTokenAndTheOldOneStop
     EXPECT_FALSE(screen->activityIndicatorView()->isHidden());
     // The new code is checked without waiting for the next tick.
     ASSERT_TRUE(env.runUntil([&] { return !checks().empty(); }, host::Seconds(0.5)));
-    auto refreshes = logged("POST", kRefresh);
+    auto refreshes = requests("POST", kRefresh);
     ASSERT_EQ(refreshes.size(), 1u);
     EXPECT_EQ(json::parse(refreshes[0].body), (json{{"oldToken", oldToken}}));
     const std::string newToken = screen->authData().value("token", "");
@@ -281,13 +265,7 @@ TEST_F(AuthQrcodeTest, RefreshRefusedOrFailedShowsTheVeilAgainWithTheCodeHidden)
         addCheckReply({{"code", 19061011}});
         auto screen = showScreen({{"token", "t-1"}, {"data", "veltra-auth:1"}});
         ASSERT_TRUE(env.runUntil([&] { return veiled(*screen); }, host::Seconds(5)));
-        Fault fault;
-        fault.method = "POST";
-        fault.path = kRefresh;
-        fault.kind = c.kind;
-        fault.status = c.status;
-        fault.json = c.reply;
-        server->faults().add(fault);
+        addFault("POST", kRefresh, c.kind, c.status, c.reply);
         screen->refreshQrCode();
         ASSERT_TRUE(env.runUntil([&] { return veiled(*screen); }, host::Seconds(5)));
         EXPECT_TRUE(screen->qrCodeImgView()->isHidden());
@@ -306,24 +284,72 @@ TEST_F(AuthQrcodeTest, RefreshRefusedOrFailedShowsTheVeilAgainWithTheCodeHidden)
     }
 }
 
-TEST_F(AuthQrcodeTest, ASlowServerGetsOneCheckAtATime)
+TEST_F(AuthQrcodeTest, ASlowServerGetsOneCheckAtATimeAndTheNextTickAfterItsReply)
 {
-    Fault slow;
-    slow.method = "GET";
-    slow.path = kCheck;
-    slow.kind = Fault::Kind::Json;
-    slow.status = 200;
-    slow.json = kNotYet;
-    slow.delaySeconds = 1.0;
-    slow.times = 1;
-    server->faults().add(slow);
+    // The latest fault is taken first: the slow one answers the first check.
+    addCheckReply(kNotYet, 200, Fault::Kind::Json, -1);
+    addSlowCheckReply(kNotYet);
+    // The first check goes out on the first pass after the screen is shown.
+    const auto start = env.clock().now();
     auto screen = showScreen({{"token", "t-1"}, {"data", "veltra-auth:1"}});
+    ASSERT_TRUE(env.runUntil([&] { return checks().size() == 1; }, host::Seconds(1)));
+    // Three ticks fall due while the first check is still out: they send nothing.
+    env.advance(host::Seconds(6) - (env.clock().now() - start));
+    // The reply lets the next tick (8 s) check again; a tick that had not waited would have sent at 2 s.
+    ASSERT_TRUE(env.runUntil([&] { return checks().size() >= 2; }, host::Seconds(10)));
+    EXPECT_GE(std::chrono::duration<double>(env.clock().now() - start).count(), 7.99);
+    env.runUntil([] { return host::RunLoop::main().externalWorkCount() == 0; }, host::Seconds(5));
     env.runUntilIdle();
-    // Three ticks fall due while the first check is still out.
-    env.advance(host::Seconds(6));
-    ASSERT_TRUE(env.runUntil([&] { return !checks().empty(); }, host::Seconds(5)));
-    EXPECT_EQ(checks().size(), 1u);
+    EXPECT_EQ(checks().size(), 2u);
     EXPECT_TRUE(screen->isPolling());
+    EXPECT_FALSE(veiled(*screen));
+}
+
+TEST_F(AuthQrcodeTest, AnAuthorisationArrivingAfterAPauseChangesNothing)
+{
+    auto screen = showScreen({{"token", "t-1"}, {"data", "veltra-auth:1"}});
+    addSlowCheckReply({{"code", 200}, {"data", {{"authorized", true}}}});
+    ASSERT_TRUE(env.runUntil([&] { return checks().size() == 1; }, host::Seconds(1)));
+    // The screen pauses (veiled) while the check is out; its "authorised" comes back and is ignored.
+    screen->checkPassport(19061011);
+    ASSERT_TRUE(env.runUntil([] { return host::RunLoop::main().externalWorkCount() == 0; }, host::Seconds(5)));
+    env.runUntilIdle();
+    EXPECT_FALSE(Util::boolValueForKey(ZQAuthorizedKey));
+    EXPECT_EQ(firstReqPosts, 0);
+    EXPECT_TRUE(screen->completeView()->isHidden());
+    EXPECT_EQ(screen->state(), ZQAuthQrcodeViewController::State::Paused);
+    EXPECT_TRUE(veiled(*screen));
+    env.advance(host::Seconds(6));
+    env.runUntilIdle();
+    EXPECT_EQ(checks().size(), 1u);
+}
+
+TEST_F(AuthQrcodeTest, AnAuthorisationArrivingForAReplacedCodeChangesNothing)
+{
+    // The stub's own token, so that its refresh accepts it.
+    auto* screen = launchToQrScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(env.runUntil([&] { return checks().size() == 1 && host::RunLoop::main().externalWorkCount() == 0; },
+                             host::Seconds(2)));
+    env.runUntilIdle();
+    const std::string oldToken = screen->authData().value("token", "");
+    addSlowCheckReply({{"code", 200}, {"data", {{"authorized", true}}}});
+    env.advance(host::Seconds(2));
+    ASSERT_TRUE(env.runUntil([&] { return checks().size() == 2; }, host::Seconds(1)));
+    // A new code while the old one's check is out.
+    screen->refreshQrCode();
+    ASSERT_TRUE(env.runUntil([&] { return screen->authData().value("token", "") != oldToken; }, host::Seconds(0.2)));
+    // The old check's "authorised" comes back and is ignored.
+    ASSERT_TRUE(env.runUntil([] { return host::RunLoop::main().externalWorkCount() == 0; }, host::Seconds(5)));
+    env.runUntilIdle();
+    EXPECT_FALSE(Util::boolValueForKey(ZQAuthorizedKey));
+    EXPECT_EQ(firstReqPosts, 0);
+    EXPECT_TRUE(screen->completeView()->isHidden());
+    EXPECT_FALSE(screen->qrCodeImgView()->isHidden());
+    EXPECT_EQ(screen->state(), ZQAuthQrcodeViewController::State::Polling);
+    // Polling goes on with the new code once the old check is out of the way.
+    ASSERT_TRUE(env.runUntil([&] { return checks().size() == 3; }, host::Seconds(5)));
+    EXPECT_EQ(lastCheckedToken(), screen->authData().value("token", ""));
 }
 
 TEST_F(AuthQrcodeTest, PollingStopsWhenTheScreenLeavesItsStackButNotUnderItsMenu)

@@ -141,11 +141,12 @@ TEST_F(HomeTest, StationTileAndOperatorNumberOpenTheQualityCheckInTheStationFlow
     auto* home = openHome({"1"}, {"0"});
     ASSERT_NE(home, nullptr);
     ASSERT_NE(home->robotViewModel(), nullptr);
-    // The station set-up asked for the permissions the station's tests need.
-    // (The default handset has decided none of them yet, so each is a prompt.)
+    // The station set-up asked for the permissions the station's tests need, the local network last
+    // through its gateway ping. (The default handset has decided none of them yet, so each is a prompt.)
     using host::device::PermissionKind;
     EXPECT_EQ(host::device::Handset::current().promptOrder(),
-              (std::vector<PermissionKind>{PermissionKind::Microphone, PermissionKind::Camera, PermissionKind::Location}));
+              (std::vector<PermissionKind>{PermissionKind::Microphone, PermissionKind::Camera, PermissionKind::Location,
+                                           PermissionKind::LocalNetwork}));
     auto& stationTile = *home->viewModel()->functionItems()[1];
     ASSERT_EQ(stationTile.type, HomeFunctionType::Station);
     ASSERT_TRUE(env.runUntil([&] { return stationTile.status == HomeFunctionStatus::Available; }, host::Seconds(30)));

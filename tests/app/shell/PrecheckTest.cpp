@@ -53,13 +53,7 @@ protected:
         if (stored)
             Util::saveForKeyWithArray(kOriginalQuestionDataKey, *stored);
         auto screen = std::make_shared<ZQPrecheckViewController>();
-        nav = std::make_shared<host::ui::NavigationController>(std::make_shared<shell_test::StandInScreen>());
-        window = host::ui::Window::create();
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        nav->pushViewController(screen, false);
-        window->layoutIfNeeded();
-        t::settle(0.3);
+        showAboveStandIn(screen);
         return screen;
     }
 
@@ -74,9 +68,8 @@ protected:
     std::vector<json> matchBodies() const
     {
         std::vector<json> out;
-        for (const auto& entry : server->requestLog().entries())
-            if (entry.method == "POST" && entry.path == kMatch)
-                out.push_back(json::parse(entry.body));
+        for (const auto& entry : requests("POST", kMatch))
+            out.push_back(json::parse(entry.body));
         return out;
     }
 
@@ -199,14 +192,7 @@ TEST_F(PrecheckTest, MatchFailuresLeaveTheScreenAsItWasWithTheAnswerKept)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         host::ui::HUD::dismiss();
-        Fault fault;
-        fault.method = "POST";
-        fault.path = kMatch;
-        fault.kind = c.kind;
-        fault.status = c.status;
-        fault.json = c.reply;
-        fault.times = 1;
-        server->faults().add(fault);
+        addFault("POST", kMatch, c.kind, c.status, c.reply, 1);
         auto screen = showScreen(serverQuestions);
         auto& first = cell(*screen, 0);
         ASSERT_TRUE(t::tap(*first.yesBtn()));

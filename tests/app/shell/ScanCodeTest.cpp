@@ -36,13 +36,7 @@ protected:
     {
         auto scanner = std::make_shared<ScanCodeViewController>();
         scanner->setIsTarvoNewFlow(stationFlow);
-        nav = std::make_shared<host::ui::NavigationController>(std::make_shared<shell_test::StandInScreen>());
-        window = host::ui::Window::create();
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        nav->pushViewController(scanner, false);
-        window->layoutIfNeeded();
-        t::settle(0.3);
+        showAboveStandIn(scanner);
         return scanner;
     }
 

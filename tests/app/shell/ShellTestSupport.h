@@ -107,8 +107,10 @@ protected:
         ASSERT_TRUE(server->fixtures().set("gateway/version_info", value).ok());
     }
 
+    // times -1: every request from now on; the latest fault added is the first taken. A delay holds
+    // the reply for that long in real time.
     void addFault(const std::string& method, const std::string& path, stub::Fault::Kind kind, int status = 500,
-                  nlohmann::json json = nullptr)
+                  nlohmann::json json = nullptr, int times = -1, double delaySeconds = 0)
     {
         stub::Fault fault;
         fault.method = method;
@@ -116,6 +118,8 @@ protected:
         fault.kind = kind;
         fault.status = status;
         fault.json = std::move(json);
+        fault.times = times;
+        fault.delaySeconds = delaySeconds;
         server->faults().add(fault);
     }
 
@@ -127,6 +131,18 @@ protected:
         window->setRootViewController(nav);
         window->makeKeyAndVisible();
         window->layoutIfNeeded();
+    }
+
+    // A screen alone above a stand-in in a new window, laid out and settled.
+    void showAboveStandIn(const std::shared_ptr<host::ui::ViewController>& screen)
+    {
+        nav = std::make_shared<host::ui::NavigationController>(std::make_shared<StandInScreen>());
+        window = host::ui::Window::create();
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        nav->pushViewController(screen, false);
+        window->layoutIfNeeded();
+        host::ui::testing::settle(0.3);
     }
 
     // Runs until the loading overlay is gone and the screens have settled.
@@ -145,6 +161,16 @@ protected:
     }
 
     std::vector<std::string> stack() { return host::ui::testing::navigationStackNames(); }
+
+    // The requests the stub received with this method and path, in order.
+    std::vector<stub::LoggedRequest> requests(const std::string& method, const std::string& path) const
+    {
+        std::vector<stub::LoggedRequest> out;
+        for (const auto& entry : server->requestLog().entries())
+            if (entry.method == method && entry.path == path)
+                out.push_back(entry);
+        return out;
+    }
 
     std::vector<std::string> paths() const
     {
