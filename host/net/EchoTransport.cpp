@@ -373,9 +373,12 @@ ErrorOr<std::unique_ptr<UdpEchoResponder>> UdpEchoResponder::start(const std::st
                 std::uint16_t sum = EchoTransport::checksum(buffer, static_cast<std::size_t>(n));
                 buffer[2] = static_cast<std::uint8_t>(sum >> 8);
                 buffer[3] = static_cast<std::uint8_t>(sum);
+                // Counted before it goes: the asker may hear the reply, and read the count, before
+                // sendto has returned here.
+                ++impl->answered;
                 if (::sendto(reader->descriptor.native_handle(), buffer, static_cast<std::size_t>(n), 0,
-                             reinterpret_cast<sockaddr*>(&from), fromLength) >= 0)
-                    ++impl->answered;
+                             reinterpret_cast<sockaddr*>(&from), fromLength) < 0)
+                    --impl->answered;
             }
         }
     };
