@@ -1,7 +1,7 @@
 // Cost of reading codes out of a camera frame: a 1280 x 720 frame of the simulated camera's scene (with
 // one Code 128 badge held before it, and with none) through the metadata output's scan, against zbar
-// alone on the same picture already in grey. The scan turns the frame to grey first; the two should
-// stay within a few tenths of each other.
+// alone on the same picture already in grey. The scan turns the frame to grey first (one vectorised
+// pass into a buffer kept between frames); it should take at most 1.2 times zbar's time.
 #include "host/device/HandsetCapture.h"
 #include "host/media/CaptureMetadataOutput.h"
 #include "host/media/CaptureScene.h"

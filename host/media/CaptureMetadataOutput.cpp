@@ -5,8 +5,36 @@
 using namespace zbar; // the C interface lives in this namespace when included from C++
 
 #include <algorithm>
+#include <memory>
 
 namespace host::media {
+
+namespace {
+
+// The frame's luma, for zbar, in a buffer of the calling thread kept from frame to frame: a frame of
+// the size before costs no allocation and no zero fill, only the one pass that writes every byte.
+// Row by row with plain indexing, so that the compiler turns the loop into vector code (this file
+// is built with -O3 for it).
+const std::uint8_t* greyPicture(const std::uint8_t* bgra, int width, int height, int stride)
+{
+    thread_local std::unique_ptr<std::uint8_t[]> buffer;
+    thread_local std::size_t capacity = 0;
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (capacity < size) {
+        buffer.reset(new std::uint8_t[size]);
+        capacity = size;
+    }
+    std::uint8_t* grey = buffer.get();
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* __restrict row = bgra + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+        std::uint8_t* __restrict out = grey + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int x = 0; x < width; ++x)
+            out[x] = static_cast<std::uint8_t>((row[4 * x + 2] * 77 + row[4 * x + 1] * 150 + row[4 * x] * 29) >> 8);
+    }
+    return grey;
+}
+
+} // namespace
 
 void CaptureMetadataOutput::setMetadataObjectsDelegate(std::weak_ptr<CaptureMetadataOutputObjectsDelegate> delegate,
                                                        std::shared_ptr<DispatchQueue> queue)
@@ -58,15 +86,7 @@ std::vector<MetadataObject> CaptureMetadataOutput::scan(const std::uint8_t* bgra
     std::vector<MetadataObject> found;
     if (!bgra || width <= 0 || height <= 0)
         return found;
-    std::vector<std::uint8_t> grey(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = bgra + static_cast<std::size_t>(y) * stride;
-        for (int x = 0; x < width; ++x) {
-            const std::uint8_t* p = row + x * 4;
-            grey[static_cast<std::size_t>(y) * width + x] =
-                static_cast<std::uint8_t>((p[2] * 77 + p[1] * 150 + p[0] * 29) >> 8);
-        }
-    }
+    const std::uint8_t* grey = greyPicture(bgra, width, height, stride);
     zbar_image_scanner_t* scanner = zbar_image_scanner_create();
     zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
     zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
@@ -75,7 +95,7 @@ std::vector<MetadataObject> CaptureMetadataOutput::scan(const std::uint8_t* bgra
     zbar_image_t* image = zbar_image_create();
     zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
     zbar_image_set_size(image, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    zbar_image_set_data(image, grey.data(), grey.size(), nullptr);
+    zbar_image_set_data(image, grey, static_cast<unsigned long>(width) * static_cast<unsigned long>(height), nullptr);
     if (zbar_scan_image(scanner, image) > 0) {
         for (const zbar_symbol_t* s = zbar_image_first_symbol(image); s; s = zbar_symbol_next(s)) {
             MetadataObject o;
