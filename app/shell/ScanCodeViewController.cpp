@@ -116,6 +116,19 @@ const std::vector<std::string>& ScanCodeViewController::allMetadataObjTypes()
     return types;
 }
 
+std::vector<std::string> ScanCodeViewController::offeredMetadataObjTypes(const host::media::CaptureMetadataOutput& output)
+{
+    const auto available = output.availableMetadataObjectTypes();
+    std::vector<std::string> kept;
+    for (const auto& type : allMetadataObjTypes()) {
+        if (std::find(available.begin(), available.end(), type) != available.end())
+            kept.push_back(type);
+        else
+            LOG_INFO("不支持此类型：{}", type);
+    }
+    return kept;
+}
+
 void ScanCodeViewController::viewDidLoad()
 {
     ZQBaseViewController::viewDidLoad();
@@ -173,14 +186,7 @@ void ScanCodeViewController::capture()
     m_qrVideoPreviewLayer->setBackgroundColor(Color::black());
     view()->layer()->addSublayer(m_qrVideoPreviewLayer);
 
-    const auto available = m_output->availableMetadataObjectTypes();
-    m_metadataObjTypes.clear();
-    for (const auto& type : allMetadataObjTypes()) {
-        if (std::find(available.begin(), available.end(), type) != available.end())
-            m_metadataObjTypes.push_back(type);
-        else
-            LOG_INFO("不支持此类型：{}", type);
-    }
+    m_metadataObjTypes = offeredMetadataObjTypes(*m_output);
     m_output->setMetadataObjectTypes(m_metadataObjTypes);
 }
 
@@ -446,15 +452,7 @@ void ScanCodeViewController::setupSessionOutput()
         m_qrSession->addOutput(output);
         m_output = output;
     }
-    const auto available = output->availableMetadataObjectTypes();
-    std::vector<std::string> kept;
-    for (const auto& type : allMetadataObjTypes()) {
-        if (std::find(available.begin(), available.end(), type) != available.end())
-            kept.push_back(type);
-        else
-            LOG_INFO("不支持此类型：{}", type);
-    }
-    output->setMetadataObjectTypes(kept);
+    output->setMetadataObjectTypes(offeredMetadataObjTypes(*output));
     output->setMetadataObjectsDelegate(
         std::weak_ptr<host::media::CaptureMetadataOutputObjectsDelegate>(sharedAs<ScanCodeViewController>()),
         nullptr);

@@ -48,6 +48,9 @@ public:
 
     // The 13 symbologies asked for, in order.
     static const std::vector<std::string>& allMetadataObjTypes();
+    // The symbologies of allMetadataObjTypes, in that order, that the output offers; each one it does
+    // not offer is logged.
+    static std::vector<std::string> offeredMetadataObjTypes(const host::media::CaptureMetadataOutput& output);
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

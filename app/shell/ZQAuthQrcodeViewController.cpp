@@ -8,6 +8,7 @@
 #include "app/sharedui/ColorCategory.h"
 #include "app/sharedui/ColorfulImage.h"
 #include "app/sharedui/HUDCategory.h"
+#include "app/sharedui/ViewControllerCategory.h"
 #include "app/shell/ShellNotifications.h"
 #include "app/shell/StartupFailureScreen.h"
 #include "host/foundation/Log.h"
@@ -120,17 +121,13 @@ void ZQAuthQrcodeViewController::viewDidAppear(bool animated)
 {
     ZQBaseViewController::viewDidAppear(animated);
     // Only the flow leaves this screen.
-    if (auto* nav = navigationController())
-        if (auto* swipe = nav->interactivePopGestureRecognizer())
-            swipe->setEnabled(false);
+    ViewControllerCategory::setSwipeBackEnabled(*this, false);
 }
 
 void ZQAuthQrcodeViewController::viewWillDisappear(bool animated)
 {
     ZQBaseViewController::viewWillDisappear(animated);
-    if (auto* nav = navigationController())
-        if (auto* swipe = nav->interactivePopGestureRecognizer())
-            swipe->setEnabled(true);
+    ViewControllerCategory::setSwipeBackEnabled(*this, true);
 }
 
 void ZQAuthQrcodeViewController::viewDidDisappear(bool animated)

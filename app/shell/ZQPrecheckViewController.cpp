@@ -5,6 +5,7 @@
 #include "app/request/ZQPrecheckMatchApi.h"
 #include "app/sharedui/AlertViewTool.h"
 #include "app/sharedui/ColorCategory.h"
+#include "app/sharedui/ViewControllerCategory.h"
 #include "app/shell/ShellNotifications.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/NotificationCenter.h"
@@ -42,17 +43,13 @@ void ZQPrecheckViewController::viewDidLoad()
 void ZQPrecheckViewController::viewDidAppear(bool animated)
 {
     ZQBaseUIViewController::viewDidAppear(animated);
-    if (auto* nav = navigationController())
-        if (auto* swipe = nav->interactivePopGestureRecognizer())
-            swipe->setEnabled(false);
+    ViewControllerCategory::setSwipeBackEnabled(*this, false);
 }
 
 void ZQPrecheckViewController::viewWillDisappear(bool animated)
 {
     ZQBaseUIViewController::viewWillDisappear(animated);
-    if (auto* nav = navigationController())
-        if (auto* swipe = nav->interactivePopGestureRecognizer())
-            swipe->setEnabled(true);
+    ViewControllerCategory::setSwipeBackEnabled(*this, true);
 }
 
 // ---- data ----

@@ -2,11 +2,12 @@
 
 #include "app/core/DataManager.h"
 #include "app/core/Util.h"
-#include "app/shell/ZQModelFeedbackController.h"
 #include "app/sharedui/ColorCategory.h"
+#include "app/sharedui/ViewControllerCategory.h"
 #include "app/sharedui/ZQAssistButton.h"
 #include "app/sharedui/ZQBundle.h"
 #include "app/sharedui/ZQButton.h"
+#include "app/shell/ZQModelFeedbackController.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/ProcessExit.h"
 #include "host/foundation/Value.h"
@@ -146,15 +147,13 @@ void ZQSelectModelController::bind()
 void ZQSelectModelController::viewWillAppear(bool animated)
 {
     ZQBaseViewController::viewWillAppear(animated);
-    if (auto* nav = navigationController(); nav && nav->interactivePopGestureRecognizer())
-        nav->interactivePopGestureRecognizer()->setEnabled(false);
+    ViewControllerCategory::setSwipeBackEnabled(*this, false);
 }
 
 void ZQSelectModelController::viewWillDisappear(bool animated)
 {
     ZQBaseViewController::viewWillDisappear(animated);
-    if (auto* nav = navigationController(); nav && nav->interactivePopGestureRecognizer())
-        nav->interactivePopGestureRecognizer()->setEnabled(true);
+    ViewControllerCategory::setSwipeBackEnabled(*this, true);
 }
 
 void ZQSelectModelController::backButtonEvent(Control&)
