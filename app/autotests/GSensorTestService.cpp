@@ -12,12 +12,12 @@ GSensorTestService::GSensorTestService() = default;
 // Releasing the motion manager stops its updates; the token ends the observation.
 GSensorTestService::~GSensorTestService() = default;
 
-void GSensorTestService::schedule(std::string name, host::Seconds delay, void (GSensorTestService::*method)())
+void GSensorTestService::schedule(std::string name, host::Seconds delay, void (*method)(GSensorTestService&))
 {
     std::weak_ptr<GSensorTestService> weak = std::static_pointer_cast<GSensorTestService>(shared_from_this());
     host::RunLoop::main().performAfterDelay(this, std::move(name), delay, [weak, method] {
         if (auto self = weak.lock())
-            ((*self).*method)();
+            method(*self);
     });
 }
 
@@ -28,7 +28,7 @@ void GSensorTestService::startTest()
     initMotionManager();
     if (!mIsRemotePCTriggerTheTest()) {
         schedule("testFailed", host::Seconds(kNoMovementTimeout),
-                 static_cast<void (GSensorTestService::*)()>(&GSensorTestService::testFailed));
+                 [](GSensorTestService& s) { s.testFailed(); });
         return;
     }
     // The station's operations have no meaning for this test: they are logged and change nothing.
@@ -71,7 +71,7 @@ void GSensorTestService::sample(const host::device::Vector3& a)
     if (!mIsRemotePCTriggerTheTest()) {
         if (!mHasGotResult && sum > kMovementThreshold) {
             schedule("testPass", DataManager::delayOfNeedful(),
-                     static_cast<void (GSensorTestService::*)()>(&GSensorTestService::testPass));
+                     [](GSensorTestService& s) { s.testPass(); });
             host::RunLoop::main().cancelPerforms(this, "testFailed");
         }
         return;

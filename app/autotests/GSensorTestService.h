@@ -37,7 +37,7 @@ public:
 
 private:
     void sample(const host::device::Vector3& acceleration);
-    void schedule(std::string name, host::Seconds delay, void (GSensorTestService::*method)());
+    void schedule(std::string name, host::Seconds delay, void (*method)(GSensorTestService&));
 
     std::unique_ptr<host::device::MotionManager> m_motionManager;
     bool m_hasGotData = false;

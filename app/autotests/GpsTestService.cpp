@@ -33,12 +33,12 @@ GpsTestService::GpsTestService() = default;
 // Releasing the location manager stops its updates; the observer token ends the observation.
 GpsTestService::~GpsTestService() = default;
 
-void GpsTestService::schedule(std::string name, host::Seconds delay, void (GpsTestService::*method)())
+void GpsTestService::schedule(std::string name, host::Seconds delay, void (*method)(GpsTestService&))
 {
     std::weak_ptr<GpsTestService> weak = std::static_pointer_cast<GpsTestService>(shared_from_this());
     host::RunLoop::main().performAfterDelay(this, std::move(name), delay, [weak, method] {
         if (auto self = weak.lock())
-            ((*self).*method)();
+            method(*self);
     });
 }
 
@@ -57,7 +57,7 @@ void GpsTestService::checkNow()
 {
     const int old = mRetryCount++;
     if (old >= kMaxChecks) {
-        schedule("testFailed", DataManager::delayOfNeedful(), static_cast<void (GpsTestService::*)()>(&GpsTestService::testFailed));
+        schedule("testFailed", DataManager::delayOfNeedful(), [](GpsTestService& s) { s.testFailed(); });
         return;
     }
     if (Util::boolValueForKey(kGpsConfigFromEnterForegroundKey))
@@ -102,7 +102,7 @@ void GpsTestService::locationManagerDidUpdateLocations(LocationManager&, const s
     const auto& fix = locations.back();
     if (fix.verticalAccuracy < 0 || fix.horizontalAccuracy < 0)
         return;
-    schedule("testPass", DataManager::delayOfNeedful(), static_cast<void (GpsTestService::*)()>(&GpsTestService::testPass));
+    schedule("testPass", DataManager::delayOfNeedful(), [](GpsTestService& s) { s.testPass(); });
 }
 
 void GpsTestService::locationManagerDidChangeAuthorizationStatus(LocationManager& manager, int status)
@@ -113,7 +113,7 @@ void GpsTestService::locationManagerDidChangeAuthorizationStatus(LocationManager
         manager.setDelegate(std::static_pointer_cast<GpsTestService>(shared_from_this()));
         manager.startUpdatingLocation();
     } else if (status != host::device::kPermissionNotDetermined) {
-        schedule("testFailed", DataManager::delayOfNeedful(), static_cast<void (GpsTestService::*)()>(&GpsTestService::testFailed));
+        schedule("testFailed", DataManager::delayOfNeedful(), [](GpsTestService& s) { s.testFailed(); });
     }
 }
 

@@ -44,7 +44,7 @@ public:
     static constexpr int kMaxChecks = 4;
 
 private:
-    void schedule(std::string name, host::Seconds delay, void (GpsTestService::*method)());
+    void schedule(std::string name, host::Seconds delay, void (*method)(GpsTestService&));
     void dismissAlerts();
     void present(const std::shared_ptr<host::ui::AlertController>& alert);
     std::shared_ptr<host::ui::AlertController> makeAlert(const std::string& message, const std::string& first,

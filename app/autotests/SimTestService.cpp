@@ -28,12 +28,12 @@ SimTestService::SimTestService() = default;
 // Scheduled checks hold the service weakly: they lapse with it.
 SimTestService::~SimTestService() = default;
 
-void SimTestService::schedule(std::string name, void (SimTestService::*method)())
+void SimTestService::schedule(std::string name, void (*method)(SimTestService&))
 {
     std::weak_ptr<SimTestService> weak = std::static_pointer_cast<SimTestService>(shared_from_this());
     host::RunLoop::main().performAfterDelay(this, std::move(name), DataManager::delayOfNeedful(), [weak, method] {
         if (auto self = weak.lock())
-            ((*self).*method)();
+            method(*self);
     });
 }
 
@@ -57,14 +57,14 @@ void SimTestService::refreshStatus()
 {
     ++mRetryCount;
     if (checkSimStatus()) {
-        schedule("testPass", &SimTestService::testPass);
+        schedule("testPass", [](SimTestService& s) { s.testPass(); });
         host::RunLoop::main().cancelPerforms(this, "testFailed");
         return;
     }
     if (mRetryCount < kMaxRetryCount)
-        schedule("refreshStatus", &SimTestService::refreshStatus);
+        schedule("refreshStatus", [](SimTestService& s) { s.refreshStatus(); });
     else
-        schedule("testFailed", &SimTestService::testFailed);
+        schedule("testFailed", [](SimTestService& s) { s.testFailed(); });
 }
 
 bool SimTestService::checkSimStatus()

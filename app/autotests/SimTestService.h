@@ -34,5 +34,5 @@ public:
                                                                 "support_network_ctcc"};
 
 private:
-    void schedule(std::string name, void (SimTestService::*method)());
+    void schedule(std::string name, void (*method)(SimTestService&));
 };

@@ -12,19 +12,23 @@ struct MainQueueHolder {
     MainQueue queue;
 };
 struct GlobalQueueHolder {
-    explicit GlobalQueueHolder(AppEnvironment& env) : queue(env.clockPtr(), &env.mainLoop())
+    explicit GlobalQueueHolder(AppEnvironment& env) : queue(std::make_shared<GlobalQueue>(env.clockPtr(), &env.mainLoop()))
     {
-        // The holder is never reset alone: it lives until the environment's singletons go, which is
-        // after the quiesce steps have run.
-        env.addQuiesceStep([this] { queue.shutdown(); });
+        // Threads that first ask for the global queue at the same time each make a holder, and the
+        // environment keeps one: the step of a holder let go of at once must not outlive it.
+        std::weak_ptr<GlobalQueue> weak = queue;
+        env.addQuiesceStep(queue, [weak] {
+            if (auto q = weak.lock())
+                q->shutdown();
+        });
     }
-    GlobalQueue queue;
+    std::shared_ptr<GlobalQueue> queue;
 };
 } // namespace
 
 DispatchQueue& DispatchQueue::main() { return AppEnvironment::current().singleton<MainQueueHolder>().queue; }
 
-DispatchQueue& DispatchQueue::global() { return AppEnvironment::current().singleton<GlobalQueueHolder>().queue; }
+DispatchQueue& DispatchQueue::global() { return *AppEnvironment::current().singleton<GlobalQueueHolder>().queue; }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::createSerial(std::string label)
 {
@@ -44,15 +48,17 @@ std::shared_ptr<DispatchQueue> DispatchQueue::createSerial(std::string label)
 }
 
 SerialQueue::SerialQueue(std::string label, std::shared_ptr<Clock> clock)
-    : m_label(std::move(label)), m_loop(std::make_unique<RunLoop>(std::move(clock), m_label))
+    : m_label(std::move(label)), m_loop(std::make_shared<RunLoop>(std::move(clock), m_label))
 {
     std::promise<std::thread::id> started;
     auto startedFuture = started.get_future();
-    m_thread = std::thread([this, &started] {
-        m_loop->bindToCurrentThread();
+    // The thread shares the loop: a queue whose last reference goes in one of its own tasks is
+    // destroyed on its thread, which then still finishes the loop's turn.
+    m_thread = std::thread([loop = m_loop, &started] {
+        loop->bindToCurrentThread();
         started.set_value(std::this_thread::get_id());
-        m_loop->run();
-        m_loop->unbindFromCurrentThread();
+        loop->run();
+        loop->unbindFromCurrentThread();
     });
     m_threadId = startedFuture.get();
 }

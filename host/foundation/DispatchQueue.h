@@ -71,7 +71,7 @@ public:
 
 private:
     std::string m_label;
-    std::unique_ptr<RunLoop> m_loop;
+    std::shared_ptr<RunLoop> m_loop;
     std::thread m_thread;
     std::thread::id m_threadId;
 };

@@ -9,6 +9,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 using host::Seconds;
 
@@ -308,6 +309,29 @@ TEST_F(RunLoopTest, SerialQueueRunsInOrder)
         EXPECT_EQ(order[i], i);
 }
 
+TEST_F(RunLoopTest, ASerialQueueLetGoOfInItsOwnTaskFinishesItsTurn)
+{
+    // Set when the queue's thread is done with the second task: run, or dropped with the loop.
+    struct SaysWhenGone {
+        std::shared_ptr<std::promise<void>> gone;
+        ~SaysWhenGone()
+        {
+            if (gone)
+                gone->set_value();
+        }
+    };
+    auto gone = std::make_shared<std::promise<void>>();
+    auto goneFuture = gone->get_future();
+    {
+        auto queue = host::DispatchQueue::createSerial("com.test.self");
+        auto* raw = queue.get();
+        // The queue's last reference goes inside its own first task.
+        raw->async([q = std::move(queue)]() mutable { q.reset(); });
+        raw->async([witness = std::make_shared<SaysWhenGone>(SaysWhenGone{std::move(gone)})] {});
+    }
+    EXPECT_EQ(goneFuture.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
 TEST_F(RunLoopTest, GroupNotifiesOnceAllWorkHasLeft)
 {
     auto group = host::DispatchGroup::create();
@@ -429,4 +453,28 @@ TEST(AppEnvironmentShutdownTest, WorkOnTheGlobalQueueEndsBeforeTheEnvironmentGoe
     EXPECT_TRUE(finished);
     EXPECT_TRUE(sawEnvironmentWhole);
     EXPECT_TRUE(LateSingleton::gone);
+}
+
+TEST(AppEnvironmentShutdownTest, TheGlobalQueueAskedForByManyThreadsAtOnceIsOneAndEndsOnce)
+{
+    host::ScopedAppEnvironment scoped;
+    constexpr int kThreads = 8;
+    std::vector<host::DispatchQueue*> seen(kThreads);
+    std::atomic<int> waiting{kThreads};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            // All ask at once, so that several make the queue before one is kept.
+            --waiting;
+            while (waiting > 0)
+                std::this_thread::yield();
+            seen[i] = &host::DispatchQueue::global();
+        });
+    for (auto& t : threads)
+        t.join();
+    for (int i = 1; i < kThreads; ++i)
+        EXPECT_EQ(seen[i], seen[0]);
+    // The ending stops the kept queue; the queues made and let go of meanwhile are no part of it
+    // (their stop ran on freed memory).
+    scoped.env().shutdown();
 }
