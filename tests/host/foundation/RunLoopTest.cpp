@@ -325,9 +325,13 @@ TEST_F(RunLoopTest, ASerialQueueLetGoOfInItsOwnTaskFinishesItsTurn)
     {
         auto queue = host::DispatchQueue::createSerial("com.test.self");
         auto* raw = queue.get();
-        // The queue's last reference goes inside its own first task.
-        raw->async([q = std::move(queue)]() mutable { q.reset(); });
-        raw->async([witness = std::make_shared<SaysWhenGone>(SaysWhenGone{std::move(gone)})] {});
+        // The queue's last reference goes inside its own task, with a second task waiting behind it.
+        auto witness = std::make_shared<SaysWhenGone>();
+        witness->gone = std::move(gone);
+        raw->async([q = std::move(queue), witness = std::move(witness)]() mutable {
+            q->async([witness = std::move(witness)] {});
+            q.reset();
+        });
     }
     EXPECT_EQ(goneFuture.wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
