@@ -3,6 +3,8 @@
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/FileManager.h"
 #include "host/graphics/GraphicsContext.h"
+#include "host/graphics/HtmlText.h"
+#include "host/graphics/TextLayout.h"
 
 #include <cctype>
 
@@ -209,6 +211,22 @@ void WebView::evaluateJavaScript(const std::string& script,
 
 void WebView::draw(GraphicsContext& gc, const Rect&) const
 {
+    // Without an engine that lays pages out, a page given as HTML shows its text as a reader would
+    // see it (blocks on lines of their own, bold headings), wrapped to the view, so that a picture of
+    // the screen shows what the page says; other loads show their title or address.
+    if (m_index >= 0 && !m_history[m_index].html.empty()) {
+        auto text = attributedStringFromHtml(m_history[m_index].html, Font::system(14));
+        if (!text.empty()) {
+            const Rect area = bounds().insetBy(8, 8);
+            TextLayout::Options options;
+            options.defaultColor = Color::darkGray();
+            options.maxWidth = area.size.width;
+            options.maxHeight = area.size.height;
+            options.lineBreakMode = LineBreakMode::WordWrapping;
+            gc.drawText(text, area, options);
+            return;
+        }
+    }
     std::string shown = title();
     if (shown.empty())
         shown = url();

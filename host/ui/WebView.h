@@ -2,7 +2,8 @@
 // A stand-in for the platform's web view. By default it has no browser engine: it records what it is
 // asked to load (requests, HTML strings, files), keeps the back/forward history, reports navigation
 // to its delegate on the next turn of the run loop (success unless a load handler says otherwise), and
-// evaluates scripts through a pluggable evaluator (none by default: scripts then fail).
+// evaluates scripts through a pluggable evaluator (none by default: scripts then fail). It draws the
+// text of a page it was given as HTML (blocks on lines of their own), else the title or address.
 //
 // A view told to use the browser engine (setUsesBrowserEngine, for the few pages that need real
 // pages and scripts) loads its requests and runs its scripts in headless Chromium (BrowserEngine),

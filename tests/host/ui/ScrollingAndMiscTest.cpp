@@ -4,6 +4,7 @@
 #include "host/foundation/TextEncoding.h"
 #include "host/ui/CollectionView.h"
 #include "host/ui/PageControl.h"
+#include "host/ui/Renderer.h"
 #include "host/ui/Screen.h"
 #include "host/ui/SegmentedControl.h"
 #include "host/ui/Slider.h"
@@ -144,6 +145,33 @@ public:
     void didFinishNavigation(WebView& w) override { events.push_back("finish " + w.url()); }
     void didFailNavigation(WebView& w, const std::string& e) override { events.push_back("fail " + e); }
 };
+
+TEST_F(MiscTest, WebViewDrawsTheTextOfAnHtmlPageOneBlockALine)
+{
+    // Counts the bands of rows with ink darker than the threshold: each paragraph of the page is a
+    // line of its own (the page's text is dark grey; an address or title is drawn lighter).
+    auto bands = [](const std::string& html, int threshold) {
+        auto web = std::make_shared<WebView>(Rect{0, 0, 300, 200});
+        web->loadHTMLString(html, "file:///bundle/");
+        auto image = Renderer::renderView(*web, 1, true);
+        int count = 0;
+        bool inBand = false;
+        for (int y = 0; y < image.height(); ++y) {
+            bool ink = false;
+            const std::uint8_t* row = image.data() + static_cast<std::size_t>(y) * image.stride();
+            for (int x = 0; x < image.width() && !ink; ++x)
+                ink = row[x * 4] < threshold && row[x * 4 + 1] < threshold && row[x * 4 + 2] < threshold;
+            count += ink && !inBand;
+            inBand = ink;
+        }
+        return count;
+    };
+    EXPECT_EQ(bands("<html><head><title>T</title><style>p{}</style></head><body><p>First</p><p>Second</p><p>Third</p>"
+                    "</body></html>", 128),
+              3);
+    // A page without words shows no text of its own.
+    EXPECT_EQ(bands("<html><body><script>var x = 1;</script></body></html>", 100), 0);
+}
 
 TEST_F(MiscTest, WebViewRecordsLoadsAndEvaluatesThroughItsEvaluator)
 {
