@@ -1,34 +1,27 @@
 #include "app/manualtests/FrontCameraTestViewController.h"
 
 #include "app/core/DataManager.h"
-#include "app/core/ImageCategory.h"
 #include "app/core/JsonModel.h"
 #include "app/core/StationNotifications.h"
 #include "app/core/StationReply.h"
 #include "app/core/Util.h"
-#include "app/request/OSSUploadManager.h"
 #include "app/request/UploadImageResultModel.h"
 #include "app/request/ZQDownloader.h"
 #include "app/sharedui/OutlineButton.h"
 #include "app/sharedui/StringCategoryAdditions.h"
 #include "app/sharedui/ZQBundle.h"
 #include "app/station/ZQFileManager.h"
-#include "app/telemetry/ZQSensorManager.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/DispatchQueue.h"
+#include "host/foundation/FileManager.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/UserDefaults.h"
 #include "host/foundation/Value.h"
 #include "host/graphics/Font.h"
-#include "host/graphics/ImageCodec.h"
 #include "host/ui/ConstraintMaker.h"
 #include "host/ui/Screen.h"
 #include "host/ui/ShapeLayer.h"
 #include "host/ui/Touch.h"
-
-#include <fmt/format.h>
-
-#include <fstream>
 
 using namespace host::ui;
 using host::media::CaptureDevice;
@@ -41,43 +34,9 @@ namespace {
 constexpr int kOpStopRecording = 1007;
 constexpr int kOpTakePhoto = 1009;
 constexpr int kOpRecordVideo = 1011;
-constexpr std::size_t kLargestPlainPhoto = 0x1dfff;
 constexpr std::int64_t kLongestClip = 30;
 
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 } // namespace
-
-class FrontCameraTestViewController::Recorder : public host::media::CaptureFileOutputRecordingDelegate {
-public:
-    explicit Recorder(std::weak_ptr<host::Object> screen) : m_screen(std::move(screen)) {}
-    void captureOutputDidStartRecording(host::media::CaptureMovieFileOutput&, const std::filesystem::path&) override
-    {
-        auto weak = m_screen;
-        host::DispatchQueue::main().async([weak] {
-            if (auto self = std::dynamic_pointer_cast<FrontCameraTestViewController>(weak.lock()))
-                self->recordingStarted();
-        });
-    }
-    void captureOutputDidFinishRecording(host::media::CaptureMovieFileOutput&, const std::filesystem::path& path,
-                                         const host::Error*) override
-    {
-        auto weak = m_screen;
-        host::DispatchQueue::main().async([weak, path] {
-            if (auto self = std::dynamic_pointer_cast<FrontCameraTestViewController>(weak.lock()))
-                self->recordingFinished(path);
-        });
-    }
-
-private:
-    std::weak_ptr<host::Object> m_screen;
-};
 
 FrontCameraTestViewController::FrontCameraTestViewController() = default;
 FrontCameraTestViewController::~FrontCameraTestViewController() = default;
@@ -223,11 +182,7 @@ void FrontCameraTestViewController::layoutSubviews()
 {
     if (m_previewLayer || !m_placeHolder || !m_session)
         return;
-    m_previewLayer = CaptureVideoPreviewLayer::create(m_session);
-    m_previewLayer->setFrame(m_placeHolder->bounds());
-    m_previewLayer->setVideoGravity(host::media::VideoGravity::ResizeAspectFill);
-    m_placeHolder->layer()->insertSublayer(m_previewLayer, 0);
-    m_placeHolder->layer()->setMasksToBounds(true);
+    m_previewLayer = CameraCapture::attachPreview(*m_placeHolder, m_session);
 }
 
 // ---- Session ----
@@ -251,8 +206,7 @@ void FrontCameraTestViewController::initialSession()
         m_videoInput = input.value();
         m_session->addInput(m_videoInput);
     }
-    auto still = host::media::CaptureStillImageOutput::create();
-    still->setOutputSettingsCodecJpeg();
+    auto still = CameraCapture::jpegStillOutput();
     if (m_session->canAddOutput(still)) {
         m_session->addOutput(still);
         m_stillOutput = still;
@@ -346,51 +300,23 @@ void FrontCameraTestViewController::testPassSel()
 
 void FrontCameraTestViewController::takePhoto()
 {
-    auto connection = m_stillOutput ? m_stillOutput->videoConnection() : nullptr;
-    if (!connection) {
-        LOG_ERROR("可能是相机坏了");
-        // As the rear camera screen does: the collection learns of phones whose camera gives nothing.
-        const auto channel = DataManager::sharedInstance().getChannelName();
-        const auto imei = Util::deStringValueForKey("IMEI");
-        const auto sn = Util::deStringValueForKey("SERIAL");
-        ZQSensorManager::shareManager().trackEventWithName(
-            "hitNoCapture", nlohmann::json{{"channel", channel.value_or("unknown")},
-                                          {"imei", Util::isEmpty(imei) ? std::string("unknown") : *imei},
-                                          {"sn", sn.value_or("unknown")}});
-        return;
-    }
-    connection->setVideoOrientation(host::media::CaptureVideoOrientation::Portrait);
-    m_stillOutput->captureStillImageAsynchronously(connection, [](host::media::SampleBufferPtr still, const host::Error*) {
-        if (!still || !still->jpegData())
-            return;
-        auto data = *still->jpegData();
-        host::DispatchQueue::main().async([data = std::move(data)]() mutable {
-            if (data.size() > kLargestPlainPhoto) {
-                if (auto image = host::ui::imageFromData(data))
-                    data = ImageCategory::compressImage(*image, 100);
+    const bool taken = CameraCapture::takeVerdictPhoto(m_stillOutput, kTestKey, [](const std::string& result) {
+        // The storage client answers on its own thread; the results list is written on main.
+        host::DispatchQueue::main().async([result] {
+            auto model = JsonModel::fromJsonString<UploadImageResultModel>(result);
+            if (!model.ok()) {
+                LOG_ERROR("UploadImageResultModel error = {}", model.error().reason);
+            } else if (auto url = (*model)->acceptedUrl()) {
+                DataManager::sharedInstance().updateScreenshotWithAppCode(kTestKey, *url, 1);
+            } else {
+                LOG_ERROR("信号图片url错误:{}", result);
             }
-            const double millis = host::AppEnvironment::current().clock().secondsSince1970() * 1000.0;
-            const std::string name = StringCategoryAdditions::generateUuidString() + fmt::format("_{:.0f}.jpg", millis);
-            OSSUploadManager::create()->uploadToALiData(
-                std::move(data), name, kTestKey,
-                [](const std::string& result) {
-                    // The storage client answers on its own thread; the results list is written on main.
-                    host::DispatchQueue::main().async([result] {
-                        auto model = JsonModel::fromJsonString<UploadImageResultModel>(result);
-                        if (!model.ok()) {
-                            LOG_ERROR("UploadImageResultModel error = {}", model.error().reason);
-                        } else if (auto url = (*model)->acceptedUrl()) {
-                            DataManager::sharedInstance().updateScreenshotWithAppCode(kTestKey, *url, 1);
-                        } else {
-                            LOG_ERROR("信号图片url错误:{}", result);
-                        }
-                        host::UserDefaults::standard().setString("OSSFrontCameraImageUrl", result);
-                        host::UserDefaults::standard().synchronize();
-                    });
-                },
-                nullptr);
+            host::UserDefaults::standard().setString("OSSFrontCameraImageUrl", result);
+            host::UserDefaults::standard().synchronize();
         });
     });
+    if (!taken)
+        LOG_ERROR("可能是相机坏了");
 }
 
 // ---- Files ----
@@ -527,8 +453,17 @@ void FrontCameraTestViewController::startRecordClick()
         return;
     }
     LOG_INFO("开始录制视频 startRecordClick");
+    std::weak_ptr<host::Object> weak = weak_from_this();
     if (!m_recorder)
-        m_recorder = std::make_shared<Recorder>(weak_from_this());
+        m_recorder = std::make_shared<CameraCapture::Recorder>(
+            [weak] {
+                if (auto self = std::dynamic_pointer_cast<FrontCameraTestViewController>(weak.lock()))
+                    self->recordingStarted();
+            },
+            [weak](const std::filesystem::path& path) {
+                if (auto self = std::dynamic_pointer_cast<FrontCameraTestViewController>(weak.lock()))
+                    self->recordingFinished(path);
+            });
     m_movieOutput->startRecording(createVideoFilePath(), m_recorder);
 }
 
@@ -554,7 +489,7 @@ void FrontCameraTestViewController::stopRecord()
 
 void FrontCameraTestViewController::recordingFinished(const std::filesystem::path& path)
 {
-    auto data = readWholeFile(path);
+    auto data = host::FileManager::readData(path);
     auto url = data ? saveFile(*data, "mp4") : std::nullopt;
     int result = 1;
     if (!url) {

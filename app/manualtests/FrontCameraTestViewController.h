@@ -5,6 +5,7 @@
 // itself at the 31st second), reporting with each video how hard the phone was shaken meanwhile.
 // Capture callbacks hop to the main queue, where the screen's state lives.
 #include "app/core/AppBaseViewController.h"
+#include "app/manualtests/CameraCapture.h"
 #include "app/manualtests/CameraTopBar.h"
 #include "app/manualtests/ZQCameraShake.h"
 #include "host/foundation/Timer.h"
@@ -67,9 +68,6 @@ public:
     std::size_t focusSquares() const;
 
 private:
-    class Recorder;
-    friend class Recorder;
-
     void initialSession();
     void setupRecordVideo();
     void layoutSubviews();
@@ -87,7 +85,7 @@ private:
     std::shared_ptr<host::media::CaptureStillImageOutput> m_stillOutput;
     std::shared_ptr<host::media::CaptureMovieFileOutput> m_movieOutput;
     std::shared_ptr<host::ui::CaptureVideoPreviewLayer> m_previewLayer;
-    std::shared_ptr<Recorder> m_recorder;
+    std::shared_ptr<CameraCapture::Recorder> m_recorder;
 
     std::unique_ptr<CameraTopBar> m_topBar;
     std::shared_ptr<host::ui::View> m_placeHolder;

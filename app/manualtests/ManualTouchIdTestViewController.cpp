@@ -38,7 +38,7 @@ void ManualTouchIdTestViewController::viewDidLoad()
     if (auto* nav = navigationController())
         nav->setNavigationBarHidden(true, false);
     AppBaseViewController::viewDidLoad();
-    m_needShowPopup = false;
+    m_verdictPopup.setDue(false);
     view()->setBackgroundColor(Color::white());
     const bool face = faceKind();
     std::weak_ptr<host::Object> weak = weak_from_this();
@@ -93,28 +93,21 @@ void ManualTouchIdTestViewController::viewWillAppear(bool animated)
     if (m_topBar)
         m_topBar->leftBtn()->setHidden(false);
     std::weak_ptr<host::Object> weak = weak_from_this();
-    m_activeObserver = host::NotificationCenter::defaultCenter().addObserver(
-        std::string(host::device::kApplicationDidBecomeActiveNotification), [weak](const host::Notification&) {
-            if (auto self = std::dynamic_pointer_cast<ManualTouchIdTestViewController>(weak.lock()))
-                self->appDidBecomeActiveNotification();
-        });
-    if (m_needShowPopup) {
-        m_needShowPopup = false;
-        showSelectResultPopup();
-    }
+    m_verdictPopup.screenWillAppear([weak] {
+        if (auto self = std::dynamic_pointer_cast<ManualTouchIdTestViewController>(weak.lock()))
+            self->appDidBecomeActiveNotification();
+    });
 }
 
 void ManualTouchIdTestViewController::viewWillDisappear(bool animated)
 {
     AppBaseViewController::viewWillDisappear(animated);
-    m_activeObserver.remove();
-    if (m_popup)
-        m_popup->dismiss(false);
+    m_verdictPopup.screenWillDisappear();
 }
 
 void ManualTouchIdTestViewController::startTest()
 {
-    m_needShowPopup = true;
+    m_verdictPopup.setDue(true);
     dial();
 }
 
@@ -128,16 +121,12 @@ void ManualTouchIdTestViewController::dial()
 
 void ManualTouchIdTestViewController::appDidBecomeActiveNotification()
 {
-    if (!m_needShowPopup)
-        return;
-    m_needShowPopup = false;
-    showSelectResultPopup();
+    if (m_verdictPopup.takeDue())
+        showSelectResultPopup();
 }
 
 void ManualTouchIdTestViewController::showSelectResultPopup()
 {
-    if (m_popup)
-        m_popup->dismiss(false);
     const double width = Screen::main().width() - 50;
     auto card = View::create({0, 0, width, 0});
     card->setBackgroundColor(Color::white());
@@ -169,14 +158,12 @@ void ManualTouchIdTestViewController::showSelectResultPopup()
         y += 60 + 20;
     }
     card->setFrame({0, 0, width, y});
-    m_popup = std::make_unique<PopupPresenter>(card);
-    m_popup->show();
+    m_verdictPopup.present(card);
 }
 
 void ManualTouchIdTestViewController::okBtnClicked()
 {
-    if (m_popup)
-        m_popup->dismiss(false);
+    m_verdictPopup.dismiss();
     // Stored under the item's key with the code of the untyped pass and type 1: the untyped pass
     // would look its key up by a class no item names and store nothing.
     testPassWithType(TestResultType::Test);
@@ -184,7 +171,6 @@ void ManualTouchIdTestViewController::okBtnClicked()
 
 void ManualTouchIdTestViewController::failedBtnClicked()
 {
-    if (m_popup)
-        m_popup->dismiss(false);
+    m_verdictPopup.dismiss();
     testFailed(2, TestResultType::Test);
 }

@@ -4,11 +4,10 @@
 // Built directly on AppBaseViewController with its own layout.
 #include "app/core/AppBaseViewController.h"
 #include "app/manualtests/CameraTopBar.h"
-#include "host/foundation/NotificationCenter.h"
+#include "app/manualtests/ReturnVerdictPopup.h"
 #include "host/ui/Button.h"
 #include "host/ui/ImageView.h"
 #include "host/ui/Label.h"
-#include "host/ui/PopupPresenter.h"
 
 #include <memory>
 #include <string>
@@ -31,17 +30,15 @@ public:
     // The settings address for the phone's system version.
     static std::string settingsAddress();
 
-    bool needShowPopup() const { return m_needShowPopup; }
-    const std::unique_ptr<host::ui::PopupPresenter>& mPopup() const { return m_popup; }
+    bool needShowPopup() const { return m_verdictPopup.isDue(); }
+    const std::unique_ptr<host::ui::PopupPresenter>& mPopup() const { return m_verdictPopup.popup(); }
     const std::shared_ptr<host::ui::Label>& hintLabel() const { return m_hintLabel; }
     const std::shared_ptr<host::ui::Label>& hintDetailLabel() const { return m_hintDetailLabel; }
     const std::shared_ptr<host::ui::Button>& button() const { return m_button; }
     const CameraTopBar* topBar() const { return m_topBar.get(); }
 
 private:
-    bool m_needShowPopup = false;
-    std::unique_ptr<host::ui::PopupPresenter> m_popup;
-    host::ObserverToken m_activeObserver;
+    ReturnVerdictPopup m_verdictPopup;
     std::unique_ptr<CameraTopBar> m_topBar;
     std::shared_ptr<host::ui::ImageView> m_contentImageView;
     std::shared_ptr<host::ui::Label> m_hintLabel, m_hintDetailLabel;

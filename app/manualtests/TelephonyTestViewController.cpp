@@ -24,7 +24,7 @@ void TelephonyTestViewController::viewDidLoad()
     if (auto* nav = navigationController())
         nav->setNavigationBarHidden(true, false);
     AppTestViewController::viewDidLoad();
-    m_needShowPopup = false;
+    m_verdictPopup.setDue(false);
     initUI();
 }
 
@@ -67,28 +67,21 @@ void TelephonyTestViewController::viewWillAppear(bool animated)
     AppTestViewController::viewWillAppear(animated);
     leftBtn()->setHidden(false);
     std::weak_ptr<host::Object> weak = weak_from_this();
-    m_activeObserver = host::NotificationCenter::defaultCenter().addObserver(
-        std::string(host::device::kApplicationDidBecomeActiveNotification), [weak](const host::Notification&) {
-            if (auto self = std::dynamic_pointer_cast<TelephonyTestViewController>(weak.lock()))
-                self->appDidBecomeActiveNotification();
-        });
-    if (m_needShowPopup) {
-        m_needShowPopup = false;
-        showSelectResultPopup();
-    }
+    m_verdictPopup.screenWillAppear([weak] {
+        if (auto self = std::dynamic_pointer_cast<TelephonyTestViewController>(weak.lock()))
+            self->appDidBecomeActiveNotification();
+    });
 }
 
 void TelephonyTestViewController::viewWillDisappear(bool animated)
 {
     AppTestViewController::viewWillDisappear(animated);
-    m_activeObserver.remove();
-    if (m_popup)
-        m_popup->dismiss(false);
+    m_verdictPopup.screenWillDisappear();
 }
 
 void TelephonyTestViewController::startTest()
 {
-    m_needShowPopup = true;
+    m_verdictPopup.setDue(true);
     if (Util::isIPhone())
         dial();
     else
@@ -103,17 +96,12 @@ void TelephonyTestViewController::dial()
 
 void TelephonyTestViewController::appDidBecomeActiveNotification()
 {
-    if (!m_needShowPopup)
-        return;
-    m_needShowPopup = false;
-    showSelectResultPopup();
+    if (m_verdictPopup.takeDue())
+        showSelectResultPopup();
 }
 
 void TelephonyTestViewController::showSelectResultPopup()
 {
-    // Shown again (a popup already up is replaced, not stacked).
-    if (m_popup)
-        m_popup->dismiss(false);
     const double width = Screen::main().width() - 50;
     auto card = View::create({0, 0, width, 0});
     card->setBackgroundColor(Color::white());
@@ -144,20 +132,18 @@ void TelephonyTestViewController::showSelectResultPopup()
     card->addSubview(failed);
     card->addSubview(ok);
     card->setFrame({0, 0, width, top + 40 + 30});
-    m_popup = std::make_unique<PopupPresenter>(card);
-    m_popup->show();
+    // Shown again (a popup already up is replaced, not stacked).
+    m_verdictPopup.present(card);
 }
 
 void TelephonyTestViewController::okBtnClicked()
 {
-    if (m_popup)
-        m_popup->dismiss(false);
+    m_verdictPopup.dismiss();
     testPassWithType(TestResultType::Operator);
 }
 
 void TelephonyTestViewController::failedBtnClicked()
 {
-    if (m_popup)
-        m_popup->dismiss(false);
+    m_verdictPopup.dismiss();
     testFailedWithType(TestResultType::Operator);
 }

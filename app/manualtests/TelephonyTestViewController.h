@@ -6,8 +6,7 @@
 // The number is a setting ("TelephonyTestNumber", "112" by default): the simulated phone only records
 // the dial, but a real phone must be given a test line instead of an emergency number.
 #include "app/manualtests/AppTestViewController.h"
-#include "host/foundation/NotificationCenter.h"
-#include "host/ui/PopupPresenter.h"
+#include "app/manualtests/ReturnVerdictPopup.h"
 
 #include <memory>
 #include <string>
@@ -30,13 +29,11 @@ public:
     void failedBtnClicked();
     static std::string testNumber();
 
-    bool needShowPopup() const { return m_needShowPopup; }
-    const std::unique_ptr<host::ui::PopupPresenter>& mPopup() const { return m_popup; }
+    bool needShowPopup() const { return m_verdictPopup.isDue(); }
+    const std::unique_ptr<host::ui::PopupPresenter>& mPopup() const { return m_verdictPopup.popup(); }
 
 private:
     void initUI();
 
-    bool m_needShowPopup = false;
-    std::unique_ptr<host::ui::PopupPresenter> m_popup;
-    host::ObserverToken m_activeObserver;
+    ReturnVerdictPopup m_verdictPopup;
 };

@@ -1,26 +1,21 @@
 #include "app/manualtests/ZQCameraTestViewController.h"
 
-#include "app/core/DataManager.h"
-#include "app/core/ImageCategory.h"
 #include "app/core/StationNotifications.h"
 #include "app/core/StationReply.h"
-#include "app/core/Util.h"
-#include "app/request/OSSUploadManager.h"
 #include "app/request/ZQDownloader.h"
 #include "app/sharedui/OutlineButton.h"
 #include "app/sharedui/StringCategoryAdditions.h"
 #include "app/sharedui/ZQBundle.h"
 #include "app/station/ZQFileManager.h"
-#include "app/telemetry/ZQSensorManager.h"
 #include "host/device/Handset.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/DispatchQueue.h"
+#include "host/foundation/FileManager.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/Timer.h"
 #include "host/foundation/UserDefaults.h"
 #include "host/foundation/Value.h"
 #include "host/graphics/Font.h"
-#include "host/graphics/ImageCodec.h"
 #include "host/ui/Animation.h"
 #include "host/ui/ConstraintMaker.h"
 #include "host/ui/Nib.h"
@@ -34,7 +29,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 using namespace host::ui;
 using host::media::CaptureDevice;
@@ -91,47 +85,12 @@ bool writeNewFile(const std::filesystem::path& path, const std::vector<std::uint
     return ::close(fd) == 0;
 }
 
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string describe(const host::Error& error)
 {
     return error.reason;
 }
 
 } // namespace
-
-// Hears the movie output on the capture thread and hands each event to the screen on main.
-class ZQCameraTestViewController::Recorder : public host::media::CaptureFileOutputRecordingDelegate {
-public:
-    explicit Recorder(std::weak_ptr<host::Object> screen) : m_screen(std::move(screen)) {}
-    void captureOutputDidStartRecording(host::media::CaptureMovieFileOutput&, const std::filesystem::path&) override
-    {
-        auto weak = m_screen;
-        host::DispatchQueue::main().async([weak] {
-            if (auto self = std::dynamic_pointer_cast<ZQCameraTestViewController>(weak.lock()))
-                self->recordingStarted();
-        });
-    }
-    void captureOutputDidFinishRecording(host::media::CaptureMovieFileOutput&, const std::filesystem::path& path,
-                                         const host::Error*) override
-    {
-        // The recording's error is not examined: a missing or broken file shows when it is read.
-        auto weak = m_screen;
-        host::DispatchQueue::main().async([weak, path] {
-            if (auto self = std::dynamic_pointer_cast<ZQCameraTestViewController>(weak.lock()))
-                self->recordingFinished(path);
-        });
-    }
-
-private:
-    std::weak_ptr<host::Object> m_screen;
-};
 
 ZQCameraTestViewController::ZQCameraTestViewController() = default;
 
@@ -348,8 +307,7 @@ void ZQCameraTestViewController::configCurrentCamera(const host::media::CaptureD
         return;
     }
     s.addInputWithNoConnections(m_videoInput);
-    m_stillOutput = host::media::CaptureStillImageOutput::create();
-    m_stillOutput->setOutputSettingsCodecJpeg();
+    m_stillOutput = CameraCapture::jpegStillOutput();
     if (!s.canAddOutput(m_stillOutput)) {
         LOG_ERROR("无法将stillImageOutput添加进session里");
         return;
@@ -406,11 +364,7 @@ void ZQCameraTestViewController::initPreviewlayer()
     auto holder = mPlaceholderView.lock();
     if (!holder || m_previewLayer)
         return;
-    m_previewLayer = CaptureVideoPreviewLayer::create(session());
-    m_previewLayer->setVideoGravity(host::media::VideoGravity::ResizeAspectFill);
-    m_previewLayer->setFrame(holder->bounds());
-    holder->layer()->insertSublayer(m_previewLayer, 0);
-    holder->layer()->setMasksToBounds(true);
+    m_previewLayer = CameraCapture::attachPreview(*holder, session());
 }
 
 void ZQCameraTestViewController::initButtons()
@@ -545,38 +499,9 @@ void ZQCameraTestViewController::testPassSel()
 
 void ZQCameraTestViewController::takePhoto()
 {
-    auto connection = m_stillOutput ? m_stillOutput->videoConnection() : nullptr;
-    if (!connection) {
-        const auto channel = DataManager::sharedInstance().getChannelName();
-        const auto imei = Util::deStringValueForKey("IMEI");
-        const auto sn = Util::deStringValueForKey("SERIAL");
-        ZQSensorManager::shareManager().trackEventWithName(
-            "hitNoCapture", nlohmann::json{{"channel", channel.value_or("unknown")},
-                                          {"imei", Util::isEmpty(imei) ? std::string("unknown") : *imei},
-                                          {"sn", sn.value_or("unknown")}});
-        return;
-    }
-    connection->setVideoOrientation(host::media::CaptureVideoOrientation::Portrait);
-    // The upload outlives the screen: nothing of the screen is kept.
-    m_stillOutput->captureStillImageAsynchronously(connection, [](host::media::SampleBufferPtr still, const host::Error*) {
-        if (!still || !still->jpegData())
-            return;
-        auto data = *still->jpegData();
-        host::DispatchQueue::main().async([data = std::move(data)]() mutable {
-            if (data.size() > kLargestPlainPhoto) {
-                if (auto image = host::ui::imageFromData(data))
-                    data = ImageCategory::compressImage(*image, 100);
-            }
-            const std::string name =
-                StringCategoryAdditions::generateUuidString() + fmt::format("_{:.0f}.jpg", nowMillis());
-            OSSUploadManager::create()->uploadToALiData(
-                std::move(data), name, kTestKey,
-                [](const std::string& result) {
-                    host::UserDefaults::standard().setString("OSSMainCameraImageUrl", result);
-                    host::UserDefaults::standard().synchronize();
-                },
-                nullptr);
-        });
+    CameraCapture::takeVerdictPhoto(m_stillOutput, kTestKey, [](const std::string& result) {
+        host::UserDefaults::standard().setString("OSSMainCameraImageUrl", result);
+        host::UserDefaults::standard().synchronize();
     });
 }
 
@@ -853,8 +778,17 @@ void ZQCameraTestViewController::startRecord()
         reportErrorToPc(nullptr, "movieFileOutput = nil");
         return;
     }
+    std::weak_ptr<host::Object> weak = weak_from_this();
     if (!m_recorder)
-        m_recorder = std::make_shared<Recorder>(weak_from_this());
+        m_recorder = std::make_shared<CameraCapture::Recorder>(
+            [weak] {
+                if (auto self = std::dynamic_pointer_cast<ZQCameraTestViewController>(weak.lock()))
+                    self->recordingStarted();
+            },
+            [weak](const std::filesystem::path& path) {
+                if (auto self = std::dynamic_pointer_cast<ZQCameraTestViewController>(weak.lock()))
+                    self->recordingFinished(path);
+            });
     m_videoOutput->startRecording(createVideoFilePath(), m_recorder);
 }
 
@@ -900,7 +834,7 @@ void ZQCameraTestViewController::stopRecord()
 void ZQCameraTestViewController::recordingFinished(const std::filesystem::path& path)
 {
     if (m_operationId == kOpSerialVideo) {
-        auto data = readWholeFile(path);
+        auto data = host::FileManager::readData(path);
         auto url = data ? saveFile(*data, "mp4") : std::nullopt;
         const std::string type = m_current ? m_current->deviceTypeName() : "default";
         if (url) {
@@ -912,7 +846,7 @@ void ZQCameraTestViewController::recordingFinished(const std::filesystem::path& 
         }
         nextSerialStep();
     } else if (m_operationId == kOpStopRecording) {
-        auto data = readWholeFile(path);
+        auto data = host::FileManager::readData(path);
         auto url = data ? saveFile(*data, "mp4") : std::nullopt;
         int result = 1;
         if (!url) {

@@ -9,6 +9,7 @@
 // outlets it holds weakly. Capture callbacks reach the screen on the capture thread; each hops to the
 // main queue first, where all of the screen's state lives.
 #include "app/core/AppBaseViewController.h"
+#include "app/manualtests/CameraCapture.h"
 #include "app/manualtests/CameraTopBar.h"
 #include "host/foundation/Signal.h"
 #include "host/foundation/Timer.h"
@@ -36,7 +37,7 @@ public:
     static constexpr std::int32_t kTestItemId = 0x20;
     static constexpr const char* kTestKey = "MainCamera";
     // Stills above this many bytes are re-encoded to at most 100 KB before the upload.
-    static constexpr std::size_t kLargestPlainPhoto = 0x1dfff;
+    static constexpr std::size_t kLargestPlainPhoto = CameraCapture::kLargestPlainPhoto;
 
     ZQCameraTestViewController();
     ~ZQCameraTestViewController() override;
@@ -99,9 +100,6 @@ public:
     std::int32_t videoDuration() const { return m_videoDuration; }
 
 private:
-    class Recorder;
-    friend class Recorder;
-
     void configSession();
     void configCameras();
     void configCurrentCamera(const host::media::CaptureDevicePtr& device);
@@ -141,7 +139,7 @@ private:
     std::shared_ptr<host::media::CaptureStillImageOutput> m_stillOutput;
     std::shared_ptr<host::media::CaptureMovieFileOutput> m_videoOutput;
     std::shared_ptr<host::ui::CaptureVideoPreviewLayer> m_previewLayer;
-    std::shared_ptr<Recorder> m_recorder;
+    std::shared_ptr<CameraCapture::Recorder> m_recorder;
     host::Disposable m_focusObservation;
 
     std::unique_ptr<CameraTopBar> m_topBar;
