@@ -1,5 +1,6 @@
 #include "Operator.h"
 
+#include "app/manualtests/ChargerTestViewController.h"
 #include "app/manualtests/FlashlightViewController.h"
 #include "app/manualtests/FrontCameraTestViewController.h"
 #include "app/manualtests/RecorderViewController.h"
@@ -188,6 +189,11 @@ std::string Operator::act(double now, double unchangedFor)
         host::device::Handset::current().capture().takeAwayCode(host::device::CameraPosition::Back);
         m_showingBadge = false;
     }
+    // The charger comes out once its item is done.
+    if (m_chargerScreen && top != m_chargerScreen) {
+        host::device::Handset::current().unplugCharger();
+        m_chargerScreen = nullptr;
+    }
     if (top != m_lastScreen) {
         m_lastScreen = top;
         m_scriptStep = 0;
@@ -360,6 +366,19 @@ std::string Operator::actAuto(host::ui::ViewController* top, const std::string& 
         return actRecorder(*recorder, m_now);
     if (auto judged = judgeCamera(top); !judged.empty())
         return judged;
+    // The charging item: the person plugs a charger in, and the screen passes by itself when the phone
+    // charges; one that still waits a while later gets "异常".
+    if (dynamic_cast<ChargerTestViewController*>(top)) {
+        if (m_chargerScreen != top) {
+            m_chargerScreen = top;
+            m_chargerPluggedAt = m_now;
+            host::device::Handset::current().plugCharger();
+            return "plugs in the charger";
+        }
+        if (m_now - m_chargerPluggedAt < kChargeWait)
+            return {};
+        return t::tapText("异常") ? "the phone does not charge; tap: 异常" : std::string();
+    }
     // The flashlight item: the person looks at the back of the phone for the torch's light.
     if (dynamic_cast<FlashlightViewController*>(top) &&
         !host::device::Handset::current().capture().torchLights(host::device::CameraPosition::Back) && t::tapText("异常"))

@@ -26,7 +26,8 @@
 //
 // On the camera items the "auto" person looks at the live picture: one that stays dark gets the
 // screen's "cannot take a picture" verdict, one without any sharp edge its "blurred" verdict. On the
-// flashlight item it taps "异常" when the torch gives no light.
+// flashlight item it taps "异常" when the torch gives no light; on the charging item it plugs a charger
+// in (out again when the screen goes) and taps "异常" when the phone has not started charging 5 s later.
 //
 // Screens the script does not name get the "auto" person's actions, or none with "otherScreens": "none"
 // (a person who only picks the station flow and leaves the rest to the station).
@@ -129,6 +130,11 @@ private:
     std::string m_staffNo = "E1001";
     std::string m_confirmedCode;
     bool m_showingBadge = false;
+    // The charging item's screen while the charger is in, and since when.
+    const void* m_chargerScreen = nullptr;
+    double m_chargerPluggedAt = 0;
+    // How long a person waits for a plugged-in phone to show that it charges.
+    static constexpr double kChargeWait = 5;
     // The recorder item, on the screen in front.
     enum class Listening { Nothing, Loudspeaker, Receiver };
     Listening m_listening = Listening::Nothing;

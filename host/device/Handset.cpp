@@ -364,6 +364,8 @@ void Handset::setBattery(BatteryState state, double level)
 
 void Handset::plugCharger()
 {
+    if (m_battery->portBroken())
+        return;
     double level = m_battery->rawLevel();
     setBattery(level >= 1.0 ? BatteryState::Full : BatteryState::Charging, level);
 }

@@ -233,7 +233,7 @@ public:
     double batteryLevel() const { return m_battery->level(); }
     // Changes the battery; the notifications reach observers only while monitoring is on.
     void setBattery(BatteryState state, double level);
-    void plugCharger();                   // charging (full when the level is 1)
+    void plugCharger();                   // charging (full when the level is 1); nothing when the port is broken
     void unplugCharger();
 
     // ---- Sensors ----

@@ -32,6 +32,11 @@ double HandsetBattery::rawLevel() const
     return m_state.with([](const State& s) { return s.battery.level; });
 }
 
+bool HandsetBattery::portBroken() const
+{
+    return m_state.with([](const State& s) { return s.battery.portBroken; });
+}
+
 void HandsetBattery::announce(bool stateChanged, bool levelChanged)
 {
     if (!stateChanged && !levelChanged)

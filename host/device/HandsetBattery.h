@@ -22,6 +22,8 @@ public:
     double level() const;
     // The level whether monitored or not (the charger keeps it).
     double rawLevel() const;
+    // A broken charging port: no charger gets through to the battery.
+    bool portBroken() const;
     // Posts the notifications of a change; whether monitoring is on is decided when they are delivered.
     void announce(bool stateChanged, bool levelChanged);
 

@@ -469,7 +469,7 @@ void readScreen(Screen& s, const OJson& v, const std::string& path)
 
 void readBattery(Battery& b, const OJson& v, const std::string& path)
 {
-    expectObject(v, path, {"state", "level"});
+    expectObject(v, path, {"state", "level", "portBroken"});
     field(v, path, "state", [&](auto& x, auto& p) {
         if (x.is_string()) {
             static const std::map<std::string, BatteryState> names{{"unknown", BatteryState::Unknown},
@@ -484,6 +484,7 @@ void readBattery(Battery& b, const OJson& v, const std::string& path)
         }
     });
     field(v, path, "level", [&](auto& x, auto& p) { b.level = readNumber(x, p, 0, 1); });
+    field(v, path, "portBroken", [&](auto& x, auto& p) { b.portBroken = readBool(x, p); });
 }
 
 void readSensors(Sensors& s, const OJson& v, const std::string& path)

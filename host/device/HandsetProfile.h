@@ -296,6 +296,7 @@ struct Keys {
 struct Battery {
     BatteryState state = BatteryState::Unplugged;
     double level = 0.8;                       // 0..1
+    bool portBroken = false;                  // the charging port: a charger plugged in changes nothing
 };
 
 struct PermissionScript {

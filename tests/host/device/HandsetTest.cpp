@@ -135,6 +135,25 @@ TEST_F(HandsetTest, BatteryIsUnknownAndSilentUntilMonitored)
     EXPECT_EQ(handset.batteryState(), BatteryState::Full);
 }
 
+TEST_F(HandsetTest, ABrokenChargingPortTakesNoCharger)
+{
+    handset.setBatteryMonitoringEnabled(true);
+    ASSERT_TRUE(handset.apply(R"({"battery": {"state": "unplugged", "portBroken": true}})").ok());
+    int stateNotes = 0;
+    auto token = host::NotificationCenter::defaultCenter().addObserver(
+        std::string(kDeviceBatteryStateDidChangeNotification), [&](const host::Notification&) { ++stateNotes; });
+    handset.plugCharger();
+    env.runUntilIdle();
+    EXPECT_EQ(handset.batteryState(), BatteryState::Unplugged);
+    EXPECT_EQ(stateNotes, 0);
+    // Mended, it charges again.
+    ASSERT_TRUE(handset.apply(R"({"battery": {"portBroken": false}})").ok());
+    handset.plugCharger();
+    env.runUntilIdle();
+    EXPECT_EQ(handset.batteryState(), BatteryState::Charging);
+    EXPECT_EQ(stateNotes, 1);
+}
+
 TEST_F(HandsetTest, ProximityNeedsTheSensorAndMonitoring)
 {
     int notes = 0;
