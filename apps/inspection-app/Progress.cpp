@@ -381,14 +381,19 @@ bool Progress::watchReport()
     if (Util::isEmpty(number))
         return false;
     // Let the screen finish drawing its code before the picture is taken, and a passing HUD (a
-    // station that has just gone: "客户端已断开...") go first: a station reads the code once nothing
-    // covers it. One that stays is in the picture after a few seconds.
+    // station that has just gone: "客户端已断开...") go first, its fade-out too (a dismissed HUD is
+    // gone for the application at once but still covers the code while it fades): a station reads
+    // the code once nothing covers it. One that stays is in the picture after a few seconds.
     host::ui::testing::settle(0);
     const double now = clockSeconds();
-    if (m_reportSeenAt < 0)
-        m_reportSeenAt = now;
-    if (t::hudState().visible && now - m_reportSeenAt < kReportHudWait)
-        return false;
+    if (t::hudState().drawn) {
+        if (m_reportHudSeenAt < 0)
+            m_reportHudSeenAt = now;
+        if (now - m_reportHudSeenAt < kReportHudWait)
+            return false;
+    } else {
+        m_reportHudSeenAt = -1;
+    }
     if (!host::ui::Application::shared().isTransitionPending()) {
         std::filesystem::create_directories(m_settings.reportPicture.parent_path());
         t::saveScreenshot(m_settings.reportPicture);

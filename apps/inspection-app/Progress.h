@@ -97,8 +97,9 @@ private:
     bool m_homeNamed = false;
     bool m_fileServerShown = false;
     bool m_summaryPrinted = false;
-    // When the report screen was first seen; how long its picture waits for a HUD over it to go.
-    double m_reportSeenAt = -1;
+    // When a HUD was first seen over the report screen; how long its picture waits for that HUD to go
+    // (counted from the HUD, not from the screen: one that comes late must not be in the picture).
+    double m_reportHudSeenAt = -1;
     static constexpr double kReportHudWait = 5;
     std::vector<std::pair<std::string, double>> m_itemCpuSeconds;
     double m_lastItemCpu = 0;

@@ -488,6 +488,8 @@ HUDState hudState()
     HUD& h = HUD::shared();
     HUDState s;
     s.visible = h.kind() != HUDKind::Hidden;
+    const auto& window = h.window();
+    s.drawn = s.visible || (window && !window->isHidden() && window->presentationAlpha() > 0);
     s.kind = h.kind();
     s.status = h.status();
     s.progress = h.progress();

@@ -107,6 +107,8 @@ std::vector<AlertController*> visibleAlerts();
 AlertController* visibleAlert();
 struct HUDState {
     bool visible = false;
+    // Still in the picture: shown, or dismissed and fading out (the application already sees it gone).
+    bool drawn = false;
     HUDKind kind = HUDKind::Hidden;
     std::string status;
     double progress = -1;

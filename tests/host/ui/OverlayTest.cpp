@@ -30,8 +30,14 @@ TEST_F(OverlayTest, TimedOverlaysDismissThemselvesOnTheClock)
     advance(0.01);
     EXPECT_FALSE(HUD::isVisible());
     EXPECT_FALSE(HUD::shared().window()->isHidden()) << "fading out";
-    advance(0.15);
+    // Gone for the application, still over the screen's picture until the fade ends: a picture taken
+    // now would show it.
+    EXPECT_TRUE(uit::hudState().drawn);
+    advance(0.07);
+    EXPECT_TRUE(uit::hudState().drawn);
+    advance(0.08);
     EXPECT_TRUE(HUD::shared().window()->isHidden());
+    EXPECT_FALSE(uit::hudState().drawn);
 }
 
 TEST_F(OverlayTest, DisplayTimeGrowsWithTheTextBetweenTheLimits)
