@@ -191,6 +191,112 @@ def tele(cr, w, h):
         cr.stroke()
 
 
+BLUE = (0x57 / 255, 0x72 / 255, 0xFF / 255)
+
+
+def hand(cr, cx, cy, s):
+    """A flat hand seen from the back, fingers up."""
+    cr.set_source_rgb(*YELLOW)
+    rounded_rect(cr, cx - 22 * s, cy - 4 * s, 44 * s, 40 * s, 12 * s)
+    cr.fill()
+    for k in range(4):
+        rounded_rect(cr, cx - 22 * s + k * 11.5 * s, cy - 34 * s + abs(k - 1.5) * 4 * s, 9 * s, 36 * s, 4.5 * s)
+        cr.fill()
+    rounded_rect(cr, cx + 18 * s, cy + 2 * s, 22 * s, 9 * s, 4.5 * s)
+    cr.fill()
+
+
+def psensor(cr, w, h):
+    """A hand held over the top of the phone."""
+    backdrop(cr, w, h)
+    phone(cr, w / 2, h / 2 + 18, 64, 110)
+    cr.set_source_rgb(*GREEN)
+    cr.arc(w / 2 + 16, h / 2 + 18 - 45, 4, 0, 2 * math.pi)
+    cr.fill()
+    hand(cr, w / 2, h / 2 - 52, 1.0)
+
+
+def gsensor(cr, w, h):
+    """A tilted phone with motion arcs."""
+    backdrop(cr, w, h)
+    cr.save()
+    cr.translate(w / 2, h / 2)
+    cr.rotate(-0.35)
+    phone(cr, 0, 0, 64, 110)
+    cr.restore()
+    cr.set_source_rgb(*GREEN)
+    cr.set_line_width(5)
+    cr.arc(w / 2, h / 2, 78, math.radians(200), math.radians(250))
+    cr.stroke()
+    cr.arc(w / 2, h / 2, 78, math.radians(20), math.radians(70))
+    cr.stroke()
+
+
+def touchscreen(cr, w, h):
+    """A phone with a grid being traced by a finger."""
+    backdrop(cr, w, h)
+    phone(cr, w / 2, h / 2, 84, 140)
+    cr.set_line_width(1.5)
+    x0, y0 = w / 2 - 34, h / 2 - 56
+    for r in range(7):
+        for c in range(5):
+            if r in (0, 3, 6) or c in (0, 2, 4):
+                cr.rectangle(x0 + c * 13.6, y0 + r * 16, 13.6, 16)
+                cr.set_source_rgb(*(BLUE if (r == 0 or (c == 4 and r < 4)) else WHITE))
+                cr.fill_preserve()
+                cr.set_source_rgb(0.6, 0.6, 0.6)
+                cr.stroke()
+    cr.set_source_rgb(*DARK)
+    cr.arc(w / 2 + 34, h / 2 + 10, 9, 0, 2 * math.pi)
+    cr.fill()
+
+
+def dtouch(pressed):
+    def draw(cr, w, h):
+        """A finger pressing hard on a square: rings grow with the force."""
+        cr.set_source_rgb(*(BLUE if pressed else LIGHT))
+        rounded_rect(cr, 0, 0, w, h, 20)
+        cr.fill()
+        cr.set_line_width(5)
+        cr.set_source_rgb(*WHITE)
+        for k in range(3 if pressed else 1):
+            cr.arc(w / 2, h / 2, 26 + 22 * k, 0, 2 * math.pi)
+            cr.stroke()
+        cr.set_source_rgb(*DARK)
+        cr.arc(w / 2, h / 2, 16, 0, 2 * math.pi)
+        cr.fill()
+    return draw
+
+
+def jieping(cr, w, h):
+    """A phone with its side keys pressed together and a flash on the screen."""
+    backdrop(cr, w, h)
+    phone(cr, w / 2, h / 2, 72, 120)
+    cr.set_source_rgb(*GREEN)
+    rounded_rect(cr, w / 2 + 38, h / 2 - 40, 8, 24, 3)
+    cr.fill()
+    rounded_rect(cr, w / 2 - 46, h / 2 - 40, 8, 18, 3)
+    cr.fill()
+    cr.set_source_rgb(*YELLOW)
+    cr.set_line_width(4)
+    for a in range(0, 360, 45):
+        cr.move_to(w / 2 + 12 * math.cos(math.radians(a)), h / 2 + 12 * math.sin(math.radians(a)))
+        cr.line_to(w / 2 + 26 * math.cos(math.radians(a)), h / 2 + 26 * math.sin(math.radians(a)))
+        cr.stroke()
+
+
+def finger_hint(highlight):
+    def draw(cr, w, h):
+        """A fingertip that pulses where the path starts."""
+        cr.set_source_rgba(*BLUE, 0.35 if highlight else 0.15)
+        cr.arc(w / 2, h / 2, w / 2 - 2, 0, 2 * math.pi)
+        cr.fill()
+        cr.set_source_rgb(*BLUE)
+        cr.arc(w / 2, h / 2, w / 4 if highlight else w / 5, 0, 2 * math.pi)
+        cr.fill()
+    return draw
+
+
 def main():
     picture("zhendong", 200, 200, zhendong)
     picture("shanguangdeng", 200, 200, shanguangdeng)
@@ -200,6 +306,14 @@ def main():
     picture("scan_img_distance", 200, 200, scan_img_distance)
     picture("nfc_check", 200, 200, nfc_check)
     picture("tele", 200, 200, tele)
+    picture("psensor", 200, 200, psensor)
+    picture("gsensor", 200, 200, gsensor)
+    picture("touchscreen", 200, 200, touchscreen)
+    picture("3dtouch1", 200, 200, dtouch(False))
+    picture("3dtouch2", 200, 200, dtouch(True))
+    picture("jieping", 200, 200, jieping)
+    picture("touch_ani_highlight", 60, 60, finger_hint(True))
+    picture("touch_ani_normal", 60, 60, finger_hint(False))
 
 
 if __name__ == "__main__":

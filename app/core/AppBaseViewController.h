@@ -60,8 +60,9 @@ public:
     const std::vector<std::uint8_t>& testHeader() const { return m_testHeader; }
     void setTestHeader(std::vector<std::uint8_t> header) { m_testHeader = std::move(header); }
 
-    // The screen's item id (0x1 touch screen, 0x800000 biometrics, ...).
-    virtual std::int32_t getTestItemId() const = 0;
+    // The screen's item id (0x1 touch screen, 0x800000 biometrics, ...), 64-bit like BaseTestItem's: the
+    // power-key screen's 0x80000000 is stored as it stands.
+    virtual std::int64_t getTestItemId() const = 0;
 
     // Verdicts are TestVerdicts' operations (the first one wins, and a screen the operator has left
     // takes none). Untyped verdicts are stored under the key of the catalogue item run by this

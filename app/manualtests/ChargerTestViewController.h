@@ -21,7 +21,7 @@ public:
     // From charging seen to the verdict.
     static constexpr double kPassDelay = 0.5;
 
-    std::int32_t getTestItemId() const override { return kTestItemId; }
+    std::int64_t getTestItemId() const override { return kTestItemId; }
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;

@@ -12,7 +12,7 @@ public:
     static constexpr std::int32_t kTestItemId = 0x2000000;
     static constexpr int kOperationTorchOn = 1010;
 
-    std::int32_t getTestItemId() const override { return kTestItemId; }
+    std::int64_t getTestItemId() const override { return kTestItemId; }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;

@@ -6,11 +6,18 @@
 #include "app/manualtests/FrontCameraTestViewController.h"
 #include "app/manualtests/ManualTouchIdTestViewController.h"
 #include "app/manualtests/RecorderViewController.h"
+#include "app/manualtests/PSensorTestViewController.h"
 #include "app/manualtests/TelephonyTestViewController.h"
 #include "app/manualtests/TouchIdTestViewController.h"
+#include "app/manualtests/TouchScreenTestViewController.h"
 #include "app/manualtests/VibratorViewController.h"
 #include "app/manualtests/ZQCameraTestViewController.h"
+#include "app/manualtests/ZQGsensorViewController.h"
+#include "app/manualtests/ZQHomeButtonTestController.h"
 #include "app/manualtests/ZQNFCTestController.h"
+#include "app/manualtests/ZQPowerBtnTestController.h"
+#include "app/manualtests/ZQPressFeelingViewController.h"
+#include "app/manualtests/ZQSideKeyAutoTestViewController.h"
 #include "host/foundation/ClassRegistry.h"
 
 void registerManualTestClasses()
@@ -28,4 +35,13 @@ void registerManualTestClasses()
     registry.registerClass<ZQNFCTestController>("ZQNFCTestController", "screen");
     registry.registerClass<TelephonyTestViewController>("TelephonyTestViewController", "screen");
     registry.registerClass<ManualTouchIdTestViewController>("ManualTouchIdTestViewController", "screen");
+    registry.registerClass<TouchScreenTestViewController>("TouchScreenTestViewController", "screen");
+    TouchScreenTestViewController::registerNib();
+    registry.registerClass<PSensorTestViewController>("PSensorTestViewController", "screen");
+    registry.registerClass<ZQGsensorViewController>("ZQGsensorViewController", "screen");
+    registry.registerClass<ZQPressFeelingViewController>("ZQPressFeelingViewController", "screen");
+    registry.registerClass<ZQSideKeyAutoTestViewController>("ZQSideKeyAutoTestViewController", "screen");
+    registry.registerClass<ZQHomeButtonTestController>("ZQHomeButtonTestController", "screen");
+    // No item names the power-key screen; it is registered all the same, so it can be made by name.
+    registry.registerClass<ZQPowerBtnTestController>("ZQPowerBtnTestController", "screen");
 }

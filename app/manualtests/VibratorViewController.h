@@ -18,7 +18,7 @@ public:
     static constexpr int kOperationStop = 1007;
     static constexpr double kChainGap = 0.1;
 
-    std::int32_t getTestItemId() const override { return kTestItemId; }
+    std::int64_t getTestItemId() const override { return kTestItemId; }
     void viewDidLoad() override;
     void viewDidDisappear(bool animated) override;
 

@@ -1,5 +1,7 @@
 #include "host/device/Handset.h"
 
+#include "host/device/NotifyCenter.h"
+
 #include "host/device/BluetoothCentral.h"
 #include "host/device/ConfigurationProfileService.h"
 #include "host/device/HandsetFacility.h"
@@ -435,8 +437,50 @@ void Handset::setLocked(bool locked)
         lockChanged(locked);
 }
 
+void Handset::pressPower()
+{
+    if (!m_keys->isBroken("power"))
+        setLocked(!isLocked());
+}
+
+bool Handset::hasHomeButton() const
+{
+    if (auto declared = m_keys->homeButton())
+        return *declared;
+    return m_biometrics->type() != BiometryType::FaceID;
+}
+
+void Handset::pressPowerAndHome()
+{
+    if (!hasHomeButton()) {
+        pressPower();
+        return;
+    }
+    const bool power = !m_keys->isBroken("power");
+    const bool home = !m_keys->isBroken("home");
+    if (power && home)
+        takeScreenshot();
+    else if (power)
+        pressPower();
+    else if (home)
+        pressHome();
+}
+
+void Handset::pressPowerAndVolumeUp()
+{
+    const bool power = !m_keys->isBroken("power");
+    const bool up = !m_keys->isBroken("volumeUp");
+    if (!hasHomeButton() && power && up) {
+        takeScreenshot();
+        return;
+    }
+    pressVolumeUp();
+    pressPower();
+}
+
 void Handset::lockChanged(bool locked)
 {
+    NotifyCenter::shared().post(kLockStateNotifyName, locked ? 1 : 0);
     if (locked) {
         // The phone locks over the application: it resigns, hears the lock state, goes to the background.
         m_application->lockedOver();
@@ -453,6 +497,8 @@ void Handset::lockChanged(bool locked)
 
 void Handset::pressHome()
 {
+    if (!hasHomeButton() || m_keys->isBroken("home"))
+        return;
     if (m_application->pressHome())
         enterBackground();
     else

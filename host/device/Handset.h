@@ -379,6 +379,9 @@ public:
     void pressVolumeUp() { m_keys->pressVolumeUp(); }     // +1/16, no change at the top
     void pressVolumeDown() { m_keys->pressVolumeDown(); }
     Subject<double>& outputVolumeChanges() { return m_keys->outputVolumeChanges(); }
+    // Every volume key press (also at either end of the range) and every setting: the audio session's
+    // observed "outputVolume".
+    Subject<double>& outputVolumeReports() { return m_keys->volumeReports(); }
     bool muteSwitchOn() const { return m_keys->muteSwitchOn(); }
     void setMuteSwitch(bool muted) { m_keys->setMuteSwitch(muted); }
     Subject<bool>& muteSwitchChanges() { return m_keys->muteSwitchChanges(); }
@@ -386,11 +389,22 @@ public:
     // The lock-state notification: true for locked. Locking sends the application to the background.
     Subject<bool>& lockStateChanges() { return m_keys->lockStateChanges(); }
     void setLocked(bool locked);
-    void pressPower() { setLocked(!isLocked()); }
-    // The home key leaves the application (to the background); pressed again it comes back.
+    // The power key locks or unlocks (nothing when the profile marks it broken). Each change of the
+    // lock state is also posted to the NotifyCenter under kLockStateNotifyName (1 locked, 0 not).
+    void pressPower();
+    // The home key leaves the application (to the background); pressed again it comes back. Nothing on
+    // a phone without a Home key or when the profile marks it broken.
     void pressHome();
-    // The screenshot key combination.
+    // Whether the phone has a Home key: the profile's "keys.homeButton", else not with Face ID.
+    bool hasHomeButton() const;
+    // The screenshot taken by the system (also what the key combination does).
     void takeScreenshot() { m_keys->takeScreenshot(); }
+    // Power and Home pressed together: a screenshot instead of locking or leaving, on a phone with a
+    // Home key where both work; otherwise each working key does what it does alone.
+    void pressPowerAndHome();
+    // Power and volume up together: the screenshot of the phones without a Home key (both keys
+    // working); otherwise each working key does what it does alone.
+    void pressPowerAndVolumeUp();
     int screenshotCount() const { return m_keys->screenshotCount(); }
 
     // ---- Torch (on the default video device, the first back camera) ----

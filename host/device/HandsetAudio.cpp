@@ -113,11 +113,21 @@ ErrorOr<unsigned> HandsetAudio::createSystemSound(const std::filesystem::path& f
     });
 }
 
+void HandsetAudio::setInterfaceSound(unsigned soundId, bool interfaceSound)
+{
+    m_state.with([&](State& s) {
+        if (interfaceSound)
+            s.interfaceSounds.insert(soundId);
+        else
+            s.interfaceSounds.erase(soundId);
+    });
+}
+
 Seconds HandsetAudio::systemSoundDuration(unsigned soundId, bool muted) const
 {
     return m_state.with([&](const State& s) {
         if (auto it = s.fileSounds.find(soundId); it != s.fileSounds.end())
-            return it->second;
+            return muted && s.interfaceSounds.count(soundId) ? Seconds(kMutedInterfaceSoundDuration) : it->second;
         if (soundId != kSystemSoundVibrate && muted)
             return Seconds(kMutedInterfaceSoundDuration);
         return Seconds(kSystemSoundDuration);

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <set>
 #include <vector>
 
 namespace host::device {
@@ -27,7 +28,7 @@ inline constexpr unsigned kFirstFileSystemSound = 4097;
 
 class HandsetAudio : public std::enable_shared_from_this<HandsetAudio> {
 public:
-    explicit HandsetAudio(const HandsetProfile& profile) : m_state(State{profile.audio, {}, {}, {}, {}, kFirstFileSystemSound}) {}
+    explicit HandsetAudio(const HandsetProfile& profile) : m_state(State{profile.audio, {}, {}, {}, {}, {}, kFirstFileSystemSound}) {}
 
     bool inputAvailable() const;
     std::vector<std::string> outputPorts() const;
@@ -36,6 +37,9 @@ public:
 
     // A system sound made from an audio file: its id, or an error when the file cannot be read.
     ErrorOr<unsigned> createSystemSound(const std::filesystem::path& file);
+    // Marks a sound made from a file as an interface sound: while the mute switch is on it ends almost
+    // at once (kMutedInterfaceSoundDuration), as the built-in ones do.
+    void setInterfaceSound(unsigned soundId, bool interfaceSound);
     // How long the sound plays (muted: the mute switch is on).
     Seconds systemSoundDuration(unsigned soundId, bool muted) const;
     // Plays the sound; completion (else the sound's registered completion) reaches the main queue when
@@ -81,6 +85,7 @@ private:
         Voice voice;
         std::map<std::string, double> levels;
         std::map<unsigned, Seconds> fileSounds;
+        std::set<unsigned> interfaceSounds;
         unsigned nextFileSound = kFirstFileSystemSound;
     };
     Guarded<State> m_state;

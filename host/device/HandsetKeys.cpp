@@ -26,12 +26,15 @@ void HandsetKeys::setOutputVolume(double volume)
     bool changed = m_state.with([volume](State& s) { return std::exchange(s.keys.outputVolume, volume) != volume; });
     if (changed)
         announceOutputVolume(volume);
+    announceVolumeReport(volume);
 }
 
 void HandsetKeys::stepVolume(int steps)
 {
-    std::optional<double> changed = m_state.with([steps](State& s) -> std::optional<double> {
+    double after = 0;
+    std::optional<double> changed = m_state.with([steps, &after](State& s) -> std::optional<double> {
         double volume = std::clamp(s.keys.outputVolume + steps * kVolumeStep, 0.0, 1.0);
+        after = volume;
         if (volume == s.keys.outputVolume)
             return std::nullopt;
         s.keys.outputVolume = volume;
@@ -39,11 +42,37 @@ void HandsetKeys::stepVolume(int steps)
     });
     if (changed)
         announceOutputVolume(*changed);
+    announceVolumeReport(after);
 }
 
-void HandsetKeys::pressVolumeUp() { stepVolume(1); }
+void HandsetKeys::pressVolumeUp()
+{
+    if (!isBroken("volumeUp"))
+        stepVolume(1);
+}
 
-void HandsetKeys::pressVolumeDown() { stepVolume(-1); }
+void HandsetKeys::pressVolumeDown()
+{
+    if (!isBroken("volumeDown"))
+        stepVolume(-1);
+}
+
+bool HandsetKeys::isBroken(std::string_view key) const
+{
+    return m_state.with([key](const State& s) {
+        return std::find(s.keys.broken.begin(), s.keys.broken.end(), key) != s.keys.broken.end();
+    });
+}
+
+std::optional<bool> HandsetKeys::homeButton() const
+{
+    return m_state.with([](const State& s) { return s.keys.homeButton; });
+}
+
+void HandsetKeys::announceVolumeReport(double volume)
+{
+    postMain(weak_from_this(), [volume](HandsetKeys& self) { self.m_volumeReports.sendNext(volume); });
+}
 
 bool HandsetKeys::muteSwitchOn() const
 {
@@ -52,6 +81,8 @@ bool HandsetKeys::muteSwitchOn() const
 
 void HandsetKeys::setMuteSwitch(bool muted)
 {
+    if (isBroken("mute"))
+        return;
     bool changed = m_state.with([muted](State& s) { return std::exchange(s.keys.muted, muted) != muted; });
     if (changed)
         announceMuteSwitch(muted);

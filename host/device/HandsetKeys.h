@@ -23,12 +23,20 @@ public:
     explicit HandsetKeys(const HandsetProfile& profile) : m_state(State{profile.keys, 0}) {}
 
     double outputVolume() const;
-    // Sets the volume (clamped to 0..1, NaN ignored); observers hear of a change.
+    // Sets the volume (clamped to 0..1, NaN ignored); observers hear of a change, and the output
+    // volume's observers (volumeReports) of every setting.
     void setOutputVolume(double volume);
-    void pressVolumeUp();                 // +1/16, no change at the top
+    // +1/16, no change at the top; the output volume's observers hear of every press, also one at
+    // either end of the range that leaves the volume as it was. A broken key does nothing.
+    void pressVolumeUp();
     void pressVolumeDown();
     bool muteSwitchOn() const;
+    // The switch moved by the operator (nothing when the profile marks it broken).
     void setMuteSwitch(bool muted);
+    // Whether the profile marks the key ("volumeUp", "volumeDown", "mute", "power", "home") broken.
+    bool isBroken(std::string_view key) const;
+    // The profile's answer on the Home key (nothing: decided by the biometry).
+    std::optional<bool> homeButton() const;
     bool isLocked() const;
     // Changes the lock state; answers false when it already was so (nothing to announce).
     bool changeLocked(bool locked);
@@ -37,6 +45,8 @@ public:
 
     // Main thread only.
     Subject<double>& outputVolumeChanges() { return m_outputVolume; }
+    // The audio session's observed "outputVolume": every volume key press and every setting.
+    Subject<double>& volumeReports() { return m_volumeReports; }
     Subject<bool>& muteSwitchChanges() { return m_muteSwitch; }
     Subject<bool>& lockStateChanges() { return m_lockState; }
     void announceOutputVolume(double volume);
@@ -57,7 +67,10 @@ private:
         int screenshots = 0;
     };
     Guarded<State> m_state;
+    void announceVolumeReport(double volume);
+
     Subject<double> m_outputVolume; // main thread
+    Subject<double> m_volumeReports;
     Subject<bool> m_muteSwitch;
     Subject<bool> m_lockState;
 };

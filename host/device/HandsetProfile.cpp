@@ -437,7 +437,7 @@ FileSystemStats readFileSystem(const OJson& v, const std::string& path)
 void readScreen(Screen& s, const OJson& v, const std::string& path)
 {
     expectObject(v, path, {"points", "scale", "nativePixels", "nativeScale", "currentMode", "brightness", "forceTouch",
-                           "statusBarHeight", "safeAreaInsets"});
+                           "statusBarHeight", "safeAreaInsets", "deadZones"});
     bool geometry = v.contains("points") || v.contains("scale");
     field(v, path, "points", [&](auto& x, auto& p) { s.points = readSize(x, p); });
     field(v, path, "scale", [&](auto& x, auto& p) { s.scale = readPositive(x, p); });
@@ -465,6 +465,19 @@ void readScreen(Screen& s, const OJson& v, const std::string& path)
         s.safeAreaBottom = readNumber(x[2], p + "[2]", 0, 200);
         s.safeAreaRight = readNumber(x[3], p + "[3]", 0, 200);
     });
+    field(v, path, "deadZones", [&](auto& x, auto& p) {
+        if (!x.is_array())
+            wrongType(x, p, "an array of [x, y, width, height]");
+        std::vector<std::array<double, 4>> zones;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const std::string zp = p + "[" + std::to_string(i) + "]";
+            if (!x[i].is_array() || x[i].size() != 4)
+                wrongType(x[i], zp, "[x, y, width, height]");
+            zones.push_back({readNumber(x[i][0], zp + "[0]", -10000, 10000), readNumber(x[i][1], zp + "[1]", -10000, 10000),
+                             readNumber(x[i][2], zp + "[2]", 0, 10000), readNumber(x[i][3], zp + "[3]", 0, 10000)});
+        }
+        s.deadZones = std::move(zones);
+    });
 }
 
 void readBattery(Battery& b, const OJson& v, const std::string& path)
@@ -491,7 +504,9 @@ void readSensors(Sensors& s, const OJson& v, const std::string& path)
 {
     expectObject(v, path, {"accelerometer", "gyroscope", "magnetometer", "deviceMotion", "proximity", "stepCounting",
                            "heading", "ambientLight", "acceleration", "rotationRate", "magneticField", "noise",
-                           "gyroscopeNoise", "magnetometerNoise", "noiseSeed"});
+                           "gyroscopeNoise", "magnetometerNoise", "noiseSeed", "proximityStuck", "accelerometerStuck"});
+    field(v, path, "proximityStuck", [&](auto& x, auto& p) { s.proximityStuck = readBool(x, p); });
+    field(v, path, "accelerometerStuck", [&](auto& x, auto& p) { s.accelerometerStuck = readBool(x, p); });
     field(v, path, "accelerometer", [&](auto& x, auto& p) { s.accelerometer = readBool(x, p); });
     field(v, path, "gyroscope", [&](auto& x, auto& p) { s.gyroscope = readBool(x, p); });
     field(v, path, "magnetometer", [&](auto& x, auto& p) { s.magnetometer = readBool(x, p); });
@@ -823,10 +838,19 @@ void readBiometrics(Biometrics& b, const OJson& v, const std::string& path)
 
 void readKeys(Keys& k, const OJson& v, const std::string& path)
 {
-    expectObject(v, path, {"outputVolume", "muted", "locked"});
+    expectObject(v, path, {"outputVolume", "muted", "locked", "broken", "homeButton"});
     field(v, path, "outputVolume", [&](auto& x, auto& p) { k.outputVolume = readNumber(x, p, 0, 1); });
     field(v, path, "muted", [&](auto& x, auto& p) { k.muted = readBool(x, p); });
     field(v, path, "locked", [&](auto& x, auto& p) { k.locked = readBool(x, p); });
+    field(v, path, "broken", [&](auto& x, auto& p) {
+        auto names = readStrings(x, p);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] != "volumeUp" && names[i] != "volumeDown" && names[i] != "mute" && names[i] != "power" &&
+                names[i] != "home")
+                wrongType(x[i], p + "[" + std::to_string(i) + "]", "volumeUp, volumeDown, mute, power or home");
+        k.broken = std::move(names);
+    });
+    field(v, path, "homeButton", [&](auto& x, auto& p) { k.homeButton = readBool(x, p); });
 }
 
 void readPermission(PermissionScript& s, const OJson& v, const std::string& path, int max)

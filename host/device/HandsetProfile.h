@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -125,6 +126,8 @@ struct Screen {
     double safeAreaLeft = 0;
     double safeAreaBottom = 0;
     double safeAreaRight = 0;
+    // Areas of the digitiser that feel no finger: [x, y, width, height] in points, each.
+    std::vector<std::array<double, 4>> deadZones;
 };
 
 struct Vector3 {
@@ -152,6 +155,10 @@ struct Sensors {
     Vector3 gyroscopeNoise;           // rad/s
     Vector3 magnetometerNoise;        // microtesla
     std::uint32_t noiseSeed = 1;
+    // Faulty sensors: a stuck proximity sensor never changes its state; a stuck accelerometer reports
+    // its reading whatever the phone does (no shake, no noise).
+    bool proximityStuck = false;
+    bool accelerometerStuck = false;
 };
 
 struct Location {
@@ -291,6 +298,10 @@ struct Keys {
     double outputVolume = 0.5;                // 0..1, moved by 1/16 per volume key press
     bool muted = false;                       // the mute switch
     bool locked = false;
+    // Keys that do nothing when pressed: "volumeUp", "volumeDown", "mute", "power", "home".
+    std::vector<std::string> broken;
+    // Whether the phone has a Home key; absent: it has one unless its biometry is Face ID.
+    std::optional<bool> homeButton;
 };
 
 struct Battery {

@@ -60,6 +60,8 @@ Vector3 HandsetSensors::sample(MotionSensor sensor)
     const auto now = AppEnvironment::current().clock().now();
     return m_state.with([&](State& s) {
         Vector3 v = valueOf(s.sensors, sensor);
+        if (sensor == MotionSensor::Accelerometer && s.sensors.accelerometerStuck)
+            return v;
         if (s.shakeStart) {
             const double t = std::chrono::duration<double>(now - *s.shakeStart).count();
             if (t >= 0 && t < kShakeDuration) {
@@ -188,7 +190,7 @@ bool HandsetSensors::proximityState() const
 void HandsetSensors::setProximityNear(bool near)
 {
     bool changed = m_state.with([near](State& s) {
-        if (!s.proximityMonitoring || s.proximityNear == near)
+        if (!s.proximityMonitoring || s.proximityNear == near || s.sensors.proximityStuck)
             return false;
         s.proximityNear = near;
         return true;

@@ -205,4 +205,11 @@ namespace host::media {
 
 double AudioSession::outputVolume() const { return device::Handset::current().outputVolume(); }
 
+Disposable AudioSession::observeOutputVolume(std::function<void(double volume)> handler)
+{
+    if (!handler)
+        return {};
+    return device::Handset::current().outputVolumeReports().subscribe(std::move(handler));
+}
+
 } // namespace host::media

@@ -8,6 +8,7 @@
 #include "host/foundation/ErrorOr.h"
 #include "host/foundation/Signal.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -62,6 +63,10 @@ public:
     bool isActive() const;
     // The phone's output volume (0..1); its changes are posted as "SystemVolumeDidChange".
     double outputVolume() const;
+    // Observes "outputVolume" (main thread): the handler hears the volume after every volume key press
+    // (also one at either end of the range, where it stays as it was) and every setting, until the
+    // disposable goes.
+    [[nodiscard]] Disposable observeOutputVolume(std::function<void(double volume)> handler);
 
     // An unknown category name is a parameter error; the handset may refuse a known one.
     ErrorOr<void> setCategory(std::string_view category);

@@ -15,6 +15,9 @@ ScreenMetrics HandsetScreenProvider::metrics() const
     m.safeAreaInsets = EdgeInsets{screen.safeAreaTop, screen.safeAreaLeft, screen.safeAreaBottom, screen.safeAreaRight};
     m.idiom = handset.identity().idiom == host::device::Idiom::Pad ? UserInterfaceIdiom::Pad : UserInterfaceIdiom::Phone;
     m.forceTouchAvailable = screen.forceTouch;
+    m.currentMode = Size{screen.currentMode.width, screen.currentMode.height};
+    for (const auto& zone : screen.deadZones)
+        m.deadZones.push_back(Rect{zone[0], zone[1], zone[2], zone[3]});
     return m;
 }
 

@@ -25,4 +25,20 @@ Rect Screen::bounds() const
 
 void Screen::setBrightness(double value) { m_provider->setBrightness(std::clamp(value, 0.0, 1.0)); }
 
+bool Screen::isDeadAt(Point point) const
+{
+    for (const Rect& zone : metrics().deadZones)
+        if (zone.contains(point))
+            return true;
+    return false;
+}
+
+Size Screen::currentModeSize() const
+{
+    const ScreenMetrics m = metrics();
+    if (m.currentMode.width > 0 && m.currentMode.height > 0)
+        return m.currentMode;
+    return Size{m.size.width * m.scale, m.size.height * m.scale};
+}
+
 } // namespace host::ui

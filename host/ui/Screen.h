@@ -5,6 +5,7 @@
 #include "host/graphics/Geometry.h"
 
 #include <memory>
+#include <vector>
 
 namespace host::ui {
 
@@ -19,6 +20,10 @@ struct ScreenMetrics {
     UserInterfaceIdiom idiom = UserInterfaceIdiom::Phone;
     bool forceTouchAvailable = false;
     double maximumPossibleForce = 20.0 / 3.0;
+    // The screen's current mode in pixels; empty means the size at the scale.
+    Size currentMode{0, 0};
+    // Areas of the digitiser that feel no finger (the test fingers skip them).
+    std::vector<Rect> deadZones;
     bool operator==(const ScreenMetrics&) const = default;
 };
 
@@ -62,6 +67,10 @@ public:
     double statusBarHeight() const { return metrics().statusBarHeight; }
     EdgeInsets safeAreaInsets() const { return metrics().safeAreaInsets; }
     UserInterfaceIdiom idiom() const { return metrics().idiom; }
+    // The current mode's size in pixels (the screens that tell phones without a Home key apart read it).
+    Size currentModeSize() const;
+    // Whether the point (screen points) lies in a dead zone of the digitiser.
+    bool isDeadAt(Point point) const;
     // Brightness 0...1 (values outside are clamped).
     double brightness() const { return m_provider->brightness(); }
     void setBrightness(double value);

@@ -1,5 +1,7 @@
 #include "host/ui/testing/Testing.h"
 
+#include "host/ui/Screen.h"
+
 #include "host/foundation/AppEnvironment.h"
 #include "host/ui/Application.h"
 #include "host/ui/Button.h"
@@ -262,6 +264,51 @@ bool drag(Point from, Point to, int steps, double seconds)
     }
     app.sendTouches({{id, TouchPhase::Ended, to, 0}});
     return true;
+}
+
+bool stroke(const std::vector<Point>& points, double stepLength, double secondsPerStep)
+{
+    if (points.empty())
+        return false;
+    layoutAll();
+    stepLength = std::max(0.5, stepLength);
+    const auto& screen = Screen::main();
+    auto& app = Application::shared();
+    bool down = false;
+    Point last = points.front();
+    int id = s_nextTouchId++;
+    bool any = false;
+    // In a dead zone the digitiser loses the finger (the touch ends where it was last felt); leaving
+    // it, a new touch begins.
+    auto feel = [&](Point p) {
+        if (screen.isDeadAt(p)) {
+            if (down)
+                app.sendTouches({{id, TouchPhase::Ended, last, 0}});
+            down = false;
+            return;
+        }
+        if (!down)
+            id = s_nextTouchId++;
+        app.sendTouches({{id, down ? TouchPhase::Moved : TouchPhase::Began, p, 0}});
+        down = true;
+        any = true;
+        last = p;
+    };
+    feel(points.front());
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const Point from = points[i - 1];
+        const Point to = points[i];
+        const double length = std::hypot(to.x - from.x, to.y - from.y);
+        const int steps = std::max(1, static_cast<int>(std::ceil(length / stepLength)));
+        for (int k = 1; k <= steps; ++k) {
+            passTime(secondsPerStep);
+            const double f = double(k) / steps;
+            feel({from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f});
+        }
+    }
+    if (down)
+        app.sendTouches({{id, TouchPhase::Ended, last, 0}});
+    return any;
 }
 
 bool dragView(View& view, double dx, double dy, int steps, double seconds)

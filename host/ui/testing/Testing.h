@@ -76,6 +76,10 @@ bool tapWithFingers(View& view, int fingers);
 bool longPress(View& view, double seconds = 0.8);
 // A finger down at from, moving in steps to to, lifting there (screen points).
 bool drag(Point from, Point to, int steps = 8, double seconds = 0.2);
+// One finger along the points (screen points) in steps of at most stepLength points, secondsPerStep
+// apart, lifting at the last point. Where the digitiser has a dead zone (Screen::isDeadAt) the finger is
+// lost: the touch ends there and a new one begins past the zone. False when no point was felt.
+bool stroke(const std::vector<Point>& points, double stepLength = 8, double secondsPerStep = 0.008);
 // A drag across the view by (dx, dy) starting at its centre.
 bool dragView(View& view, double dx, double dy, int steps = 8, double seconds = 0.2);
 // A quick stroke of 120 points over the view in a direction (SwipeDirection).

@@ -33,7 +33,7 @@ class ZQHomeController : public host::ui::ViewController {};
 
 class FlashlightViewController : public AppBaseViewController {
 public:
-    std::int32_t getTestItemId() const override { return 0x2000000; }
+    std::int64_t getTestItemId() const override { return 0x2000000; }
     void handlePCOperation(const host::Notification& n) override
     {
         operations.push_back(host::value::intOf(n.userInfo, kOperationIdKey));
@@ -44,7 +44,7 @@ public:
 // A screen class that no catalogue item names (a screen for the power key).
 class ZQPowerButtonViewController : public AppBaseViewController {
 public:
-    std::int32_t getTestItemId() const override { return 0x8; }
+    std::int64_t getTestItemId() const override { return 0x8; }
 };
 
 class Delegate : public TestItemDelegate {

@@ -14,7 +14,7 @@ namespace {
 // untyped verdicts find their key.
 class PlainPage : public AppTestViewController {
 public:
-    std::int32_t getTestItemId() const override { return 0x800; }
+    std::int64_t getTestItemId() const override { return 0x800; }
     void tapContentImage() override { ++imageTaps; }
     void tapAssistButton() override { ++assistTaps; }
     int imageTaps = 0;

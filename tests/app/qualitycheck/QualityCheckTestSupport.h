@@ -64,7 +64,7 @@ public:
 
 class FakeScreen : public AppBaseViewController {
 public:
-    std::int32_t getTestItemId() const override { return 0x40; }
+    std::int64_t getTestItemId() const override { return 0x40; }
     void viewDidAppear(bool animated) override
     {
         AppBaseViewController::viewDidAppear(animated);

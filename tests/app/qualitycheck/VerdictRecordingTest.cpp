@@ -18,12 +18,12 @@ namespace {
 // catalogue item this class runs ("FlashLightManual").
 class FlashlightViewController : public AppBaseViewController {
 public:
-    std::int32_t getTestItemId() const override { return 0x2000000; }
+    std::int64_t getTestItemId() const override { return 0x2000000; }
 };
 
 class FrontCameraScreen : public AppBaseViewController {
 public:
-    std::int32_t getTestItemId() const override { return 0x40; }
+    std::int64_t getTestItemId() const override { return 0x40; }
 };
 
 class IdleService : public BaseTestService {

@@ -38,7 +38,7 @@ class DeviceIpQrViewController : public host::ui::ViewController {};
 // A recorder screen as the station drives it: it announces itself and answers operations.
 class RecorderViewController : public AppBaseViewController {
 public:
-    std::int32_t getTestItemId() const override { return 0x20000000; }
+    std::int64_t getTestItemId() const override { return 0x20000000; }
     void viewDidAppear(bool animated) override
     {
         AppBaseViewController::viewDidAppear(animated);
