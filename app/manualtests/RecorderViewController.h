@@ -54,7 +54,7 @@ public:
     static constexpr double kVolumeStepDelay = 0.1;
     static constexpr double kStationPlayDelay = 0.3;
 
-    std::int32_t getTestItemId() const override { return kTestItemId; }
+    std::int64_t getTestItemId() const override { return kTestItemId; }
     std::string defaultRequestActionIdentifier() const override { return "RecorderViewController"; }
 
     void viewDidLoad() override;
