@@ -1,12 +1,6 @@
 #pragma once
-// What a previewing (peek and pop) delegate is handed: the view the press started on, and the
-// rectangle of it that stays sharp while the preview rises; the delegate sets that rectangle.
-#include "host/graphics/Geometry.h"
-#include "host/ui/View.h"
+// The previewing context lives with the view layer now (host/ui/Previewing.h); the report screen keeps
+// its name for it.
+#include "host/ui/Previewing.h"
 
-#include <memory>
-
-struct ViewControllerPreviewing {
-    std::weak_ptr<host::ui::View> sourceView;
-    host::ui::Rect sourceRect;
-};
+using ViewControllerPreviewing = host::ui::ViewControllerPreviewing;

@@ -12,6 +12,7 @@
 #include "app/manualtests/TouchScreenTestViewController.h"
 #include "app/manualtests/VibratorViewController.h"
 #include "app/manualtests/ZQCameraTestViewController.h"
+#include "app/manualtests/ZQ3DTouchViewController.h"
 #include "app/manualtests/ZQGsensorViewController.h"
 #include "app/manualtests/ZQHomeButtonTestController.h"
 #include "app/manualtests/ZQNFCTestController.h"
@@ -40,6 +41,7 @@ void registerManualTestClasses()
     registry.registerClass<PSensorTestViewController>("PSensorTestViewController", "screen");
     registry.registerClass<ZQGsensorViewController>("ZQGsensorViewController", "screen");
     registry.registerClass<ZQPressFeelingViewController>("ZQPressFeelingViewController", "screen");
+    registry.registerClass<ZQ3DTouchViewController>("ZQ3DTouchViewController", "screen");
     registry.registerClass<ZQSideKeyAutoTestViewController>("ZQSideKeyAutoTestViewController", "screen");
     registry.registerClass<ZQHomeButtonTestController>("ZQHomeButtonTestController", "screen");
     // No item names the power-key screen; it is registered all the same, so it can be made by name.

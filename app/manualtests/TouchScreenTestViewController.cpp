@@ -1,6 +1,10 @@
 #include "app/manualtests/TouchScreenTestViewController.h"
 
 #include "app/baselib/KelvoFileManager.h"
+#include "app/baselib/KelvoRedux.h"
+#include "app/baselib/KelvoRequestAction.h"
+#include "app/baselib/ZQCertifyEvidence.h"
+#include "app/baselib/ZQCertifyTouchItemModel.h"
 #include "app/core/DataManager.h"
 #include "app/core/ImageCategory.h"
 #include "app/core/JsonModel.h"
@@ -17,7 +21,6 @@
 #include "app/station/ZQFileManager.h"
 #include "host/device/Handset.h"
 #include "host/foundation/AppEnvironment.h"
-#include "host/foundation/DateFormat.h"
 #include "host/foundation/DispatchQueue.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/Value.h"
@@ -229,19 +232,22 @@ void TouchScreenTestViewController::snapshot(bool success)
 
 void TouchScreenTestViewController::backupSnapShot(bool success, const std::vector<std::uint8_t>& data)
 {
-    const std::string time =
-        host::DateFormat::formatTime(host::AppEnvironment::current().clock().wallNow(), "MM-dd HH:mm:ss");
-    std::string fileTime = time;
-    for (char& c : fileTime)
-        if (c == ' ' || c == ':')
-            c = '-';
-    const std::string path = KelvoFileManager::tmpPath() + "/" + fileTime + "_screen_touch.jpeg";
-    auto created = KelvoFileManager::createFile(path, false);
-    if (created && !created->empty()) {
-        std::ofstream out(*created, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    auto record = std::make_shared<ZQCertifyTouchItemModel>();
+    record->setImei(Util::deStringValueForKey("IMEI"));
+    record->setTime(certifyTimeNow());
+    record->setIsSuccess(success);
+    const std::string path = certifyScreenTouchFilePath(*record->time());
+    if (auto created = KelvoFileManager::createFile(path, false)) {
+        record->setScreenShotFilePath(*created);
+        if (!created->empty()) {
+            std::ofstream out(*created, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        }
     }
-    (void)success;
+    auto action = std::make_shared<KelvoRequestAction>();
+    action->setPayload(KelvoPayload(record));
+    KelvoRedux::requestForUrl(std::dynamic_pointer_cast<KelvoReceiveActionProtocol>(shared_from_this()),
+                              kCertifyBackupScreenTouchRoute, action);
 }
 
 void TouchScreenTestViewController::handlePCOperation(const host::Notification& notification)

@@ -10,6 +10,7 @@
 // Station mode: the cell centres are announced after the grid's first layout; 1014 answers the cells
 // still untouched, 1007 saves a screenshot for the station and gives the station's verdict by the grid,
 // any other operation fails the item.
+#include "app/baselib/KelvoReceiveActionProtocol.h"
 #include "app/manualtests/AppTestViewController.h"
 #include "app/manualtests/VrkSignatureView.h"
 
@@ -21,7 +22,7 @@
 
 inline constexpr std::string_view kTouchScreenNibName = "TouchScreenTestViewController";
 
-class TouchScreenTestViewController : public AppTestViewController {
+class TouchScreenTestViewController : public AppTestViewController, public KelvoReceiveActionProtocol {
 public:
     static constexpr std::int64_t kTestItemId = 1;
     static constexpr int kOperationUntouched = 1014;
@@ -46,6 +47,7 @@ public:
     void testDone(std::optional<int> outcome);
     // Uploads the screenshot of the screen and archives it.
     void snapshot(bool success);
+    // The certify record of the outcome with the screenshot's file in tmp, sent to the certify archive.
     void backupSnapShot(bool success, const std::vector<std::uint8_t>& data);
 
     // The nib's outlets.

@@ -1,5 +1,7 @@
 #include "Operator.h"
 
+#include "Hands.h"
+
 #include "app/manualtests/ChargerTestViewController.h"
 #include "app/manualtests/FlashlightViewController.h"
 #include "app/manualtests/FrontCameraTestViewController.h"
@@ -171,6 +173,14 @@ std::string Operator::act(double now, double unchangedFor)
     if (m_mode == Mode::None)
         return {};
     m_now = now;
+    // A phone the person locked (the power key's test) is unlocked again after a moment.
+    if (auto& phone = host::device::Handset::current(); phone.isLocked()) {
+        if (m_lastActionAt >= 0 && now - m_lastActionAt < 0.8)
+            return {};
+        m_lastActionAt = now;
+        phone.setLocked(false);
+        return "unlock the phone";
+    }
     // Away from the application (in the settings it opened) the person touches nothing of it.
     if (host::device::Handset::current().applicationState() == host::device::ApplicationState::Background)
         return returnFromSettings(now);
@@ -196,6 +206,7 @@ std::string Operator::act(double now, double unchangedFor)
     }
     if (top != m_lastScreen) {
         m_lastScreen = top;
+        m_handSteps.erase(top);
         m_scriptStep = 0;
         m_listening = Listening::Nothing;
         // A person looks at a new screen before touching it (and its picture is taken meanwhile).
@@ -383,6 +394,16 @@ std::string Operator::actAuto(host::ui::ViewController* top, const std::string& 
     if (dynamic_cast<FlashlightViewController*>(top) &&
         !host::device::Handset::current().capture().torchLights(host::device::CameraPosition::Back) && t::tapText("异常"))
         return "no light from the torch; tap: 异常";
+    // The phone itself first where the screen asks for hands (strokes, keys, a hand, a shake).
+    int& handSteps = m_handSteps[top];
+    if (auto done = hands::act(*top, handSteps)) {
+        ++handSteps;
+        if (*done == "wait") {
+            m_waitUntil = m_now + 1.0;
+            return {};
+        }
+        return *done;
+    }
     // An empty field asks for something: the phone's identity is what screens ask the operator to
     // type. A field that asks for the serial number ("SN") gets it; any other the IMEI, or the
     // serial number on a phone without one.
@@ -552,6 +573,8 @@ std::optional<std::string> Operator::actScript(host::ui::ViewController*, const 
         nav->pushViewController(screen, true);
         return "open: " + className;
     }
+    if (auto done = hands::perform(step))
+        return *done;
     if (step.contains("wait") && step["wait"].is_number()) {
         m_waitUntil = m_lastActionAt + step["wait"].get<double>();
         return "wait";

@@ -13,7 +13,8 @@
 // Script file (JSON):
 //   {"imei": "356...", "screens": {"ScreenClass": [{"tap": "text"}, {"type": "text"}, {"alert": "title"},
 //    {"wait": 1.5}, {"back": true}, {"more": true}, {"menu": "设置"}, {"open": "ZQLanguageController"},
-//    {"auto": true}, {"badge": "E1001"}]}, "otherScreens": "auto", "staffNo": "E1001"}
+//    {"auto": true}, {"badge": "E1001"}, and the hands' steps of Hands.h: {"stroke": "grid"}, {"press": "mute"},
+//    {"hand": "over"}, {"shake": true}]}, "otherScreens": "auto", "staffNo": "E1001"}
 // A "badge" step holds a badge with that number (Code 128) before the back camera; "staffNo" is the
 // member of staff who confirms the operator QR code and whose badge the automatic person shows.
 // "more" taps the bar's right button of the screen in front (the home screen's menu).
@@ -110,6 +111,8 @@ private:
     std::set<std::string> m_stepsDone;
     std::string m_lastScriptName;
     std::map<std::string, int> m_tapsOnScreen;
+    // The hands' actions done on each screen shown.
+    std::map<const void*, int> m_handSteps;
     // Alerts whose forward answer sent the phone to its settings, which could not help there (the
     // simulated phone's radios and permissions stay as its profile says): next time, another answer.
     std::set<std::string> m_alertsSettingsCannotHelp;

@@ -211,6 +211,7 @@ TEST_F(InspectionAppTest, EveryShippedProfileReachesAReport)
         {"iphone.json", "iPhone12,1", "iPhone 11", "356789104512345"}, // its IMEI
         {"ipad.json", "iPad8,1", "iPad Pro (11-inch)", "DMPXK1ABKD6L"}, // no IMEI: the serial number screen
         {"sparse.json", "iPhone10,1", "iPhone 8", "C39VT0ABJC67"},      // no IMEI: its serial number
+        {"iphone8plus.json", "iPhone10,2", "iPhone 8 Plus", "359172077345670"}, // Home key, Touch ID, force touch
     };
     std::set<std::string> shipped, covered;
     for (const auto& entry : std::filesystem::directory_iterator(INSPECTION_PROFILES_DIR))

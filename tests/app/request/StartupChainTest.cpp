@@ -120,13 +120,15 @@ TEST_F(StartupChainTest, FirstLaunchRunsEveryStepInOrderWithTheExactHeaders)
     EXPECT_EQ(Util::deIntValueForKey("inspection_scene"), 1);
     EXPECT_EQ(DataManager::sharedInstance().getChannelName(), "Demo");
     EXPECT_EQ(json::parse(entries[4].body), (json{{"questions", json::array()}, {"productId", 10086}}));
-    EXPECT_EQ(itemKeys(), (std::vector<std::string>{"WIFI", "Bluetooth", "AutoSidekeys", "Telephony", "GPS",
-                                                    "MOBILE_NETWORK", "Compass", "TouchScreen", "FrontCamera",
-                                                    "MainCamera", "FaceId", "MicAndSpeaker", "FrontMic", "BackMic", "Recorder"}));
+    // The key feel goes with the side keys; the proximity and motion sensors after the touch screen.
+    EXPECT_EQ(itemKeys(), (std::vector<std::string>{"WIFI", "Bluetooth", "AutoSidekeys", "PressFeeling", "Telephony",
+                                                    "GPS", "MOBILE_NETWORK", "Compass", "TouchScreen", "PSensor",
+                                                    "GSensor", "FrontCamera", "MainCamera", "FaceId", "MicAndSpeaker",
+                                                    "FrontMic", "BackMic", "Recorder"}));
     EXPECT_EQ(Util::deArrayForKey("SideKeyTestItems").size(), 3u);
     auto file = KelvoFileTool::getDataFromFilePath(kNeedTestAppcodeListFile, std::nullopt);
     ASSERT_TRUE(file);
-    EXPECT_EQ(file->size(), 17u);
+    EXPECT_EQ(file->size(), 20u);
     // The channel "kelvo" changes nothing.
     EXPECT_TRUE(fakes->overlays->alerts.empty());
     EXPECT_EQ(VeltraServerConfig::sharedInstance().appID(), "201000");

@@ -1,0 +1,152 @@
+#include "Hands.h"
+
+#include "app/manualtests/PSensorTestViewController.h"
+#include "app/manualtests/TouchScreenTestViewController.h"
+#include "app/manualtests/ZQ3DTouchViewController.h"
+#include "app/manualtests/ZQGsensorViewController.h"
+#include "app/manualtests/ZQHomeButtonTestController.h"
+#include "app/manualtests/ZQPowerBtnTestController.h"
+#include "app/manualtests/ZQSideKeyAutoTestViewController.h"
+#include "host/device/Handset.h"
+#include "host/ui/testing/Testing.h"
+
+#include <map>
+#include <vector>
+
+namespace inspection::hands {
+
+namespace t = host::ui::testing;
+using host::ui::Point;
+
+namespace {
+
+// The rows that have cells all along and the three columns, through the cells' centres, in screen points.
+std::vector<std::vector<Point>> gridStrokes(VrkSignatureView& grid)
+{
+    const Point origin = grid.convertPoint(Point{0, 0}, nullptr);
+    std::map<double, std::vector<Point>> rows;
+    std::map<double, std::vector<Point>> columns;
+    for (const auto& cell : grid.blocks()) {
+        const Point c{cell.rect().midX() + origin.x, cell.rect().midY() + origin.y};
+        rows[c.y].push_back(c);
+        columns[c.x].push_back(c);
+    }
+    std::size_t widest = 0;
+    for (const auto& [y, points] : rows)
+        widest = std::max(widest, points.size());
+    std::vector<std::vector<Point>> strokes;
+    for (const auto& [y, points] : rows)
+        if (points.size() == widest)
+            strokes.push_back({points.front(), points.back()});
+    for (const auto& [x, points] : columns)
+        if (points.size() > 5)
+            strokes.push_back({points.front(), points.back()});
+    return strokes;
+}
+
+std::string press(const std::string& key)
+{
+    auto& phone = host::device::Handset::current();
+    if (key == "volumeUp")
+        phone.pressVolumeUp();
+    else if (key == "volumeDown")
+        phone.pressVolumeDown();
+    else if (key == "mute")
+        phone.setMuteSwitch(!phone.muteSwitchOn());
+    else if (key == "power")
+        phone.pressPower();
+    else if (key == "home")
+        phone.pressHome();
+    else if (key == "screenshot") {
+        if (phone.hasHomeButton())
+            phone.pressPowerAndHome();
+        else
+            phone.pressPowerAndVolumeUp();
+        return phone.hasHomeButton() ? "press: power + Home" : "press: power + volume up";
+    } else
+        return {};
+    return "press: " + key;
+}
+
+std::string hand(bool over)
+{
+    host::device::Handset::current().setProximityNear(over);
+    return over ? "hand over the top of the phone" : "hand away";
+}
+
+} // namespace
+
+std::optional<std::string> act(host::ui::ViewController& screen, int step)
+{
+    if (auto* grid = dynamic_cast<TouchScreenTestViewController*>(&screen)) {
+        if (!grid->drawview() || grid->drawview()->isHidden())
+            return std::nullopt;
+        const auto strokes = gridStrokes(*grid->drawview());
+        if (step >= static_cast<int>(strokes.size()))
+            return std::nullopt;
+        t::stroke(strokes[static_cast<std::size_t>(step)]);
+        return "stroke " + std::to_string(step + 1) + "/" + std::to_string(strokes.size());
+    }
+    if (dynamic_cast<ZQSideKeyAutoTestViewController*>(&screen)) {
+        // The mute switch there and back (a switch counts once its state was seen steady), the power
+        // key last: locking sends the application away until the person unlocks the phone.
+        static const std::vector<std::string> keys = {"volumeUp", "volumeDown", "", "", "mute", "", "", "mute", "power"};
+        if (step >= static_cast<int>(keys.size()))
+            return std::nullopt;
+        const std::string& key = keys[static_cast<std::size_t>(step)];
+        return key.empty() ? std::string("wait") : press(key);
+    }
+    if (auto* force = dynamic_cast<ZQ3DTouchViewController*>(&screen)) {
+        // A press on the picture with rising force: the peek, then the pop.
+        if (step > 0 || !force->contentImageView())
+            return std::nullopt;
+        t::pressWithForces(*force->contentImageView(), {1.0, 2.0, 3.2, 4.5, 6.0});
+        return std::string("press the picture harder and harder");
+    }
+    if (dynamic_cast<PSensorTestViewController*>(&screen)) {
+        if (step > 1)
+            return std::nullopt;
+        return hand(step == 0);
+    }
+    if (dynamic_cast<ZQGsensorViewController*>(&screen)) {
+        if (step > 0)
+            return std::nullopt;
+        host::device::Handset::current().shake();
+        return std::string("shake");
+    }
+    if (dynamic_cast<ZQHomeButtonTestController*>(&screen) || dynamic_cast<ZQPowerBtnTestController*>(&screen)) {
+        if (step > 0)
+            return std::nullopt;
+        return press("screenshot");
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> perform(const nlohmann::json& step)
+{
+    if (!step.is_object())
+        return std::nullopt;
+    if (step.contains("press") && step["press"].is_string()) {
+        auto done = press(step["press"].get<std::string>());
+        return done;
+    }
+    if (step.contains("hand") && step["hand"].is_string())
+        return hand(step["hand"].get<std::string>() == "over");
+    if (step.contains("shake")) {
+        host::device::Handset::current().shake();
+        return std::string("shake");
+    }
+    if (step.contains("stroke")) {
+        auto* top = t::topViewController();
+        auto* grid = dynamic_cast<TouchScreenTestViewController*>(top);
+        if (!grid || !grid->drawview())
+            return std::string();
+        int n = 0;
+        for (const auto& s : gridStrokes(*grid->drawview()))
+            n += t::stroke(s) ? 1 : 0;
+        return "strokes: " + std::to_string(n);
+    }
+    return std::nullopt;
+}
+
+} // namespace inspection::hands

@@ -1,0 +1,25 @@
+#pragma once
+// What the person does with the phone itself where a test screen asks for it: strokes along the touch
+// grid's rows and columns, presses the side keys one after the other (the mute switch there and back,
+// the power key to lock and unlock), the screenshot combination the hint names, a hand over the top of
+// the phone and away, a shake. One action per call, so the operator keeps a person's pace.
+//
+// Script steps (operator file) do the same by name: {"stroke": "grid"}, {"press": "volumeUp" |
+// "volumeDown" | "mute" | "power" | "home" | "screenshot"}, {"hand": "over" | "away"}, {"shake": true}.
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace host::ui {
+class ViewController;
+}
+
+namespace inspection::hands {
+
+// The step-th action on this screen; nothing when the screen needs no hands (or has had them all).
+std::optional<std::string> act(host::ui::ViewController& screen, int step);
+// A script step of the hands; nothing when the step is not one of them.
+std::optional<std::string> perform(const nlohmann::json& step);
+
+} // namespace inspection::hands
