@@ -33,7 +33,7 @@ public:
     FrontCameraTestViewController();
     ~FrontCameraTestViewController() override;
 
-    std::int32_t getTestItemId() const override { return kTestItemId; }
+    std::int64_t getTestItemId() const override { return kTestItemId; }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;

@@ -18,7 +18,7 @@ public:
     TouchIdTestViewController();
     ~TouchIdTestViewController() override;
 
-    std::int32_t getTestItemId() const override { return kTestItemId; }
+    std::int64_t getTestItemId() const override { return kTestItemId; }
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
 

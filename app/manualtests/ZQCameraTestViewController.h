@@ -42,7 +42,7 @@ public:
     ZQCameraTestViewController();
     ~ZQCameraTestViewController() override;
 
-    std::int32_t getTestItemId() const override { return kTestItemId; }
+    std::int64_t getTestItemId() const override { return kTestItemId; }
     // Registers the nib "ZQCameraTestViewController" (the interface file): the root view with the
     // preview container, the description label, the button container and the top constraint.
     static void registerNib();
