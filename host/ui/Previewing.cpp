@@ -76,8 +76,9 @@ private:
             return;
         auto page = std::move(peek);
         peek.reset();
-        if (auto screen = owner.lock(); screen && screen->presentedViewController() == page.get())
-            screen->dismissViewController(false);
+        // The peek may sit on the screen's container (the presentation goes to the front-most presenter).
+        if (page->presentingViewController())
+            page->dismissViewController(false);
     }
 };
 

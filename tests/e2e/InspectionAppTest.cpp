@@ -139,8 +139,8 @@ TEST_F(InspectionAppTest, FreshHomeReachesAReport)
     std::string output;
     int status = runApp("report", &output, {"--screens", screens.string(), "--timeout", "60"});
     ASSERT_EQ(status, 0) << output;
-    // Items whose tests this build lacks are named and the run goes on past them.
-    EXPECT_NE(output.find("not built yet, left out of the report"), std::string::npos) << output;
+    // Every item of the stub's list has its test in this build: none is left out.
+    EXPECT_EQ(output.find("not built yet"), std::string::npos) << output;
     EXPECT_NE(output.find("WIFI"), std::string::npos) << output;
 
     std::smatch match;
@@ -236,9 +236,8 @@ TEST_F(InspectionAppTest, EveryShippedProfileReachesAReport)
         EXPECT_EQ(json::parse(match[0].value("body", "{}"), nullptr, false).value("DeviceInfo_Model", ""), c.modelIdentifier);
         EXPECT_NE(output.find("home screen: " + c.homeName + ","), std::string::npos) << output;
         EXPECT_NE(output.find("operator on ZQIMEIViewController: type: " + c.typed + "\n"), std::string::npos) << output;
-        // Left-out items are named, and once they are done one tap makes the report (a left-out item
-        // still "under test" would be started again by the first).
-        EXPECT_NE(output.find("not built yet, left out of the report"), std::string::npos) << output;
+        // Every item has its test now; once all are done one tap makes the report.
+        EXPECT_EQ(output.find("not built yet"), std::string::npos) << output;
         std::size_t reportTaps = 0;
         for (auto at = output.find("tap: 生成报告"); at != std::string::npos; at = output.find("tap: 生成报告", at + 1))
             ++reportTaps;
@@ -255,6 +254,37 @@ TEST_F(InspectionAppTest, EveryShippedProfileReachesAReport)
 
         // The terminal has the run's lines; the application's log is in its file.
         EXPECT_FALSE(std::regex_search(output, kLogLine)) << output;
+    }
+}
+
+TEST_F(InspectionAppTest, AHomeKeyAndForceTouchPhoneRunsItsKeyAndTouchItemsToAReport)
+{
+    // The item list of a phone with a Home key, Touch ID and force touch: the stub's list plus 3D Touch
+    // and the Home key.
+    std::ifstream shipped(std::filesystem::path(INSPECTION_PROFILES_DIR).parent_path() / "apps/server-stub/fixtures/gateway/app_codes.json");
+    auto codes = json::parse(shipped, nullptr, false);
+    ASSERT_TRUE(codes.contains("data"));
+    for (const char* code : {"3DTouch", "HomeButton"})
+        codes["data"].push_back({{"code", code}, {"name", code}, {"appPropertyValues", json::array()}});
+    ASSERT_EQ(stub->control("PUT", "/__stub/fixtures/gateway/app_codes", codes.dump()), 200);
+    std::string output;
+    const int status = runApp("report", &output, {"--profile", shippedProfile("iphone8plus.json").string(), "--timeout", "180"});
+    ASSERT_EQ(status, 0) << output;
+    for (const char* line : {"TouchScreen", "AutoSidekeys", "PressFeeling", "PSensor", "GSensor", "3DTouch", "HomeButton"}) {
+        std::smatch result;
+        ASSERT_TRUE(std::regex_search(output, result, std::regex(std::string("\\] ") + line + " +\\S+  (正常|异常)"))) << line << "\n" << output;
+        EXPECT_EQ(result[1].str(), "正常") << line << "\n" << output;
+    }
+    EXPECT_NE(output.find("press: power + Home"), std::string::npos) << output;
+    EXPECT_NE(output.find("stroke 8/8"), std::string::npos) << output;
+    // The touch grid's and the side keys' screenshots reached object storage, whose callbacks name the
+    // item and the key the picture is for.
+    for (const char* key : {"TouchScreen", "PowerButton"}) {
+        bool uploaded = false;
+        for (const auto& request : stub->requests())
+            uploaded |= request.value("path", "").find("create-report") == std::string::npos &&
+                        request.value("body", "").find(key) != std::string::npos;
+        EXPECT_TRUE(uploaded) << key;
     }
 }
 

@@ -42,6 +42,7 @@ TEST_F(ThreeDTouchTest, PeekThenPopPassesTheItem)
     ASSERT_TRUE(uit::pressWithForces(*screen->contentImageView(), {1.0, 3.2, 4.0, 5.8}));
     EXPECT_EQ(stored("3DTouch"), std::make_pair(1, std::int64_t{1}));
     EXPECT_DOUBLE_EQ(screen->currentTouchForce(), 5.8);
+    EXPECT_TRUE(uit::presentedScreens().empty()) << "the peek goes with the pop";
 }
 
 TEST_F(ThreeDTouchTest, APeekWithoutThePopGivesNoVerdict)
