@@ -17,7 +17,7 @@ class FlashLightTestViewController : public AppTestViewController,
 public:
     static constexpr std::int32_t kTestItemId = 0x200000;
 
-    std::int32_t getTestItemId() const override { return kTestItemId; }
+    std::int64_t getTestItemId() const override { return kTestItemId; }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;

@@ -16,7 +16,7 @@ public:
     static constexpr std::int32_t kTestItemId = 0x10000;
     static constexpr std::string_view kTestNumberKey = "TelephonyTestNumber";
 
-    std::int32_t getTestItemId() const override { return kTestItemId; }
+    std::int64_t getTestItemId() const override { return kTestItemId; }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;

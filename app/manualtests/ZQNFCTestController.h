@@ -13,7 +13,7 @@ class ZQNFCTestController : public AppTestViewController {
 public:
     static constexpr std::int32_t kTestItemId = 3;
 
-    std::int32_t getTestItemId() const override { return kTestItemId; }
+    std::int64_t getTestItemId() const override { return kTestItemId; }
     // iOS 11 or later and a reader that can read NDEF.
     static bool isSupportNFC();
 
