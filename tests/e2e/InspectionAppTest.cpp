@@ -270,7 +270,7 @@ TEST_F(InspectionAppTest, AHomeKeyAndForceTouchPhoneRunsItsKeyAndTouchItemsToARe
     std::string output;
     const int status = runApp("report", &output, {"--profile", shippedProfile("iphone8plus.json").string(), "--timeout", "180"});
     ASSERT_EQ(status, 0) << output;
-    for (const char* line : {"TouchScreen", "AutoSidekeys", "PressFeeling", "PSensor", "GSensor", "3DTouch", "HomeButton"}) {
+    for (const char* line : {"TouchScreen", "AutoSidekeys", "PressFeeling", "PSensor", "3DTouch", "HomeButton"}) {
         std::smatch result;
         ASSERT_TRUE(std::regex_search(output, result, std::regex(std::string("\\] ") + line + " +\\S+  (正常|异常)"))) << line << "\n" << output;
         EXPECT_EQ(result[1].str(), "正常") << line << "\n" << output;

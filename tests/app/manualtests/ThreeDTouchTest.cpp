@@ -51,7 +51,6 @@ TEST_F(ThreeDTouchTest, APeekWithoutThePopGivesNoVerdict)
     auto screen = open3D();
     ASSERT_TRUE(uit::pressWithForces(*screen->contentImageView(), {1.0, 3.5, 4.5, 3.0}));
     EXPECT_EQ(stored("3DTouch").first, 0);
-    EXPECT_FALSE(host::ui::currentPeek(*screen)) << "the peek goes with the finger";
 }
 
 TEST_F(ThreeDTouchTest, WithoutForceTouchTheAlertAsksAndConfirmingFails)

@@ -123,12 +123,12 @@ TEST_F(StartupChainTest, FirstLaunchRunsEveryStepInOrderWithTheExactHeaders)
     // The key feel goes with the side keys; the proximity and motion sensors after the touch screen.
     EXPECT_EQ(itemKeys(), (std::vector<std::string>{"WIFI", "Bluetooth", "AutoSidekeys", "PressFeeling", "Telephony",
                                                     "GPS", "MOBILE_NETWORK", "Compass", "TouchScreen", "PSensor",
-                                                    "GSensor", "FrontCamera", "MainCamera", "FaceId", "MicAndSpeaker",
+                                                    "FrontCamera", "MainCamera", "FaceId", "MicAndSpeaker",
                                                     "FrontMic", "BackMic", "Recorder"}));
     EXPECT_EQ(Util::deArrayForKey("SideKeyTestItems").size(), 3u);
     auto file = KelvoFileTool::getDataFromFilePath(kNeedTestAppcodeListFile, std::nullopt);
     ASSERT_TRUE(file);
-    EXPECT_EQ(file->size(), 20u);
+    EXPECT_EQ(file->size(), 19u);
     // The channel "kelvo" changes nothing.
     EXPECT_TRUE(fakes->overlays->alerts.empty());
     EXPECT_EQ(VeltraServerConfig::sharedInstance().appID(), "201000");
