@@ -16,7 +16,7 @@ class ManualTouchIdTestViewController : public AppBaseViewController {
 public:
     static constexpr std::int32_t kTestItemId = 0x800000;
 
-    std::int32_t getTestItemId() const override { return kTestItemId; }
+    std::int64_t getTestItemId() const override { return kTestItemId; }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
