@@ -84,7 +84,7 @@ std::optional<std::string> act(host::ui::ViewController& screen, int step)
         const auto strokes = gridStrokes(*grid->drawview());
         if (step >= static_cast<int>(strokes.size()))
             return std::nullopt;
-        t::stroke(strokes[static_cast<std::size_t>(step)]);
+        t::strokeOn(*grid->drawview(), strokes[static_cast<std::size_t>(step)]);
         return "stroke " + std::to_string(step + 1) + "/" + std::to_string(strokes.size());
     }
     if (dynamic_cast<ZQSideKeyAutoTestViewController*>(&screen)) {
@@ -143,7 +143,7 @@ std::optional<std::string> perform(const nlohmann::json& step)
             return std::string();
         int n = 0;
         for (const auto& s : gridStrokes(*grid->drawview()))
-            n += t::stroke(s) ? 1 : 0;
+            n += t::strokeOn(*grid->drawview(), s) ? 1 : 0;
         return "strokes: " + std::to_string(n);
     }
     return std::nullopt;

@@ -266,7 +266,9 @@ bool drag(Point from, Point to, int steps, double seconds)
     return true;
 }
 
-bool stroke(const std::vector<Point>& points, double stepLength, double secondsPerStep)
+namespace {
+
+bool strokeAlong(View* on, const std::vector<Point>& points, double stepLength, double secondsPerStep)
 {
     if (points.empty())
         return false;
@@ -287,8 +289,11 @@ bool stroke(const std::vector<Point>& points, double stepLength, double secondsP
             down = false;
             return;
         }
-        if (!down)
+        if (!down) {
+            if (on && !landsIn(*on, p))
+                return;
             id = s_nextTouchId++;
+        }
         app.sendTouches({{id, down ? TouchPhase::Moved : TouchPhase::Began, p, 0}});
         down = true;
         any = true;
@@ -309,6 +314,18 @@ bool stroke(const std::vector<Point>& points, double stepLength, double secondsP
     if (down)
         app.sendTouches({{id, TouchPhase::Ended, last, 0}});
     return any;
+}
+
+} // namespace
+
+bool stroke(const std::vector<Point>& points, double stepLength, double secondsPerStep)
+{
+    return strokeAlong(nullptr, points, stepLength, secondsPerStep);
+}
+
+bool strokeOn(View& view, const std::vector<Point>& points, double stepLength, double secondsPerStep)
+{
+    return strokeAlong(&view, points, stepLength, secondsPerStep);
 }
 
 bool dragView(View& view, double dx, double dy, int steps, double seconds)

@@ -80,6 +80,11 @@ bool drag(Point from, Point to, int steps = 8, double seconds = 0.2);
 // apart, lifting at the last point. Where the digitiser has a dead zone (Screen::isDeadAt) the finger is
 // lost: the touch ends there and a new one begins past the zone. False when no point was felt.
 bool stroke(const std::vector<Point>& points, double stepLength = 8, double secondsPerStep = 0.008);
+// The same stroke drawn on one view, as a person draws on it: the finger comes down only where the point
+// lands on the view (hit-tested through the windows, so a view or window above it is not touched), and
+// once down it follows the points, the touch staying the view's wherever it goes. False when the finger
+// never came down on the view.
+bool strokeOn(View& view, const std::vector<Point>& points, double stepLength = 8, double secondsPerStep = 0.008);
 // A drag across the view by (dx, dy) starting at its centre.
 bool dragView(View& view, double dx, double dy, int steps = 8, double seconds = 0.2);
 // A quick stroke of 120 points over the view in a direction (SwipeDirection).

@@ -412,3 +412,71 @@ TEST_F(ControlTest, TypingAsksTheDelegateAndFollowsTheKeyboard)
 }
 
 } // namespace
+
+namespace {
+
+// A drawing surface that notes where each touch began and every point it felt.
+class Canvas : public View {
+public:
+    std::vector<Point> began;
+    std::vector<Point> felt;
+    void touchesBegan(const TouchSet& t, const Event&) override
+    {
+        began.push_back(t.front()->location(this));
+        felt.push_back(began.back());
+    }
+    void touchesMoved(const TouchSet& t, const Event&) override { felt.push_back(t.front()->location(this)); }
+};
+
+} // namespace
+
+TEST_F(ControlTest, AStrokeOnAViewComesDownOnlyWhereItLandsOnTheView)
+{
+    auto canvas = std::make_shared<Canvas>();
+    canvas->setFrame({0, 0, 375, 667});
+    rootView().addSubview(canvas);
+    // A small window floating above the canvas with a button, as a debug badge floats over the screens.
+    auto badge = std::make_shared<Window>(Rect{0, 200, 70, 70});
+    badge->setWindowLevel(WindowLevel::Alert + 1);
+    badge->setHidden(false);
+    auto button = Button::create();
+    button->setFrame({0, 0, 70, 70});
+    int pressed = 0;
+    button->addTarget(ControlEvent::TouchUpInside, [&](Control&) { ++pressed; });
+    badge->addSubview(button);
+    layout();
+
+    struct Case {
+        const char* what;
+        std::vector<Point> points;
+        bool felt;
+        Point firstDown;     // where the canvas's touch began
+        bool crossesBadge;   // the canvas feels points under the badge
+    };
+    const std::vector<Case> cases = {
+        {"a row starting under the badge begins past it", {{10, 235}, {200, 235}}, true, {72, 235}, false},
+        {"a column running through the badge stays the canvas's", {{20, 100}, {20, 400}}, true, {20, 100}, true},
+        {"a stroke wholly under the badge touches nothing", {{10, 210}, {60, 260}}, false, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas->began.clear();
+        canvas->felt.clear();
+        EXPECT_EQ(uit::strokeOn(*canvas, c.points, 8), c.felt);
+        EXPECT_EQ(pressed, 0) << "the button under the finger's way was never touched";
+        if (!c.felt) {
+            EXPECT_TRUE(canvas->began.empty());
+            continue;
+        }
+        ASSERT_EQ(canvas->began.size(), 1u) << "one touch from first contact to the end";
+        EXPECT_NEAR(canvas->began.front().x, c.firstDown.x, 8.0);
+        EXPECT_NEAR(canvas->began.front().y, c.firstDown.y, 8.0);
+        const bool underBadge = std::any_of(canvas->felt.begin(), canvas->felt.end(), [](Point p) {
+            return p.x < 70 && p.y > 200 && p.y < 270;
+        });
+        EXPECT_EQ(underBadge, c.crossesBadge);
+    }
+    // The plain stroke is not so careful: it comes down on the badge's button.
+    EXPECT_TRUE(uit::stroke({{10, 235}, {12, 236}}));
+    EXPECT_EQ(pressed, 1);
+}
