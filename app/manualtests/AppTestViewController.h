@@ -15,6 +15,7 @@
 #include "host/ui/Label.h"
 #include "host/ui/View.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -79,8 +80,9 @@ public:
     const std::shared_ptr<ZQButton>& normalButton() const { return m_normalButton; }
     const std::shared_ptr<ZQAssistButton>& assistButton() const { return m_assistButton; }
 
-    // Set by a screen in station mode once the condition under test has been met.
-    bool hasTestPassViaRobot() const { return m_hasTestPassViaRobot; }
+    // Set by a screen in station mode once the condition under test has been met. Atomic: a screen may
+    // set it on a capture queue while the station's operation reads it on main.
+    bool hasTestPassViaRobot() const { return m_hasTestPassViaRobot.load(); }
     void setHasTestPassViaRobot(bool passed) { m_hasTestPassViaRobot = passed; }
 
 private:
@@ -103,5 +105,5 @@ private:
     std::shared_ptr<ZQAssistButton> m_assistButton;
     host::ui::Rect m_reservedSlot;
     double m_selectButtonY = 0;
-    bool m_hasTestPassViaRobot = false;
+    std::atomic<bool> m_hasTestPassViaRobot{false};
 };

@@ -15,6 +15,7 @@
 #include "app/manualtests/ZQ3DTouchViewController.h"
 #include "app/manualtests/ZQGsensorViewController.h"
 #include "app/manualtests/ZQHomeButtonTestController.h"
+#include "app/manualtests/ZQLightSensorViewController.h"
 #include "app/manualtests/ZQNFCTestController.h"
 #include "app/manualtests/ZQPowerBtnTestController.h"
 #include "app/manualtests/ZQPressFeelingViewController.h"
@@ -44,6 +45,7 @@ void registerManualTestClasses()
     registry.registerClass<ZQ3DTouchViewController>("ZQ3DTouchViewController", "screen");
     registry.registerClass<ZQSideKeyAutoTestViewController>("ZQSideKeyAutoTestViewController", "screen");
     registry.registerClass<ZQHomeButtonTestController>("ZQHomeButtonTestController", "screen");
+    registry.registerClass<ZQLightSensorViewController>("ZQLightSensorViewController", "screen");
     // No item names the power-key screen; it is registered all the same, so it can be made by name.
     registry.registerClass<ZQPowerBtnTestController>("ZQPowerBtnTestController", "screen");
 }

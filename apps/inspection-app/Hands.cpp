@@ -5,6 +5,7 @@
 #include "app/manualtests/ZQ3DTouchViewController.h"
 #include "app/manualtests/ZQGsensorViewController.h"
 #include "app/manualtests/ZQHomeButtonTestController.h"
+#include "app/manualtests/ZQLightSensorViewController.h"
 #include "app/manualtests/ZQPowerBtnTestController.h"
 #include "app/manualtests/ZQSideKeyAutoTestViewController.h"
 #include "host/device/Handset.h"
@@ -70,7 +71,7 @@ std::string press(const std::string& key)
 
 std::string hand(bool over)
 {
-    host::device::Handset::current().setProximityNear(over);
+    host::device::Handset::current().setHandOverTop(over);
     return over ? "hand over the top of the phone" : "hand away";
 }
 
@@ -105,6 +106,12 @@ std::optional<std::string> act(host::ui::ViewController& screen, int step)
     }
     if (dynamic_cast<PSensorTestViewController*>(&screen)) {
         if (step > 1)
+            return std::nullopt;
+        return hand(step == 0);
+    }
+    if (auto* light = dynamic_cast<ZQLightSensorViewController*>(&screen)) {
+        // The front camera sees the hand; without one the person answers on the page's buttons.
+        if (step > 1 || light->isCameraError())
             return std::nullopt;
         return hand(step == 0);
     }

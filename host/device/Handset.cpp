@@ -437,6 +437,15 @@ void Handset::setLocked(bool locked)
         lockChanged(locked);
 }
 
+void Handset::setHandOverTop(bool over)
+{
+    if (m_handOverTop.exchange(over) != over) {
+        const double now = m_capture->sceneLight(CameraPosition::Front);
+        m_capture->setSceneLight(CameraPosition::Front, now + (over ? kHandOverTopEv : -kHandOverTopEv));
+    }
+    setProximityNear(over);
+}
+
 void Handset::pressPower()
 {
     if (!m_keys->isBroken("power"))

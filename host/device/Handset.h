@@ -51,6 +51,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -260,6 +261,12 @@ public:
     bool proximityState() const { return m_sensors->proximityState(); } // NO while monitoring is off
     // Notification while monitoring is on and the state changes.
     void setProximityNear(bool near) { m_sensors->setProximityNear(near); }
+    // A hand over the top of the phone: the proximity sensor reads near (while monitored) and the front
+    // camera's scene is kHandOverTopEv darker; taking the hand away restores both. Covering twice
+    // darkens once.
+    static constexpr double kHandOverTopEv = -4;
+    void setHandOverTop(bool over);
+    bool handOverTop() const { return m_handOverTop.load(); }
 
     // ---- Location ----
     bool locationServicesEnabled() const { return m_location->servicesEnabled(); }
@@ -509,6 +516,7 @@ private:
     const std::shared_ptr<HandsetJailbreak> m_jailbreak;
     // One profile change at a time, so that what is announced is the change each one made.
     std::mutex m_applying;
+    std::atomic<bool> m_handOverTop{false};
 };
 
 } // namespace host::device

@@ -142,6 +142,14 @@ const std::map<std::string, Compiler, std::less<>>& compilers()
                 return {};
             });
         };
+        t["hand"] = [](const Json& step, const std::string& path) {
+            onlyKeys(step, path, {"over"});
+            bool over = needBool(step, path, "over");
+            return Action([over](Handset& h) -> ErrorOr<void> {
+                h.setHandOverTop(over);
+                return {};
+            });
+        };
         t["reachability"] = [](const Json& step, const std::string& path) {
             onlyKeys(step, path, {"status"});
             int status = needInt(step, path, "status", -1, 2);
