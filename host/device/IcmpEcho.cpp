@@ -63,13 +63,13 @@ void IcmpEcho::sendPing(std::vector<std::uint8_t> data)
             auto sentAt = target->clock().now();
             auto token = std::make_shared<RunLoop::ExternalWork>(target->beginExternalWork(kInFlightBound));
             auto ticket = transport->send(handset.echoLoopback(), port, data,
-                                          [weak, generation, sequence, sentAt, roundTrip, target, token] {
-                                              // The transport's thread: the report belongs to the loop.
-                                              target->post([weak, generation, sequence, sentAt, roundTrip] {
+                                          [weak, generation, sequence, sentAt, roundTrip, token] {
+                                              // The transport's thread: the report belongs to the loop,
+                                              // which may be gone by the time a late reply comes.
+                                              token->postAndRelease([weak, generation, sequence, sentAt, roundTrip] {
                                                   if (auto self = weak.lock())
                                                       self->replied(generation, sequence, sentAt, roundTrip);
                                               });
-                                              token->release();
                                           });
             if (ticket.ok()) {
                 // A continuous pinger sends ten a second: requests this old have long had their

@@ -45,6 +45,10 @@ struct RunLoopShared {
     std::uint64_t nextSeq = 1;
     bool stopped = false;
     int external = 0;
+    // The loop these entries belong to while it exists: work finishing on another thread posts its
+    // result through here, and a loop already gone takes nothing.
+    std::mutex lifeMutex;
+    RunLoop* loop = nullptr;
     // Bounded external work: id -> the real instant after which it no longer counts.
     std::map<std::uint64_t, std::chrono::steady_clock::time_point> bounded;
     std::uint64_t nextBoundedId = 1;
@@ -75,10 +79,15 @@ RunLoop::RunLoop(std::shared_ptr<Clock> clock, std::string name)
 {
     if (!m_clock)
         throw std::invalid_argument("RunLoop needs a clock");
+    m_shared->loop = this;
 }
 
 RunLoop::~RunLoop()
 {
+    {
+        std::lock_guard life(m_shared->lifeMutex);
+        m_shared->loop = nullptr;
+    }
     if (t_currentLoop == this)
         t_currentLoop = nullptr;
 }
@@ -482,6 +491,20 @@ RunLoop::ExternalWork& RunLoop::ExternalWork::operator=(ExternalWork&& other) no
         m_boundedId = std::exchange(other.m_boundedId, 0);
     }
     return *this;
+}
+
+bool RunLoop::ExternalWork::postAndRelease(Task task)
+{
+    bool posted = false;
+    if (m_shared) {
+        std::lock_guard life(m_shared->lifeMutex);
+        if (m_shared->loop) {
+            m_shared->loop->post(std::move(task));
+            posted = true;
+        }
+    }
+    release();
+    return posted;
 }
 
 void RunLoop::ExternalWork::release()

@@ -109,6 +109,9 @@ public:
         ExternalWork& operator=(const ExternalWork&) = delete;
         ~ExternalWork() { release(); }
         void release();
+        // From the thread that did the work: posts its result to the loop, unless the loop has
+        // already gone (then the task is dropped), and releases the token. True when posted.
+        bool postAndRelease(Task task);
 
     private:
         friend class RunLoop;

@@ -482,3 +482,28 @@ TEST(AppEnvironmentShutdownTest, TheGlobalQueueAskedForByManyThreadsAtOnceIsOneA
     // (their stop ran on freed memory).
     scoped.env().shutdown();
 }
+
+namespace {
+
+// Work finished on another thread after its loop has gone (a late echo reply, say) hands its result
+// to nothing rather than to freed memory; while the loop lives the result arrives as a post would.
+TEST(RunLoopExternalWork, AResultPostedAfterTheLoopHasGoneIsDropped)
+{
+    auto clock = std::make_shared<host::ManualClock>();
+    auto loop = std::make_unique<host::RunLoop>(clock, "worker-result");
+    auto live = std::make_shared<host::RunLoop::ExternalWork>(loop->beginExternalWork());
+    auto late = std::make_shared<host::RunLoop::ExternalWork>(loop->beginExternalWork());
+    EXPECT_EQ(loop->externalWorkCount(), 2);
+
+    int ran = 0;
+    std::thread([&] { EXPECT_TRUE(live->postAndRelease([&] { ++ran; })); }).join();
+    EXPECT_EQ(loop->externalWorkCount(), 1);
+    loop->runUntilIdle();
+    EXPECT_EQ(ran, 1);
+
+    loop.reset();
+    std::thread([&] { EXPECT_FALSE(late->postAndRelease([&] { ++ran; })); }).join();
+    EXPECT_EQ(ran, 1);
+}
+
+} // namespace
