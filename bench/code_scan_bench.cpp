@@ -54,10 +54,12 @@ void BM_ZbarOnGrey(benchmark::State& state)
     Frame frame = makeFrame(state.range(0) != 0);
     for (auto _ : state) {
         zbar_image_scanner_t* scanner = zbar_image_scanner_create();
+        // The metadata output's own settings: every symbology it reads, QR bytes left as they are.
         zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
-        zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
-        zbar_image_scanner_set_config(scanner, ZBAR_CODE128, ZBAR_CFG_ENABLE, 1);
-        zbar_image_scanner_set_config(scanner, ZBAR_EAN13, ZBAR_CFG_ENABLE, 1);
+        for (zbar_symbol_type_t symbol : {ZBAR_UPCE, ZBAR_CODE39, ZBAR_EAN13, ZBAR_EAN8, ZBAR_CODE93, ZBAR_CODE128,
+                                          ZBAR_QRCODE, ZBAR_I25})
+            zbar_image_scanner_set_config(scanner, symbol, ZBAR_CFG_ENABLE, 1);
+        zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
         zbar_image_t* image = zbar_image_create();
         zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
         zbar_image_set_size(image, kWidth, kHeight);

@@ -43,7 +43,10 @@ public:
     bool torchLights(CameraPosition side) const;
 
     // ---- the scene ----
-    enum class CodeSymbology { QRCode, Code128 };
+    // What a held code is printed as; every one is drawn, whether or not a camera's reader knows it.
+    enum class CodeSymbology {
+        QRCode, Code128, UPCE, Code39, EAN13, EAN8, Code93, Interleaved2of5, ITF14, PDF417, Aztec, DataMatrix
+    };
     struct HeldCode {
         std::string text;
         CodeSymbology symbology = CodeSymbology::QRCode;

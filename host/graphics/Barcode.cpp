@@ -59,7 +59,69 @@ Image drawBars(const std::vector<bool>& bars, int width, int height, int left, i
     return image;
 }
 
+int zintSymbology(Barcode::Symbology symbology)
+{
+    switch (symbology) {
+    case Barcode::Symbology::UPCE: return BARCODE_UPCE;
+    case Barcode::Symbology::Code39: return BARCODE_CODE39;
+    case Barcode::Symbology::EAN13: return BARCODE_EANX;
+    case Barcode::Symbology::EAN8: return BARCODE_EANX;
+    case Barcode::Symbology::Code93: return BARCODE_CODE93;
+    case Barcode::Symbology::Interleaved2of5: return BARCODE_C25INTER;
+    case Barcode::Symbology::ITF14: return BARCODE_ITF14;
+    case Barcode::Symbology::PDF417: return BARCODE_PDF417;
+    case Barcode::Symbology::Aztec: return BARCODE_AZTEC;
+    case Barcode::Symbology::DataMatrix: return BARCODE_DATAMATRIX;
+    }
+    return BARCODE_CODE128;
+}
+
+bool isLinear(Barcode::Symbology symbology)
+{
+    return symbology != Barcode::Symbology::PDF417 && symbology != Barcode::Symbology::Aztec
+        && symbology != Barcode::Symbology::DataMatrix;
+}
+
 } // namespace
+
+ErrorOr<Image> Barcode::symbolModules(Symbology symbology, std::string_view data, int quietZone)
+{
+    if (data.empty())
+        return Error{ZINT_ERROR_INVALID_DATA, "barcode of empty data"};
+    std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
+    if (!symbol)
+        return Error{ZINT_ERROR_MEMORY, "barcode encoder unavailable"};
+    symbol->symbology = zintSymbology(symbology);
+    symbol->input_mode = DATA_MODE;
+    symbol->show_hrt = 0;
+    symbol->output_options |= BARCODE_NO_QUIET_ZONES;
+    symbol->border_width = 0;
+    symbol->guard_descent = 0;
+    symbol->scale = 0.5f; // one pixel per module
+    int rc = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(data.data()),
+        static_cast<int>(data.size()));
+    if (rc < ZINT_ERROR)
+        rc = ZBarcode_Buffer(symbol.get(), 0);
+    if (rc >= ZINT_ERROR)
+        return Error{rc, symbol->errtxt};
+    if (symbol->bitmap_width <= 0 || symbol->bitmap_height <= 0 || !symbol->bitmap)
+        return Error{ZINT_ERROR_ENCODING_PROBLEM, "barcode encoder produced no modules"};
+    // A linear symbol's middle row holds its bars whatever zint draws above and below them.
+    const bool linear = isLinear(symbology);
+    const int firstRow = linear ? symbol->bitmap_height / 2 : 0;
+    const int rows = linear ? 1 : symbol->bitmap_height;
+    quietZone = std::max(quietZone, 0);
+    const int vertical = linear ? 0 : quietZone;
+    Image image(symbol->bitmap_width + 2 * quietZone, rows + 2 * vertical, Image::Format::Gray8, 1.0);
+    std::memset(image.data(), 255, image.byteCount());
+    for (int y = 0; y < rows; ++y) {
+        const unsigned char* in = symbol->bitmap + static_cast<std::size_t>(firstRow + y) * symbol->bitmap_width * 3;
+        std::uint8_t* out = image.data() + static_cast<std::size_t>(y + vertical) * image.stride() + quietZone;
+        for (int x = 0; x < symbol->bitmap_width; ++x)
+            out[x] = in[x * 3] < 128 ? 0 : 255;
+    }
+    return image;
+}
 
 ErrorOr<Image> Barcode::code128Modules(std::string_view utf8Text, int height, int quietZone)
 {

@@ -1,11 +1,15 @@
 #include "host/media/CaptureMetadataOutput.h"
 
+#include "host/foundation/TextEncoding.h"
+
 #include <zbar.h>
 
 using namespace zbar; // the C interface lives in this namespace when included from C++
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
+#include <tuple>
 
 namespace host::media {
 
@@ -34,6 +38,29 @@ const std::uint8_t* greyPicture(const std::uint8_t* bgra, int width, int height,
     return grey;
 }
 
+// What zbar reads, in the order the output lists them, and the name each is reported by. Code 39 mod 43
+// and ITF-14 are not told apart by zbar: such codes are read as Code 39 (the check character left in
+// the text) and Interleaved 2 of 5. zbar reads no Aztec, Data Matrix or PDF417 codes. UPC-A is left
+// off, so zbar reports it as the EAN-13 it is a part of.
+struct Readable {
+    zbar_symbol_type_t symbol;
+    const char* type;
+};
+constexpr Readable kReadable[] = {
+    {ZBAR_UPCE, kMetadataObjectTypeUPCE},       {ZBAR_CODE39, kMetadataObjectTypeCode39},
+    {ZBAR_EAN13, kMetadataObjectTypeEAN13},     {ZBAR_EAN8, kMetadataObjectTypeEAN8},
+    {ZBAR_CODE93, kMetadataObjectTypeCode93},   {ZBAR_CODE128, kMetadataObjectTypeCode128},
+    {ZBAR_QRCODE, kMetadataObjectTypeQRCode},   {ZBAR_I25, kMetadataObjectTypeInterleaved2of5},
+};
+
+std::vector<std::string> readableTypes()
+{
+    std::vector<std::string> types;
+    for (const auto& r : kReadable)
+        types.emplace_back(r.type);
+    return types;
+}
+
 } // namespace
 
 void CaptureMetadataOutput::setMetadataObjectsDelegate(std::weak_ptr<CaptureMetadataOutputObjectsDelegate> delegate,
@@ -52,13 +79,12 @@ std::vector<std::string> CaptureMetadataOutput::availableMetadataObjectTypes() c
 {
     if (!videoConnection())
         return {};
-    return {kMetadataObjectTypeQRCode, kMetadataObjectTypeCode128, kMetadataObjectTypeEAN13};
+    return readableTypes();
 }
 
 void CaptureMetadataOutput::setMetadataObjectTypes(std::vector<std::string> types)
 {
-    auto available = std::vector<std::string>{kMetadataObjectTypeQRCode, kMetadataObjectTypeCode128,
-                                              kMetadataObjectTypeEAN13};
+    const auto available = readableTypes();
     std::erase_if(types, [&](const std::string& t) {
         return std::find(available.begin(), available.end(), t) == available.end();
     });
@@ -88,10 +114,13 @@ std::vector<MetadataObject> CaptureMetadataOutput::scan(const std::uint8_t* bgra
         return found;
     const std::uint8_t* grey = greyPicture(bgra, width, height, stride);
     zbar_image_scanner_t* scanner = zbar_image_scanner_create();
+    // The benchmark's zbar baseline repeats these settings.
     zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
-    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
-    zbar_image_scanner_set_config(scanner, ZBAR_CODE128, ZBAR_CFG_ENABLE, 1);
-    zbar_image_scanner_set_config(scanner, ZBAR_EAN13, ZBAR_CFG_ENABLE, 1);
+    for (const auto& r : kReadable)
+        zbar_image_scanner_set_config(scanner, r.symbol, ZBAR_CFG_ENABLE, 1);
+    // A QR code's bytes as they are, not guessed into another character set: text that is not UTF-8
+    // is then seen as such.
+    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
     zbar_image_t* image = zbar_image_create();
     zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
     zbar_image_set_size(image, static_cast<unsigned>(width), static_cast<unsigned>(height));
@@ -99,13 +128,14 @@ std::vector<MetadataObject> CaptureMetadataOutput::scan(const std::uint8_t* bgra
     if (zbar_scan_image(scanner, image) > 0) {
         for (const zbar_symbol_t* s = zbar_image_first_symbol(image); s; s = zbar_symbol_next(s)) {
             MetadataObject o;
-            switch (zbar_symbol_get_type(s)) {
-            case ZBAR_QRCODE: o.type = kMetadataObjectTypeQRCode; break;
-            case ZBAR_CODE128: o.type = kMetadataObjectTypeCode128; break;
-            case ZBAR_EAN13: o.type = kMetadataObjectTypeEAN13; break;
-            default: continue;
-            }
-            o.stringValue.assign(zbar_symbol_get_data(s), zbar_symbol_get_data_length(s));
+            const auto read = std::find_if(std::begin(kReadable), std::end(kReadable),
+                                           [&](const Readable& r) { return r.symbol == zbar_symbol_get_type(s); });
+            if (read == std::end(kReadable))
+                continue;
+            o.type = read->type;
+            std::string_view data(zbar_symbol_get_data(s), zbar_symbol_get_data_length(s));
+            if (TextEncoding::isValidUtf8(data))
+                o.stringValue.assign(data);
             int minX = width, minY = height, maxX = 0, maxY = 0;
             for (unsigned i = 0, n = zbar_symbol_get_loc_size(s); i < n; ++i) {
                 minX = std::min(minX, zbar_symbol_get_loc_x(s, i));
@@ -124,6 +154,11 @@ std::vector<MetadataObject> CaptureMetadataOutput::scan(const std::uint8_t* bgra
     }
     zbar_image_destroy(image);
     zbar_image_scanner_destroy(scanner);
+    // zbar lists what it found in an order of its own making: top to bottom, then left to right, so
+    // that a frame showing the same codes delivers them in the same order.
+    std::stable_sort(found.begin(), found.end(), [](const MetadataObject& a, const MetadataObject& b) {
+        return std::tie(a.y, a.x, a.type) < std::tie(b.y, b.x, b.type);
+    });
     return found;
 }
 

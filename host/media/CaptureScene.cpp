@@ -18,9 +18,27 @@ using device::LensFault;
 // A grey code image (0 dark, 255 light) as an opaque cairo surface, one pixel per module.
 cairo_surface_t* codeSurface(const device::HandsetCapture::HeldCode& code)
 {
-    ErrorOr<ui::Image> modules = code.symbology == device::HandsetCapture::CodeSymbology::QRCode
-                                     ? ui::QRCode::modules(code.text, ui::QRCode::ErrorCorrection::M, 4)
-                                     : ui::Barcode::code128Modules(code.text, 1, ui::Barcode::kQuietZone);
+    using S = device::HandsetCapture::CodeSymbology;
+    using B = ui::Barcode::Symbology;
+    auto draw = [&]() -> ErrorOr<ui::Image> {
+        switch (code.symbology) {
+        case S::QRCode: return ui::QRCode::modules(code.text, ui::QRCode::ErrorCorrection::M, 4);
+        case S::Code128: return ui::Barcode::code128Modules(code.text, 1, ui::Barcode::kQuietZone);
+        case S::UPCE: return ui::Barcode::symbolModules(B::UPCE, code.text, ui::Barcode::kQuietZone);
+        case S::Code39: return ui::Barcode::symbolModules(B::Code39, code.text, ui::Barcode::kQuietZone);
+        case S::EAN13: return ui::Barcode::symbolModules(B::EAN13, code.text, ui::Barcode::kQuietZone);
+        case S::EAN8: return ui::Barcode::symbolModules(B::EAN8, code.text, ui::Barcode::kQuietZone);
+        case S::Code93: return ui::Barcode::symbolModules(B::Code93, code.text, ui::Barcode::kQuietZone);
+        case S::Interleaved2of5:
+            return ui::Barcode::symbolModules(B::Interleaved2of5, code.text, ui::Barcode::kQuietZone);
+        case S::ITF14: return ui::Barcode::symbolModules(B::ITF14, code.text, ui::Barcode::kQuietZone);
+        case S::PDF417: return ui::Barcode::symbolModules(B::PDF417, code.text, 2);
+        case S::Aztec: return ui::Barcode::symbolModules(B::Aztec, code.text, 2);
+        case S::DataMatrix: return ui::Barcode::symbolModules(B::DataMatrix, code.text, 2);
+        }
+        return Error{-1, "unknown symbology"};
+    };
+    ErrorOr<ui::Image> modules = draw();
     if (!modules.ok())
         return nullptr;
     const ui::Image& img = modules.value();
@@ -101,7 +119,8 @@ void drawSharp(cairo_t* cr, double w, double h, const SceneParams& p)
     if (p.code) {
         if (cairo_surface_t* code = codeSurface(*p.code)) {
             const double cw = cairo_image_surface_get_width(code), ch = cairo_image_surface_get_height(code);
-            const bool qr = p.code->symbology == device::HandsetCapture::CodeSymbology::QRCode;
+            // A code of one row is a linear one, stretched to a bar height; the others keep square modules.
+            const bool qr = ch > 1;
             const double targetW = qr ? unit * 0.7 : w * 0.8;
             const double targetH = qr ? unit * 0.7 : unit * 0.3;
             const double sx = std::floor(targetW / cw) > 0 ? std::floor(targetW / cw) : targetW / cw;

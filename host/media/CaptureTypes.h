@@ -47,10 +47,20 @@ inline constexpr int kCaptureErrorRecording = -11810;
 inline constexpr const char* kMetadataObjectTypeQRCode = "org.iso.QRCode";
 inline constexpr const char* kMetadataObjectTypeCode128 = "org.iso.Code128";
 inline constexpr const char* kMetadataObjectTypeEAN13 = "org.gs1.EAN-13";
+inline constexpr const char* kMetadataObjectTypeEAN8 = "org.gs1.EAN-8";
+inline constexpr const char* kMetadataObjectTypeUPCE = "org.gs1.UPC-E";
+inline constexpr const char* kMetadataObjectTypeCode39 = "org.iso.Code39";
+inline constexpr const char* kMetadataObjectTypeCode39Mod43 = "org.iso.Code39Mod43";
+inline constexpr const char* kMetadataObjectTypeCode93 = "com.intermec.Code93";
+inline constexpr const char* kMetadataObjectTypeInterleaved2of5 = "org.ansi.Interleaved2of5";
+inline constexpr const char* kMetadataObjectTypeITF14 = "org.gs1.ITF14";
+inline constexpr const char* kMetadataObjectTypePDF417 = "org.iso.PDF417";
+inline constexpr const char* kMetadataObjectTypeAztec = "org.iso.Aztec";
+inline constexpr const char* kMetadataObjectTypeDataMatrix = "org.iso.DataMatrix";
 
 struct MetadataObject {
     std::string type;        // one of the kMetadataObjectType texts
-    std::string stringValue; // the payload as scanned (UTF-8 for our codes)
+    std::string stringValue; // the payload as scanned; empty when it is not UTF-8 text
     // The symbol's bounds in the frame, normalised to 0..1.
     double x = 0, y = 0, width = 0, height = 0;
 };

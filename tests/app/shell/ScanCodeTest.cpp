@@ -115,16 +115,27 @@ TEST_F(ScanCodeTest, PlainFlowStoresTheFirstCodeAsReadAndAnnouncesItWithoutARequ
     EXPECT_EQ(Handset::current().promptCount(host::device::PermissionKind::Camera), 1);
     EXPECT_FALSE(scanner->qrSession()->inputs().empty());
     // Of the 13 symbologies the camera reads some; the others are named and left out.
-    EXPECT_FALSE(scanner->metadataObjTypes().empty());
-    EXPECT_LT(scanner->metadataObjTypes().size(), 13u);
+    EXPECT_EQ(scanner->metadataObjTypes(),
+              (std::vector<std::string>{"org.gs1.UPC-E", "org.iso.Code39", "org.gs1.EAN-13", "org.gs1.EAN-8",
+                                        "com.intermec.Code93", "org.iso.Code128", "org.iso.QRCode",
+                                        "org.ansi.Interleaved2of5"}));
+    EXPECT_TRUE(log.contains("不支持此类型：org.iso.Code39Mod43"));
+    EXPECT_TRUE(log.contains("不支持此类型：org.gs1.ITF14"));
     EXPECT_TRUE(log.contains("不支持此类型：org.iso.Aztec")) << log.text();
     EXPECT_TRUE(log.contains("不支持此类型：org.iso.DataMatrix"));
     EXPECT_TRUE(log.contains("不支持此类型：org.iso.PDF417"));
     EXPECT_TRUE(scanner->isReading());
 
-    // Nothing before the camera: nothing read.
+    // Nothing before the camera, a code of a symbology left out, a code without text: nothing read.
     env.advance(host::Seconds(0.5));
     EXPECT_TRUE(announced.empty());
+    hold("E1001", HandsetCapture::CodeSymbology::Aztec);
+    env.advance(host::Seconds(0.5));
+    EXPECT_TRUE(announced.empty());
+    hold("\xff\xfe" "E1001", HandsetCapture::CodeSymbology::QRCode);
+    env.advance(host::Seconds(0.5));
+    EXPECT_TRUE(announced.empty());
+    EXPECT_TRUE(scanner->isReading()) << "a code without text leaves reading on";
     hold(" E1001 ");
     ASSERT_TRUE(env.runUntil([&] { return !announced.empty(); }, host::Seconds(2)));
     t::saveScreenshot(testsupport::shotsDirectory("shell") / "scanner.png");

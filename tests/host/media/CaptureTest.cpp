@@ -3,7 +3,9 @@
 #include "host/device/Handset.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/DispatchQueue.h"
+#include "host/graphics/Barcode.h"
 #include "host/graphics/ImageCodec.h"
+#include "host/graphics/QRCode.h"
 #include "host/media/CaptureDevice.h"
 #include "host/media/CaptureDeviceInput.h"
 #include "host/media/CaptureMetadataOutput.h"
@@ -472,18 +474,30 @@ public:
     std::vector<std::string> found;
 };
 
-TEST_F(CaptureTest, ACodeHeldInFrontOfTheBackCameraIsRead)
+TEST_F(CaptureTest, ACodeHeldInFrontOfTheBackCameraIsReadWithItsSymbologyAndText)
 {
+    using S = host::device::HandsetCapture::CodeSymbology;
+    // The texts read back are the encoders' symbols: EAN, UPC-E and ITF carry the check digit zint adds
+    // (EAN-13 400638133393|1, EAN-8 9638507|4, UPC-E 0|123456|5), and
+    // Interleaved 2 of 5 is an even number of digits. Code 39 mod 43 and ITF-14 are read as Code 39 and
+    // Interleaved 2 of 5, which is how they are read.
     struct Case {
-        host::device::HandsetCapture::CodeSymbology symbology;
-        const char* text;
+        S symbology;
+        std::string text;
         std::string expected;
     } cases[] = {
-        {host::device::HandsetCapture::CodeSymbology::QRCode, "OP-20261214", "org.iso.QRCode:OP-20261214"},
-        {host::device::HandsetCapture::CodeSymbology::Code128, "A1234567", "org.iso.Code128:A1234567"},
+        {S::QRCode, "OP-20261214", "org.iso.QRCode:OP-20261214"},
+        {S::QRCode, "工号E1001", "org.iso.QRCode:工号E1001"},
+        {S::Code128, "A1234567", "org.iso.Code128:A1234567"},
+        {S::EAN13, "400638133393", "org.gs1.EAN-13:4006381333931"},
+        {S::EAN8, "9638507", "org.gs1.EAN-8:96385074"},
+        {S::UPCE, "0123456", "org.gs1.UPC-E:01234565"},
+        {S::Code39, "OP-2026", "org.iso.Code39:OP-2026"},
+        {S::Code93, "E1001", "com.intermec.Code93:E1001"},
+        {S::Interleaved2of5, "12345678", "org.ansi.Interleaved2of5:12345678"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.expected);
         auto session = CaptureSession::create();
         session->addInput(CaptureDeviceInput::create(CaptureDevice::defaultVideoDevice()).value());
         auto output = CaptureMetadataOutput::create();
@@ -501,6 +515,74 @@ TEST_F(CaptureTest, ACodeHeldInFrontOfTheBackCameraIsRead)
         Handset::current().capture().takeAwayCode(CameraPosition::Back);
         session->stopRunning();
     }
+}
+
+TEST_F(CaptureTest, TheMetadataOutputOffersWhatItReadsInAFixedOrderAndKeepsOnlyThoseOfTheChosenTypes)
+{
+    auto session = CaptureSession::create();
+    session->addInput(CaptureDeviceInput::create(CaptureDevice::defaultVideoDevice()).value());
+    auto output = CaptureMetadataOutput::create();
+    EXPECT_TRUE(output->availableMetadataObjectTypes().empty()) << "nothing before it is connected";
+    session->addOutput(output);
+    EXPECT_EQ(output->availableMetadataObjectTypes(),
+              (std::vector<std::string>{"org.gs1.UPC-E", "org.iso.Code39", "org.gs1.EAN-13", "org.gs1.EAN-8",
+                                        "com.intermec.Code93", "org.iso.Code128", "org.iso.QRCode",
+                                        "org.ansi.Interleaved2of5"}));
+    output->setMetadataObjectTypes({"org.iso.Aztec", "org.iso.QRCode", "org.iso.DataMatrix", "org.iso.PDF417",
+                                    "org.gs1.ITF14", "org.iso.Code39Mod43", "org.gs1.EAN-8"});
+    EXPECT_EQ(output->metadataObjectTypes(), (std::vector<std::string>{"org.iso.QRCode", "org.gs1.EAN-8"}));
+
+    // Codes the camera does not read, and one of a type not chosen, are never delivered.
+    using S = host::device::HandsetCapture::CodeSymbology;
+    auto collector = std::make_shared<CodeCollector>();
+    output->setMetadataObjectsDelegate(collector, nullptr);
+    session->startRunning();
+    for (S s : {S::Aztec, S::DataMatrix, S::PDF417, S::Code128}) {
+        Handset::current().capture().holdCode(CameraPosition::Back, "E1001", s);
+        env.advance(host::Seconds(0.2));
+    }
+    EXPECT_TRUE(collector->found.empty()) << collector->found.front();
+    Handset::current().capture().holdCode(CameraPosition::Back, "E1001", S::QRCode);
+    env.advance(host::Seconds(0.1));
+    ASSERT_FALSE(collector->found.empty());
+    EXPECT_EQ(collector->found.front(), "org.iso.QRCode:E1001");
+    session->stopRunning();
+}
+
+TEST_F(CaptureTest, ScanningReportsEveryCodeWithBoundsTopToBottomAndAPayloadThatIsNotUtf8WithoutText)
+{
+    // Two codes on one white page: a QR code of bytes that are not UTF-8 at the top, a Code 128 below.
+    constexpr int W = 640, H = 480;
+    std::vector<std::uint8_t> bgra(static_cast<std::size_t>(W) * H * 4, 255);
+    auto paint = [&](const host::ui::Image& img, int left, int top, int scaleX, int scaleY) {
+        for (int y = 0; y < img.height() * scaleY; ++y)
+            for (int x = 0; x < img.width() * scaleX; ++x) {
+                const std::uint8_t g = img.data()[static_cast<std::size_t>(y / scaleY) * img.stride() + x / scaleX];
+                auto* p = &bgra[(static_cast<std::size_t>(top + y) * W + left + x) * 4];
+                p[0] = p[1] = p[2] = g;
+            }
+    };
+    auto qr = host::ui::QRCode::modules("\xff\xfe" "E1001" "\xc3", host::ui::QRCode::ErrorCorrection::M, 4);
+    ASSERT_TRUE(qr.ok());
+    auto bars = host::ui::Barcode::code128Modules("E1001", 1, host::ui::Barcode::kQuietZone);
+    ASSERT_TRUE(bars.ok());
+    const int qrScale = 180 / qr.value().width();
+    paint(qr.value(), 40, 20, qrScale, qrScale);
+    paint(bars.value(), 40, 300, 3, 120);
+
+    auto found = CaptureMetadataOutput::scan(bgra.data(), W, H, W * 4);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].type, "org.iso.QRCode");
+    EXPECT_EQ(found[0].stringValue, "") << "bytes that are not UTF-8 are no text";
+    EXPECT_EQ(found[1].type, "org.iso.Code128");
+    EXPECT_EQ(found[1].stringValue, "E1001");
+    // Bounds, normalised to the frame: the QR code's modules start 4 modules in from where it was painted.
+    const double qrLeft = (40.0 + 4 * qrScale) / W, qrTop = (20.0 + 4 * qrScale) / H;
+    EXPECT_NEAR(found[0].x, qrLeft, 2.0 / W);
+    EXPECT_NEAR(found[0].y, qrTop, 2.0 / H);
+    EXPECT_NEAR(found[0].width, (qr.value().width() - 8) * qrScale / double(W), 3.0 / W);
+    EXPECT_GT(found[1].y, 300.0 / H - 1e-9);
+    EXPECT_LT(found[1].y + found[1].height, 420.0 / H + 1e-9);
 }
 
 class ClipRecorder : public CaptureFileOutputRecordingDelegate {
