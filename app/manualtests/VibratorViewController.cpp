@@ -1,5 +1,6 @@
 #include "app/manualtests/VibratorViewController.h"
 
+#include "app/core/SystemSettings.h"
 #include "app/core/StationNotifications.h"
 #include "app/core/StationReply.h"
 #include "app/core/Util.h"
@@ -24,14 +25,6 @@ CurrentVibratorScreen& currentSlot()
     return host::AppEnvironment::current().singleton<CurrentVibratorScreen>();
 }
 
-int systemMajorVersion()
-{
-    const std::string version = Util::getOsVersion();
-    int major = 0;
-    std::from_chars(version.data(), version.data() + version.size(), major);
-    return major;
-}
-
 } // namespace
 
 VibratorViewController::VibratorViewController() = default;
@@ -40,7 +33,7 @@ VibratorViewController::~VibratorViewController() = default;
 
 std::shared_ptr<VibratorViewController> VibratorViewController::current() { return currentSlot().screen.lock(); }
 
-bool VibratorViewController::usesCompletionBlocks() const { return systemMajorVersion() >= 9; }
+bool VibratorViewController::usesCompletionBlocks() const { return SystemSettings::systemMajorVersion() >= 9; }
 
 void VibratorViewController::viewDidLoad()
 {

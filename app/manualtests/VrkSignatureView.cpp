@@ -1,5 +1,6 @@
 #include "app/manualtests/VrkSignatureView.h"
 
+#include "app/core/SystemSettings.h"
 #include "app/core/Util.h"
 #include "app/sharedui/ButtonCategory.h"
 #include "app/sharedui/ColorCategory.h"
@@ -20,14 +21,6 @@ using namespace host::ui;
 namespace {
 
 Color hex(std::string_view text) { return ColorCategory::zq_colorWithHexString(text); }
-
-int systemMajorVersion()
-{
-    const std::string version = Util::getOsVersion();
-    int major = 0;
-    std::from_chars(version.data(), version.data() + version.size(), major);
-    return major;
-}
 
 bool isPad() { return Screen::main().idiom() != UserInterfaceIdiom::Phone; }
 
@@ -51,7 +44,7 @@ VrkSignatureView::~VrkSignatureView()
 EdgeInsets VrkSignatureView::gridInsets()
 {
     const auto insets = Screen::main().safeAreaInsets();
-    if (systemMajorVersion() >= 11 && insets.bottom > 0)
+    if (SystemSettings::systemMajorVersion() >= 11 && insets.bottom > 0)
         return insets;
     return EdgeInsets{0, 0, 0, 0};
 }

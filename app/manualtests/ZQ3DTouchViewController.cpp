@@ -1,5 +1,6 @@
 #include "app/manualtests/ZQ3DTouchViewController.h"
 
+#include "app/core/SystemSettings.h"
 #include "app/core/KelvoHardwareInfo.h"
 #include "app/core/StationNotifications.h"
 #include "app/core/StationReply.h"
@@ -24,14 +25,6 @@ using namespace host::ui;
 namespace {
 
 constexpr const char* kSettingsPage = "App-prefs:root=General&path=ACCESSIBILITY";
-
-int systemMajorVersion()
-{
-    const std::string version = Util::getOsVersion();
-    int major = 0;
-    std::from_chars(version.data(), version.data() + version.size(), major);
-    return major;
-}
 
 } // namespace
 
@@ -135,7 +128,7 @@ void ZQ3DTouchViewController::goSetting()
     if (!phone.canOpenURL(kSettingsPage))
         return;
     // From system 10 the open call with options; before it the plain one: both open the page here.
-    (void)systemMajorVersion();
+    (void)SystemSettings::systemMajorVersion();
     phone.openURL(kSettingsPage);
 }
 
