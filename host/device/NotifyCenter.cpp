@@ -49,7 +49,10 @@ void NotifyCenter::post(std::string_view name, std::uint64_t state)
             if (registration.name == name)
                 targets.emplace_back(token, registration);
     }
-    for (auto& [token, registration] : targets) {
+    for (auto& target : targets) {
+        // A named copy: clang before 16 cannot capture a structured binding.
+        const auto token = target.first;
+        auto& registration = target.second;
         std::weak_ptr<Handler> handler = registration.handler;
         std::weak_ptr<NotifyCenter> center = weak_from_this();
         registration.queue->async([center, token, handler] {
