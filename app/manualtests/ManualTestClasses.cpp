@@ -20,6 +20,7 @@
 #include "app/manualtests/ZQPowerBtnTestController.h"
 #include "app/manualtests/ZQPressFeelingViewController.h"
 #include "app/manualtests/ZQSideKeyAutoTestViewController.h"
+#include "app/manualtests/ZQTouchController.h"
 #include "host/foundation/ClassRegistry.h"
 
 void registerManualTestClasses()
@@ -48,4 +49,6 @@ void registerManualTestClasses()
     registry.registerClass<ZQLightSensorViewController>("ZQLightSensorViewController", "screen");
     // No item names the power-key screen; it is registered all the same, so it can be made by name.
     registry.registerClass<ZQPowerBtnTestController>("ZQPowerBtnTestController", "screen");
+    // The second form of the touch grid: no item names it either.
+    registry.registerClass<ZQTouchController>("ZQTouchController", "screen");
 }
