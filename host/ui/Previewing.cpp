@@ -45,6 +45,15 @@ public:
         endPeek();
         fail();
     }
+    // A recognizer that wins the touch (a tap on the source view, say) fails this one before the lift,
+    // and a failed recognizer is not told of the lift: the sequence's end resets it, and the peek goes
+    // then, as it goes with the finger.
+    void reset() override
+    {
+        endPeek();
+        committed = false;
+        GestureRecognizer::reset();
+    }
 
 private:
     void follow(const TouchSet& touches)
