@@ -137,10 +137,8 @@ void BlueToothTestService::gotoBlueToothSetting() { SystemSettings::openSettings
 void BlueToothTestService::handlePCOperation(const host::Notification& notification)
 {
     testFailedWithType(TestResultType::Station);
-    const nlohmann::json reply = {
-        {"type", 6},
-        {"data", {{"result", 1}, {"operationId", host::value::intOf(notification.userInfo, kOperationIdKey)}}}};
-    sendResToPC(station_reply::headerOf(notification.userInfo), nlohmann::json(reply.dump(4)));
+    sendResToPC(station_reply::headerOf(notification.userInfo),
+                station_reply::operationReply(1, host::value::intOf(notification.userInfo, kOperationIdKey)));
     if (const auto& item = testItem(); item && item->jsonKey())
         DataManager::sharedInstance().saveAiResults(2, kTestResultAbnormal, *item->jsonKey());
 }

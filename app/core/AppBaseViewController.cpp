@@ -127,6 +127,12 @@ void AppBaseViewController::sendResToPC(const nlohmann::json& payload)
     sendResToPC(station_reply::headerOf(m_robotData), payload);
 }
 
+void AppBaseViewController::replyToOperation(const nlohmann::json& operationInfo, int result, const nlohmann::json& extras)
+{
+    sendResToPC(station_reply::headerOf(operationInfo),
+                station_reply::operationReply(result, host::value::intOf(operationInfo, kOperationIdKey), extras));
+}
+
 void AppBaseViewController::helpChildLogTitle(std::string_view title, std::string_view info)
 {
     LOG_ERROR("{}:{}", title, info);

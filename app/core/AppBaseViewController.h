@@ -83,6 +83,10 @@ public:
     // Replies to the station in station mode; otherwise logs "is not robotCheck" and sends nothing.
     void sendResToPC(const std::vector<std::uint8_t>& header, const nlohmann::json& payload);
     void sendResToPC(const nlohmann::json& payload);
+    // Answers the station's operation whose user information ("Handle_PC_Operation") is `operationInfo`:
+    // its header and its "operationId" with `result` and the members of `extras`, through sendResToPC.
+    void replyToOperation(const nlohmann::json& operationInfo, int result,
+                          const nlohmann::json& extras = nlohmann::json::object());
 
     void helpChildLogTitle(std::string_view title, std::string_view info);
 

@@ -23,6 +23,17 @@ std::vector<std::uint8_t> headerOf(const nlohmann::json& robotData)
     return {};
 }
 
+nlohmann::json operationReply(int result, const nlohmann::json& operationId, const nlohmann::json& extras)
+{
+    nlohmann::json data = {{"result", result}, {"operationId", operationId}};
+    if (extras.is_object())
+        for (const auto& [key, value] : extras.items())
+            data[key] = value;
+    return operationReply(std::move(data));
+}
+
+nlohmann::json operationReply(nlohmann::json data) { return {{"type", 6}, {"data", std::move(data)}}; }
+
 bool isRobotCheck(const nlohmann::json& robotData) { return host::value::boolOf(robotData, kRobotCheckKey); }
 
 void post(const std::vector<std::uint8_t>& header, const nlohmann::json& payload)

@@ -12,6 +12,12 @@ namespace station_reply {
 std::vector<std::uint8_t> headerOf(const nlohmann::json& robotData);
 // True when the station-mode data holds "isRobotCheck" with a true value.
 bool isRobotCheck(const nlohmann::json& robotData);
+// The answer to a station operation: {"type": 6, "data": {"result": result, "operationId": operationId}},
+// with the members of `extras` added to "data" (a file's "filePath", a failure's "msg", ...).
+nlohmann::json operationReply(int result, const nlohmann::json& operationId,
+                              const nlohmann::json& extras = nlohmann::json::object());
+// The same envelope around `data` as it stands (the serial captures answer "results" and no "result").
+nlohmann::json operationReply(nlohmann::json data);
 // Posts the reply. A text payload goes as it is, any other value as pretty-printed JSON; a value
 // that cannot be written as JSON is logged ("decode error : ...") and nothing is posted.
 void post(const std::vector<std::uint8_t>& header, const nlohmann::json& payload);

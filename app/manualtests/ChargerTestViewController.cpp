@@ -1,12 +1,10 @@
 #include "app/manualtests/ChargerTestViewController.h"
 
 #include "app/core/StationNotifications.h"
-#include "app/core/StationReply.h"
 #include "app/core/Util.h"
 #include "app/sharedui/ZQBundle.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/RunLoop.h"
-#include "host/foundation/Value.h"
 
 ChargerTestViewController::ChargerTestViewController() = default;
 
@@ -69,10 +67,7 @@ void ChargerTestViewController::testFailed() { AppTestViewController::testFailed
 void ChargerTestViewController::handlePCOperation(const host::Notification& notification)
 {
     testFailed();
-    const nlohmann::json reply = {
-        {"type", 6},
-        {"data", {{"result", 2}, {"operationId", host::value::intOf(notification.userInfo, kOperationIdKey)}}}};
-    sendResToPC(station_reply::headerOf(notification.userInfo), nlohmann::json(reply.dump(4)));
+    replyToOperation(notification.userInfo, 2);
 }
 
 void ChargerTestViewController::testPassed()

@@ -1,7 +1,6 @@
 #include "app/manualtests/FlashlightViewController.h"
 
 #include "app/core/StationNotifications.h"
-#include "app/core/StationReply.h"
 #include "app/sharedui/ZQBundle.h"
 #include "host/device/Handset.h"
 #include "host/foundation/Log.h"
@@ -105,13 +104,5 @@ void FlashlightViewController::handlePCOperation(const host::Notification& notif
     } else {
         LOG_ERROR("not hasTorch");
     }
-    const nlohmann::json reply = {{"type", 6}, {"data", {{"result", result}, {"operationId", kOperationTorchOn}}}};
-    std::string text;
-    try {
-        text = reply.dump(4);
-    } catch (const nlohmann::json::exception& error) {
-        LOG_ERROR("机器人质检：{}", error.what());
-        return;
-    }
-    sendResToPC(station_reply::headerOf(notification.userInfo), nlohmann::json(text));
+    replyToOperation(notification.userInfo, result);
 }

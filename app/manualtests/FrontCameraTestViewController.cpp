@@ -349,21 +349,13 @@ void FrontCameraTestViewController::refreshTimeLabel()
 
 // ---- Station operations ----
 
-void FrontCameraTestViewController::reply(const nlohmann::json& info, const nlohmann::json& data)
-{
-    sendResToPC(station_reply::headerOf(info), nlohmann::json{{"type", 6}, {"data", data}});
-}
-
 void FrontCameraTestViewController::operationReportError(const host::Error* error, const std::string& reason,
                                                          const std::optional<nlohmann::json>& info)
 {
     const nlohmann::json& from = info ? *info : m_operationNoti;
     const nlohmann::json* id = host::value::find(from, kOperationIdKey);
-    const nlohmann::json payload = {{"type", 6},
-                                    {"data",
-                                     {{"result", 2},
-                                      {"operationId", id ? *id : nlohmann::json()},
-                                      {"msg", error ? error->reason : reason}}}};
+    const nlohmann::json payload =
+        station_reply::operationReply(2, id ? *id : nlohmann::json(), {{"msg", error ? error->reason : reason}});
     LOG_INFO("para:{}", payload.dump());
     sendResToPC(station_reply::headerOf(from), payload);
 }
@@ -437,9 +429,7 @@ void FrontCameraTestViewController::roboticTakePhoto(const nlohmann::json& info)
                     LOG_ERROR("保存图片失败");
                 if (url)
                     std::make_shared<ZQDownloader>()->download(*url);
-                self->reply(info, {{"result", 1},
-                                   {"operationId", host::value::intOf(info, kOperationIdKey)},
-                                   {"filePath", url.value_or("")}});
+                self->replyToOperation(info, 1, {{"filePath", url.value_or("")}});
                 self->m_busy = false;
             });
         });
@@ -469,7 +459,7 @@ void FrontCameraTestViewController::startRecordClick()
 
 void FrontCameraTestViewController::recordingStarted()
 {
-    reply(m_operationNoti, {{"result", 1}, {"operationId", host::value::intOf(m_operationNoti, kOperationIdKey)}});
+    replyToOperation(m_operationNoti, 1);
     std::weak_ptr<host::Object> weak = weak_from_this();
     m_timer = host::Timer::scheduled(host::Seconds(1), true, [weak](host::Timer&) {
         if (auto self = std::dynamic_pointer_cast<FrontCameraTestViewController>(weak.lock()))
@@ -498,9 +488,7 @@ void FrontCameraTestViewController::recordingFinished(const std::filesystem::pat
     }
     if (url)
         std::make_shared<ZQDownloader>()->download(*url);
-    reply(m_operationNoti, {{"result", result},
-                            {"operationId", host::value::intOf(m_operationNoti, kOperationIdKey)},
-                            {"filePath", url.value_or("")},
-                            {"gravityVariationSpeed", shaker().maxSpeed()}});
+    replyToOperation(m_operationNoti, result,
+                     {{"filePath", url.value_or("")}, {"gravityVariationSpeed", shaker().maxSpeed()}});
     shaker().stop();
 }

@@ -78,7 +78,6 @@ private:
     void recordingFinished(const std::filesystem::path& path);
     void operationReportError(const host::Error* error, const std::string& reason,
                               const std::optional<nlohmann::json>& info);
-    void reply(const nlohmann::json& info, const nlohmann::json& data);
 
     host::media::CaptureSessionPtr m_session;
     host::media::CaptureDeviceInputPtr m_videoInput;

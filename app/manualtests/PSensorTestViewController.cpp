@@ -1,11 +1,9 @@
 #include "app/manualtests/PSensorTestViewController.h"
 
 #include "app/core/StationNotifications.h"
-#include "app/core/StationReply.h"
 #include "app/sharedui/ZQBundle.h"
 #include "host/foundation/DispatchQueue.h"
 #include "host/foundation/RunLoop.h"
-#include "host/foundation/Value.h"
 
 PSensorTestViewController::PSensorTestViewController() = default;
 
@@ -81,8 +79,5 @@ void PSensorTestViewController::handlePCOperation(const host::Notification& noti
         testPassWithType(TestResultType::Station);
     else
         testFailedWithType(TestResultType::Station);
-    const nlohmann::json reply = {
-        {"type", 6},
-        {"data", {{"result", passed ? 1 : 2}, {"operationId", host::value::intOf(notification.userInfo, kOperationIdKey)}}}};
-    sendResToPC(station_reply::headerOf(notification.userInfo), nlohmann::json(reply.dump(4)));
+    replyToOperation(notification.userInfo, passed ? 1 : 2);
 }

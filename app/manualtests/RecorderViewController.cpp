@@ -430,12 +430,9 @@ void RecorderViewController::sendStartRes()
 void RecorderViewController::reply(const std::vector<std::uint8_t>& header, std::int64_t operationId, int result,
                                    const nlohmann::json& extra)
 {
-    nlohmann::json data = {{"result", result}, {"operationId", operationId}};
-    for (const auto& [key, value] : extra.items())
-        data[key] = value;
     std::string text;
     try {
-        text = nlohmann::json{{"type", 6}, {"data", data}}.dump(4);
+        text = station_reply::operationReply(result, operationId, extra).dump(4);
     } catch (const nlohmann::json::exception& e) {
         LOG_ERROR("机器人质检：{}", e.what());
         return;

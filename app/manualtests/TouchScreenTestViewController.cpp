@@ -9,7 +9,6 @@
 #include "app/core/ImageCategory.h"
 #include "app/core/JsonModel.h"
 #include "app/core/StationNotifications.h"
-#include "app/core/StationReply.h"
 #include "app/core/Util.h"
 #include "app/request/OSSUploadManager.h"
 #include "app/request/UploadImageResultModel.h"
@@ -253,12 +252,10 @@ void TouchScreenTestViewController::backupSnapShot(bool success, const std::vect
 void TouchScreenTestViewController::handlePCOperation(const host::Notification& notification)
 {
     const auto operationId = host::value::intOf(notification.userInfo, kOperationIdKey);
-    const auto header = station_reply::headerOf(notification.userInfo);
-    nlohmann::json data;
     if (operationId == kOperationUntouched) {
         const auto untouched = m_drawview->getUntouchedCoor();
         LOG_INFO("getUntouchedCoor = {}", untouched.dump());
-        data = {{"result", 1}, {"operationId", operationId}, {"coordinates", untouched}};
+        replyToOperation(notification.userInfo, 1, {{"coordinates", untouched}});
     } else if (operationId == kOperationFinish) {
         std::string url;
         if (auto jpeg = snapshotData()) {
@@ -271,11 +268,9 @@ void TouchScreenTestViewController::handlePCOperation(const host::Notification& 
             testPassWithType(TestResultType::Station);
         else
             testFailedWithType(TestResultType::Station);
-        data = {{"result", all ? 1 : 2}, {"operationId", operationId}, {"filePath", url}};
+        replyToOperation(notification.userInfo, all ? 1 : 2, {{"filePath", url}});
     } else {
         testDone(VrkSignatureView::kFailed);
-        data = {{"result", 2}, {"operationId", operationId}};
+        replyToOperation(notification.userInfo, 2);
     }
-    const nlohmann::json reply = {{"type", 6}, {"data", data}};
-    sendResToPC(header, nlohmann::json(reply.dump(4)));
 }

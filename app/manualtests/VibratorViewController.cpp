@@ -2,7 +2,6 @@
 
 #include "app/core/SystemSettings.h"
 #include "app/core/StationNotifications.h"
-#include "app/core/StationReply.h"
 #include "app/core/Util.h"
 #include "app/sharedui/ZQBundle.h"
 #include "host/device/Handset.h"
@@ -176,6 +175,5 @@ void VibratorViewController::handlePCOperation(const host::Notification& notific
     } else {
         result = 2;
     }
-    const nlohmann::json reply = {{"type", 6}, {"data", {{"result", result}, {"operationId", operationId}}}};
-    sendResToPC(station_reply::headerOf(notification.userInfo), nlohmann::json(reply.dump(4)));
+    replyToOperation(notification.userInfo, result);
 }

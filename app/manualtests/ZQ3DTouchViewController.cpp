@@ -3,7 +3,6 @@
 #include "app/core/SystemSettings.h"
 #include "app/core/KelvoHardwareInfo.h"
 #include "app/core/StationNotifications.h"
-#include "app/core/StationReply.h"
 #include "app/core/Util.h"
 #include "app/sharedui/ColorfulImage.h"
 #include "app/sharedui/ZQBundle.h"
@@ -218,7 +217,5 @@ void ZQ3DTouchViewController::handlePCOperation(const host::Notification& notifi
     const auto operationId = host::value::intOf(notification.userInfo, kOperationIdKey);
     if (operationId != kOperationPressure)
         return;
-    const nlohmann::json reply = {
-        {"type", 6}, {"data", {{"result", 1}, {"operationId", operationId}, {"pressure", m_currentTouchForce}}}};
-    sendResToPC(station_reply::headerOf(notification.userInfo), nlohmann::json(reply.dump(4)));
+    replyToOperation(notification.userInfo, 1, {{"pressure", m_currentTouchForce}});
 }

@@ -567,11 +567,6 @@ void ZQCameraTestViewController::selfDownload(const std::string& url)
 
 // ---- Station operations ----
 
-void ZQCameraTestViewController::reply(const nlohmann::json& info, const nlohmann::json& data)
-{
-    sendResToPC(station_reply::headerOf(info), nlohmann::json{{"type", 6}, {"data", data}});
-}
-
 void ZQCameraTestViewController::handlePCOperation(const host::Notification& notification)
 {
     const auto& info = notification.userInfo;
@@ -724,8 +719,7 @@ void ZQCameraTestViewController::operationReportError(const host::Error* error, 
     const nlohmann::json& from = info ? *info : m_operationNoti;
     const nlohmann::json* id = host::value::find(from, kOperationIdKey);
     const std::string msg = error ? "[system]" + describe(*error) : "[user]" + reason;
-    const nlohmann::json payload = {
-        {"type", 6}, {"data", {{"result", 2}, {"operationId", id ? *id : nlohmann::json()}, {"msg", msg}}}};
+    const nlohmann::json payload = station_reply::operationReply(2, id ? *id : nlohmann::json(), {{"msg", msg}});
     LOG_INFO("para:{}", payload.dump());
     sendResToPC(station_reply::headerOf(from), payload);
 }
@@ -763,9 +757,7 @@ void ZQCameraTestViewController::roboticTakePhoto(const nlohmann::json& info)
                 if (!url)
                     LOG_ERROR("保存图片失败");
                 self->selfDownload(url.value_or(""));
-                self->reply(info, {{"result", 1},
-                                   {"operationId", host::value::intOf(info, kOperationIdKey)},
-                                   {"filePath", url.value_or("")}});
+                self->replyToOperation(info, 1, {{"filePath", url.value_or("")}});
                 self->m_busy = false;
             });
         });
@@ -797,7 +789,7 @@ void ZQCameraTestViewController::recordingStarted()
     if (m_videoDurationLabel)
         m_videoDurationLabel->setHidden(false);
     if (m_operationId == kOpRecordVideo) {
-        reply(m_operationNoti, {{"result", 1}, {"operationId", host::value::intOf(m_operationNoti, kOperationIdKey)}});
+        replyToOperation(m_operationNoti, 1);
         m_operationId = 0;
     }
     if (m_operationId == kOpSerialVideo) {
@@ -854,9 +846,7 @@ void ZQCameraTestViewController::recordingFinished(const std::filesystem::path& 
             LOG_ERROR("保存后置失败");
         }
         selfDownload(url.value_or(""));
-        reply(m_operationNoti, {{"result", result},
-                                {"operationId", host::value::intOf(m_operationNoti, kOperationIdKey)},
-                                {"filePath", url.value_or("")}});
+        replyToOperation(m_operationNoti, result, {{"filePath", url.value_or("")}});
         m_operationId = 0;
     }
 }
@@ -964,8 +954,10 @@ void ZQCameraTestViewController::sendRecordedDataToPC(bool success)
     if (m_wide && m_current != m_wide)
         changeInputSourceCamera(2);
     LOG_INFO("发送全部数据-> {}", m_serialRecordData.dump());
-    reply(m_operationNoti, {{"results", m_serialRecordData.is_array() ? m_serialRecordData : nlohmann::json::array()},
-                            {"operationId", host::value::intOf(m_operationNoti, kOperationIdKey)}});
+    sendResToPC(station_reply::headerOf(m_operationNoti),
+                station_reply::operationReply(
+                    {{"results", m_serialRecordData.is_array() ? m_serialRecordData : nlohmann::json::array()},
+                     {"operationId", host::value::intOf(m_operationNoti, kOperationIdKey)}}));
     m_serialRecordData = nlohmann::json::array();
 }
 

@@ -128,7 +128,6 @@ private:
     void reportErrorToPc(const host::Error* error, const std::string& message);
     void operationReportError(const host::Error* error, const std::string& reason,
                               const std::optional<nlohmann::json>& info);
-    void reply(const nlohmann::json& info, const nlohmann::json& data);
     void selfDownload(const std::string& url);
 
     int m_cameraPosition = 0;

@@ -2,10 +2,8 @@
 
 #include "app/core/DataManager.h"
 #include "app/core/StationNotifications.h"
-#include "app/core/StationReply.h"
 #include "app/sharedui/ZQBundle.h"
 #include "host/foundation/DispatchQueue.h"
-#include "host/foundation/Value.h"
 #include "host/ui/HUD.h"
 
 #include <cmath>
@@ -116,9 +114,5 @@ void ZQGsensorViewController::handlePCOperation(const host::Notification& notifi
         testPassWithType(TestResultType::Station);
     else
         testFailedWithType(TestResultType::Station);
-    const nlohmann::json reply = {{"type", 6},
-                                  {"data",
-                                   {{"result", m_haveTheResult ? 1 : 2},
-                                    {"operationId", host::value::intOf(notification.userInfo, kOperationIdKey)}}}};
-    sendResToPC(station_reply::headerOf(notification.userInfo), nlohmann::json(reply.dump(4)));
+    replyToOperation(notification.userInfo, m_haveTheResult ? 1 : 2);
 }

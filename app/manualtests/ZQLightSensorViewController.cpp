@@ -1,7 +1,6 @@
 #include "app/manualtests/ZQLightSensorViewController.h"
 
 #include "app/core/StationNotifications.h"
-#include "app/core/StationReply.h"
 #include "app/core/Util.h"
 #include "app/sharedui/ZQBundle.h"
 #include "host/device/Handset.h"
@@ -192,8 +191,5 @@ void ZQLightSensorViewController::handlePCOperation(const host::Notification& no
         testPassWithType(TestResultType::Station);
     else
         testFailedWithType(TestResultType::Station);
-    const nlohmann::json reply = {
-        {"type", 6},
-        {"data", {{"result", passed ? 1 : 2}, {"operationId", host::value::intOf(notification.userInfo, kOperationIdKey)}}}};
-    sendResToPC(station_reply::headerOf(notification.userInfo), nlohmann::json(reply.dump()));
+    replyToOperation(notification.userInfo, passed ? 1 : 2);
 }

@@ -282,6 +282,39 @@ TEST_F(AppBaseViewControllerTest, RepliesReachTheStationOnlyInStationMode)
     EXPECT_TRUE(log.contains(">>> PC : "));
 }
 
+TEST_F(AppBaseViewControllerTest, AnOperationIsAnsweredWithItsOwnHeaderAndIdAsPrettyPrintedText)
+{
+    std::vector<json> replies;
+    auto token = host::NotificationCenter::defaultCenter().addObserver(
+        std::string(kResPCForOperationNotification), [&](const host::Notification& n) { replies.push_back(n.userInfo); });
+    auto screen = open(false);
+    // The screen's own station data has another header: the reply goes with the operation's.
+    screen->setRobotData(json{{"header", json::binary(std::vector<std::uint8_t>(16, 3))}, {"isRobotCheck", true}});
+    const std::vector<std::uint8_t> header(16, 9);
+    const json operation = {{"header", json::binary(header)}, {"operationId", 1014}, {"data", json::object()}};
+    struct Case {
+        int result;
+        json extras;
+        json data;
+    } cases[] = {
+        {1, json::object(), {{"result", 1}, {"operationId", 1014}}},
+        {2, {{"filePath", "http://192.168.1.23:10125/RoboticFile/a.jpg"}},
+         {{"result", 2}, {"operationId", 1014}, {"filePath", "http://192.168.1.23:10125/RoboticFile/a.jpg"}}},
+        {1, {{"coordinates", json::array({json::array({0, 1})})}, {"pressure", 0.5}},
+         {{"result", 1}, {"operationId", 1014}, {"coordinates", json::array({json::array({0, 1})})}, {"pressure", 0.5}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data.dump());
+        replies.clear();
+        screen->replyToOperation(operation, c.result, c.extras);
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0]["headerData"].get_binary(), header);
+        const std::string text = replies[0]["payload"].get<std::string>();
+        EXPECT_EQ(text, (json{{"type", 6}, {"data", c.data}}.dump(4)));
+        EXPECT_EQ(json::parse(text), (json{{"type", 6}, {"data", c.data}}));
+    }
+}
+
 TEST_F(AppBaseViewControllerTest, PopToFindsTheScreenNearestTheRoot)
 {
     auto second = std::make_shared<ZQQualityCheckController>();
