@@ -95,6 +95,10 @@ ErrorOr<Image> Barcode::symbolModules(Symbology symbology, std::string_view data
     symbol->input_mode = DATA_MODE;
     symbol->show_hrt = 0;
     symbol->output_options |= BARCODE_NO_QUIET_ZONES;
+    // zint boxes ITF-14 in bearer bars unless told to bind: bound with a width of 0 there are none, and
+    // the row of bars does not start with the box's side against the start pattern (no reader finds it).
+    if (symbology == Symbology::ITF14)
+        symbol->output_options |= BARCODE_BIND;
     symbol->border_width = 0;
     symbol->guard_descent = 0;
     symbol->scale = 0.5f; // one pixel per module

@@ -495,6 +495,8 @@ TEST_F(CaptureTest, ACodeHeldInFrontOfTheBackCameraIsReadWithItsSymbologyAndText
         {S::Code39, "OP-2026", "org.iso.Code39:OP-2026"},
         {S::Code93, "E1001", "com.intermec.Code93:E1001"},
         {S::Interleaved2of5, "12345678", "org.ansi.Interleaved2of5:12345678"},
+        // GTIN 1234567890123 with the check digit 1 the encoder adds.
+        {S::ITF14, "1234567890123", "org.ansi.Interleaved2of5:12345678901231"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
