@@ -51,6 +51,9 @@ TEST_F(ThreeDTouchTest, APeekWithoutThePopGivesNoVerdict)
     auto screen = open3D();
     ASSERT_TRUE(uit::pressWithForces(*screen->contentImageView(), {1.0, 3.5, 4.5, 3.0}));
     EXPECT_EQ(stored("3DTouch").first, 0);
+    // The picture also takes taps, which win the lifted finger over the force press: the peek goes all the same.
+    EXPECT_FALSE(host::ui::currentPeek(*screen)) << "the peek goes with the finger";
+    EXPECT_TRUE(uit::presentedScreens().empty());
 }
 
 TEST_F(ThreeDTouchTest, WithoutForceTouchTheAlertAsksAndConfirmingFails)
