@@ -110,10 +110,13 @@ std::optional<std::string> act(host::ui::ViewController& screen, int step)
         return hand(step == 0);
     }
     if (auto* light = dynamic_cast<ZQLightSensorViewController*>(&screen)) {
-        // The front camera sees the hand; without one the person answers on the page's buttons.
-        if (step > 1 || light->isCameraError())
+        // The front camera sees the hand; without one the person answers on the page's buttons. A screen
+        // still waiting after the hand came and went did not notice it: the person says so.
+        if (step > 2 || light->isCameraError())
             return std::nullopt;
-        return hand(step == 0);
+        if (step < 2)
+            return hand(step == 0);
+        return t::tapText("异常") ? std::string("the screen did not notice the hand; tap: 异常") : std::string("wait");
     }
     if (dynamic_cast<ZQGsensorViewController*>(&screen)) {
         if (step > 0)
@@ -127,6 +130,14 @@ std::optional<std::string> act(host::ui::ViewController& screen, int step)
         return press("screenshot");
     }
     return std::nullopt;
+}
+
+std::optional<std::string> handAwayFrom(host::ui::ViewController& screen)
+{
+    if (!host::device::Handset::current().handOverTop() || dynamic_cast<PSensorTestViewController*>(&screen) ||
+        dynamic_cast<ZQLightSensorViewController*>(&screen))
+        return std::nullopt;
+    return hand(false);
 }
 
 std::optional<std::string> perform(const nlohmann::json& step)

@@ -19,6 +19,10 @@ namespace inspection::hands {
 
 // The step-th action on this screen; nothing when the screen needs no hands (or has had them all).
 std::optional<std::string> act(host::ui::ViewController& screen, int step);
+// The hand over the top of the phone comes away once the sensor screen it was there for has gone (the
+// light sensor passes while the hand is still over it): the next screen's front camera must see the
+// scene as it is. Nothing when no hand is there or the screen still wants it.
+std::optional<std::string> handAwayFrom(host::ui::ViewController& screen);
 // A script step of the hands; nothing when the step is not one of them.
 std::optional<std::string> perform(const nlohmann::json& step);
 

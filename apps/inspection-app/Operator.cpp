@@ -360,6 +360,8 @@ std::string Operator::actAuto(host::ui::ViewController* top, const std::string& 
         return answered;
     if (!top || waitsOnItsOwn(name))
         return {};
+    if (auto away = hands::handAwayFrom(*top))
+        return *away;
     if (t::screenName(*top) == "ZQAuthQrcodeViewController")
         return authoriseAsStaff(*top);
     // The scanner wants the operator's badge before the back camera.

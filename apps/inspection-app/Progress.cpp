@@ -14,13 +14,18 @@
 #include "host/foundation/RunLoop.h"
 #include "host/graphics/QRCode.h"
 #include "host/ui/Application.h"
+#include "host/ui/NavigationController.h"
+#include "host/ui/TabBarController.h"
+#include "host/ui/Window.h"
 #include "host/ui/testing/Testing.h"
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iomanip>
 #include <sstream>
+#include <utility>
 
 namespace inspection {
 
@@ -273,6 +278,44 @@ bool Progress::judgeAction(const std::string& action, const std::string& stateBe
     return false;
 }
 
+void Progress::followNavigation()
+{
+    std::erase_if(m_followed, [](const auto& weak) { return weak.expired(); });
+    auto& app = host::ui::Application::shared();
+    host::ui::Window* key = app.keyWindow();
+    host::ui::ViewController* from = key ? key->rootViewController() : nullptr;
+    // Down the chain the top screen is found along: presented screens, tabs, navigation stacks.
+    for (int guard = 0; from && guard < 64; ++guard) {
+        if (auto* nav = dynamic_cast<host::ui::NavigationController*>(from)) {
+            const bool followed = std::any_of(m_followed.begin(), m_followed.end(),
+                                              [nav](const auto& weak) { return weak.lock().get() == nav; });
+            if (!followed) {
+                if (auto shared = std::dynamic_pointer_cast<host::ui::NavigationController>(nav->shared_from_this())) {
+                    // Whatever the application itself does on the stack's callback goes on first.
+                    auto before = nav->willShowViewController;
+                    std::weak_ptr<std::vector<std::string>> shownSinceTick = m_shownSinceTick;
+                    nav->willShowViewController = [before, shownSinceTick](host::ui::NavigationController& stack,
+                                                                          host::ui::ViewController& screen, bool animated) {
+                        if (before)
+                            before(stack, screen, animated);
+                        if (auto names = shownSinceTick.lock())
+                            names->push_back(t::screenName(screen));
+                    };
+                    m_followed.push_back(shared);
+                }
+            }
+        }
+        if (auto* presented = from->presentedViewController())
+            from = presented;
+        else if (auto* tab = dynamic_cast<host::ui::TabBarController*>(from))
+            from = tab->selectedViewController();
+        else if (auto* nav = dynamic_cast<host::ui::NavigationController*>(from); nav && nav->visibleViewController() != from)
+            from = nav->visibleViewController();
+        else
+            break;
+    }
+}
+
 void Progress::watchScreens()
 {
     auto* top = t::topViewController();
@@ -280,6 +323,14 @@ void Progress::watchScreens()
     const void* shown = alert ? static_cast<const void*>(alert) : static_cast<const void*>(top);
     const double now = clockSeconds();
     std::string name = alert ? "alert " + alert->alertTitle() : top ? t::screenName(*top) : "";
+    // The screens that were in front for a moment between two ticks, in their order (those under an
+    // alert in front now are covered by it).
+    for (const auto& passing : std::exchange(*m_shownSinceTick, {})) {
+        if (alert || passing.empty() || passing == m_lastTopName)
+            continue;
+        m_out << "screen: " << passing << "\n";
+        m_lastTopName = passing;
+    }
     // A new alert may take the place (and the address) of one just gone: the name tells them apart.
     if (shown != m_lastTop || name != m_lastTopName) {
         m_lastTop = shown;
@@ -288,6 +339,7 @@ void Progress::watchScreens()
         m_lastTopName = name;
         m_captureAt = now + 0.6; // once the transition has ended
     }
+    followNavigation();
     if (m_captureAt >= 0 && now >= m_captureAt && !m_settings.screensDir.empty()) {
         m_captureAt = -1;
         std::ostringstream file;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
@@ -16,7 +17,10 @@
 
 namespace host {
 class RunLoop;
+namespace ui {
+class NavigationController;
 }
+} // namespace host
 
 namespace inspection {
 
@@ -60,6 +64,10 @@ public:
 private:
     void tick();
     void watchScreens();
+    // The navigation stacks on screen tell the watcher of every screen they bring to the front, so one
+    // that comes and goes between two ticks (a station's verdict can follow its start within
+    // milliseconds) is named all the same.
+    void followNavigation();
     void watchHome();
     // Where a station fetches the phone's files, once the file server listens (station channels only).
     void watchFileServer();
@@ -84,6 +92,10 @@ private:
 
     const void* m_lastTop = nullptr;
     std::string m_lastTopName;
+    // Screens the navigation stacks brought to the front since the last tick, by name; shared with the
+    // stacks' callbacks, which may outlive the watcher.
+    std::shared_ptr<std::vector<std::string>> m_shownSinceTick = std::make_shared<std::vector<std::string>>();
+    std::vector<std::weak_ptr<host::ui::NavigationController>> m_followed;
     double m_captureAt = -1;
     int m_screenCount = 0;
 

@@ -270,7 +270,8 @@ TEST_F(InspectionAppTest, AHomeKeyAndForceTouchPhoneRunsItsKeyAndTouchItemsToARe
     std::string output;
     const int status = runApp("report", &output, {"--profile", shippedProfile("iphone8plus.json").string(), "--timeout", "180"});
     ASSERT_EQ(status, 0) << output;
-    for (const char* line : {"TouchScreen", "AutoSidekeys", "PressFeeling", "PSensor", "3DTouch", "HomeButton"}) {
+    for (const char* line : {"TouchScreen", "AutoSidekeys", "PressFeeling", "PSensor", "GSensor", "LightSensorStatus",
+                             "3DTouch", "HomeButton"}) {
         std::smatch result;
         ASSERT_TRUE(std::regex_search(output, result, std::regex(std::string("\\] ") + line + " +\\S+  (正常|异常)"))) << line << "\n" << output;
         EXPECT_EQ(result[1].str(), "正常") << line << "\n" << output;
@@ -330,6 +331,11 @@ TEST_F(InspectionAppTest, BarcodeReportIsFiledForCertifyAndTheCertifyScreenOpens
     std::ifstream backupIn(backup);
     json filed = json::parse(backupIn, nullptr, false);
     EXPECT_TRUE(filed.is_object() && filed.contains("simCache")) << filed.dump();
+    // The touch grid's record went through the certify action to the archive's reducer and was filed
+    // with the number.
+    ASSERT_TRUE(filed.contains("currentTouchModel")) << filed.dump();
+    EXPECT_EQ(filed["currentTouchModel"].value("isSuccess", false), true) << filed.dump();
+    EXPECT_EQ(filed["currentTouchModel"].value("reportNum", ""), number) << filed.dump();
     bool pictured = false;
     for (const auto& entry : std::filesystem::directory_iterator(screens))
         pictured |= entry.path().filename().string().find("ZQCertifyController") != std::string::npos;
@@ -655,8 +661,9 @@ TEST_F(InspectionAppTest, EveryFaultProfileFailsItsItemsAndOnlyThose)
         // The automatic test hears no tone from the receiver; the operator hears nothing played back.
         {"iphone-broken-receiver.json", {{"MicAndSpeaker", 2, 1}, {"Recorder", 2, 2}}},
         {"iphone-dead-microphones.json", {{"FrontMic", 2, 1}, {"BackMic", 2, 1}, {"MicAndSpeaker", 2, 1}, {"Recorder", 2, 2}}},
-        // The operator sees a soft rear picture and a black front one.
-        {"iphone-broken-cameras.json", {{"FrontCamera", 2, 2}, {"MainCamera", 11, 2}}},
+        // The operator sees a soft rear picture and a black front one; the light sensor screen, which
+        // watches the front camera, does not notice the hand over the top, and the operator says so.
+        {"iphone-broken-cameras.json", {{"FrontCamera", 2, 2}, {"MainCamera", 11, 2}, {"LightSensorStatus", 2, 2}}},
         {"iphone-no-location.json", {{"Compass", 2, 1}, {"GPS", 2, 1}}},
         // Bluetooth stays off after the settings: the operator cancels its alert.
         {"iphone-dead-radios.json", {{"Bluetooth", 2, 2}, {"MOBILE_NETWORK", 2, 1}}},

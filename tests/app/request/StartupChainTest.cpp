@@ -120,15 +120,15 @@ TEST_F(StartupChainTest, FirstLaunchRunsEveryStepInOrderWithTheExactHeaders)
     EXPECT_EQ(Util::deIntValueForKey("inspection_scene"), 1);
     EXPECT_EQ(DataManager::sharedInstance().getChannelName(), "Demo");
     EXPECT_EQ(json::parse(entries[4].body), (json{{"questions", json::array()}, {"productId", 10086}}));
-    // The key feel goes with the side keys; the proximity and motion sensors after the touch screen.
+    // The key feel goes with the side keys; the proximity, motion and light sensors after the touch screen.
     EXPECT_EQ(itemKeys(), (std::vector<std::string>{"WIFI", "Bluetooth", "AutoSidekeys", "PressFeeling", "Telephony",
                                                     "GPS", "MOBILE_NETWORK", "Compass", "TouchScreen", "PSensor",
-                                                    "FrontCamera", "MainCamera", "FaceId", "MicAndSpeaker",
-                                                    "FrontMic", "BackMic", "Recorder"}));
+                                                    "GSensor", "LightSensorStatus", "FrontCamera", "MainCamera",
+                                                    "FaceId", "MicAndSpeaker", "FrontMic", "BackMic", "Recorder"}));
     EXPECT_EQ(Util::deArrayForKey("SideKeyTestItems").size(), 3u);
     auto file = KelvoFileTool::getDataFromFilePath(kNeedTestAppcodeListFile, std::nullopt);
     ASSERT_TRUE(file);
-    EXPECT_EQ(file->size(), 19u);
+    EXPECT_EQ(file->size(), 21u);
     // The channel "kelvo" changes nothing.
     EXPECT_TRUE(fakes->overlays->alerts.empty());
     EXPECT_EQ(VeltraServerConfig::sharedInstance().appID(), "201000");
