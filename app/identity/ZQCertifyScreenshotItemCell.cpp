@@ -34,8 +34,12 @@ void ZQCertifyScreenshotItemCell::bindScreenshot(const std::optional<std::string
         const double scale = std::max(m_image->width() / m_previewBox.width, m_image->height() / m_previewBox.height);
         shown = imageFromFile(*path, std::max(scale, 1e-3));
     }
-    if (auto* button = preview())
+    if (auto* button = preview()) {
+        // The button keeps the picture within its box; a placeholder larger than the box keeps its
+        // proportions there as the screenshot does.
+        button->imageView()->setContentMode(ContentMode::ScaleAspectFit);
         button->setImage(shown);
+    }
 }
 
 void ZQCertifyScreenshotItemCell::previewBtnClick()

@@ -225,6 +225,10 @@ void Button::computeRects(Rect& titleRect, Rect& imageRect) const
 {
     Rect content = bounds().inset(m_contentInsets);
     Size ts = titleSize(), is = imageSize();
+    // An image larger than the content shrinks into it, as the platform's buttons do: it is never drawn
+    // over the views beside the button.
+    is.width = std::min(is.width, std::max(0.0, content.width() - m_imageInsets.horizontal()));
+    is.height = std::min(is.height, std::max(0.0, content.height() - m_imageInsets.vertical()));
     // The title gives way when both do not fit.
     double room = std::max(0.0, content.width() - is.width - m_titleInsets.horizontal());
     if (ts.width > room)

@@ -1,7 +1,7 @@
 #pragma once
 // A button: per-state title, title colour, image and background image (a state without its own value
 // shows the normal state's), a title label and an image view laid out side by side within the content
-// insets, moved by their own insets. Custom buttons have white 18-point titles; system buttons have
+// insets, moved by their own insets; an image larger than the content shrinks into it. Custom buttons have white 18-point titles; system buttons have
 // 15-point titles in the tint colour that fade while pressed.
 #include "host/ui/Control.h"
 #include "host/ui/ImageView.h"

@@ -268,6 +268,16 @@ TEST_F(CertifyScreenTest, ScreenshotsOpenThePreviewOrSayThereIsNone)
     EXPECT_FALSE(cells[0]->image());
     ASSERT_TRUE(cells[1]->image());
     uit::saveScreenshot(testsupport::shotsDirectory("certify") / "certify-touch.png");
+    // The picture, or the placeholder larger than the box, stays in the button's box beside the values.
+    for (auto* cell : cells) {
+        SCOPED_TRACE(uit::textOf(*cell->reportNum()));
+        auto* button = cell->preview();
+        const auto shown = button->imageView()->convertRect(button->imageView()->bounds(), cell->bgView());
+        EXPECT_TRUE(button->frame().contains(shown));
+        EXPECT_GT(shown.width(), 0);
+        for (auto* value : {cell->reportNum(), cell->time(), cell->status()})
+            EXPECT_FALSE(shown.intersects(value->frame()));
+    }
 
     ASSERT_TRUE(uit::tap(*cells[0]->preview()));
     EXPECT_EQ(hudTexts(), std::vector<std::string>{"没有截图"});

@@ -102,6 +102,37 @@ TEST_F(ControlTest, ButtonLooksFollowTheStateWithFallbackToNormal)
     EXPECT_NEAR(system->currentTitleColor().a, 0.2, 1e-9) << "system titles fade while pressed";
 }
 
+TEST_F(ControlTest, AButtonImageLargerThanItsContentShrinksIntoIt)
+{
+    struct Case {
+        const char* name;
+        Rect frame;
+        EdgeInsets contentInsets;
+        Size image;
+        Rect expected; // the image view's frame in the button
+    } cases[] = {
+        {"fits: centred at its own size", {0, 0, 200, 50}, {}, {30, 30}, {85, 10, 30, 30}},
+        {"too wide for the box", {0, 0, 80, 170}, {}, {120, 160}, {0, 5, 80, 160}},
+        {"too tall and too wide inside the insets", {0, 0, 40, 40}, {5, 5, 5, 5}, {60, 50}, {5, 5, 30, 30}},
+        {"too wide inside the insets", {0, 0, 40, 40}, {5, 5, 5, 5}, {60, 20}, {5, 10, 30, 20}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto b = Button::create(ButtonType::Custom);
+        b->setFrame(c.frame);
+        b->setContentEdgeInsets(c.contentInsets);
+        // A 2x picture: its size in points is half its pixels.
+        auto image = std::make_shared<Image>(static_cast<int>(c.image.width * 2), static_cast<int>(c.image.height * 2),
+                                             Image::Format::ARGB32, 2.0);
+        b->setImage(image);
+        b->layoutIfNeeded();
+        EXPECT_EQ(b->imageView()->frame(), c.expected);
+        EXPECT_EQ(b->imageRect(), c.expected);
+        EXPECT_EQ(b->intrinsicContentSize().width, c.image.width + c.contentInsets.horizontal())
+            << "the button still asks for the room its image wants";
+    }
+}
+
 TEST_F(ControlTest, TapSendsDownThenUpInside)
 {
     auto b = Button::create();
