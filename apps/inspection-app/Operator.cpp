@@ -19,6 +19,7 @@
 #include "host/ui/Application.h"
 #include "host/ui/Button.h"
 #include "host/ui/Renderer.h"
+#include "host/ui/TableViewCell.h"
 #include "host/ui/TextField.h"
 #include "host/ui/testing/Testing.h"
 
@@ -592,6 +593,15 @@ std::optional<std::string> Operator::actScript(host::ui::ViewController*, const 
         return showBadge(step["badge"].get<std::string>());
     if (step.contains("tap") && step["tap"].is_string()) {
         auto text = step["tap"].get<std::string>();
+        // The button of one table row: the row that shows the "row" text (each side key's own "异常").
+        if (step.contains("row") && step["row"].is_string()) {
+            const auto row = step["row"].get<std::string>();
+            for (auto* cell : t::findAll<host::ui::TableViewCell>())
+                if (t::findByText(row, cell))
+                    if (auto* button = t::findByText(text, cell); button && t::tap(*button))
+                        return "tap: " + text + " in the row " + row;
+            return std::string();
+        }
         return std::string(t::tapText(text) ? "tap: " + text : std::string());
     }
     if (step.contains("alert") && step["alert"].is_string()) {

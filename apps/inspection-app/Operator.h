@@ -18,6 +18,7 @@
 // A "badge" step holds a badge with that number (Code 128) before the back camera; "staffNo" is the
 // member of staff who confirms the operator QR code and whose badge the automatic person shows.
 // "more" taps the bar's right button of the screen in front (the home screen's menu).
+// A "tap" step with "row" taps the button in the table row that shows that text: {"tap": "异常", "row": "音量减键"}.
 // "tapId" taps the view with that accessibility identifier; "menu" taps the screen's more-menu button and then the entry; "open" pushes a registered screen that
 // no flow opens; "auto" leaves the rest of the screen to the automatic person; a step with "once": true
 // is done once in the run and passed over when its screen comes back.

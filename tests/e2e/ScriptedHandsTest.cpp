@@ -60,8 +60,8 @@ TEST_F(ScriptedHandsTest, AScriptedOperatorOnAFaultyPhoneStoresTheFailuresOfTheD
           {{"wait", 1}},
           {{"press", "mute"}},
           {{"press", "power"}},
-          // The volume-down row still waits: its "异常" is the one left.
-          {{"tap", "异常"}}}},
+          // The volume-down row still waits: the person taps that row's own "异常".
+          {{"tap", "异常"}, {"row", "音量减键"}}}},
         {"PSensorTestViewController", {{{"hand", "over"}}, {{"hand", "away"}}, {{"wait", 2}}, {{"tap", "异常"}}}},
     };
     const auto script = dir.path() / "operator.json";
@@ -74,6 +74,7 @@ TEST_F(ScriptedHandsTest, AScriptedOperatorOnAFaultyPhoneStoresTheFailuresOfTheD
     ASSERT_EQ(app.wait(300s), 0) << app.output();
     const std::string output = app.output();
     EXPECT_NE(output.find("operator on TouchScreenTestViewController: strokes: 8"), std::string::npos) << output;
+    EXPECT_NE(output.find("operator on ZQSideKeyAutoTestViewController: tap: 异常 in the row 音量减键"), std::string::npos) << output;
 
     std::vector<json> creates;
     for (const auto& request : stub->requests())
