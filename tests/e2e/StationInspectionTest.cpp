@@ -249,6 +249,9 @@ TEST_F(StationInspectionTest, AStationFlowEndsInAReportWhoseNumberTheStationRead
     ASSERT_FALSE(items.empty());
     auto tested = startEveryItem(items);
     EXPECT_TRUE(tested.count(8192)) << app->output();
+    // The motion sensor's screen announces itself as it loads and the station's verdict ends it within
+    // milliseconds: it is named on the terminal all the same.
+    EXPECT_NE(app->output().find("screen: ZQGsensorViewController\n"), std::string::npos) << app->output();
 
     auto finish = station({"finish", R"({"inspectionReportId":"AI-2024-0007","machineId":"M-3","stayBright":true})"}, "60");
     ASSERT_EQ(finish.status, 0) << finish.output;
