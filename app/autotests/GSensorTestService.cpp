@@ -2,6 +2,7 @@
 
 #include "app/core/DataManager.h"
 #include "app/core/StationNotifications.h"
+#include "app/core/StationReply.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/RunLoop.h"
 
@@ -37,9 +38,9 @@ void GSensorTestService::startTest()
             LOG_INFO("motion test: station operation ignored: {}", n.userInfo.is_null() ? std::string() : n.userInfo.dump());
         });
     const auto& item = testItem();
-    nlohmann::json payload = {{"type", 5}, {"data", {{"result", 3}, {"itemId", item ? item->appTestId() : 0}}}};
-    host::NotificationCenter::defaultCenter().post(kResPCForStartTestNotification, nullptr,
-                                                   {{"payload", payload.dump(4)}});
+    host::NotificationCenter::defaultCenter().post(
+        kResPCForStartTestNotification, nullptr,
+        {{"payload", station_reply::readyAnnouncement(item ? item->appTestId() : 0).dump(4)}});
 }
 
 void GSensorTestService::initMotionManager()

@@ -133,6 +133,20 @@ void AppBaseViewController::replyToOperation(const nlohmann::json& operationInfo
                 station_reply::operationReply(result, host::value::intOf(operationInfo, kOperationIdKey), extras));
 }
 
+void AppBaseViewController::answerWithStationVerdict(const nlohmann::json& operationInfo, bool passed)
+{
+    if (passed)
+        testPassWithType(TestResultType::Station);
+    else
+        testFailedWithType(TestResultType::Station);
+    replyToOperation(operationInfo, passed ? 1 : 2);
+}
+
+void AppBaseViewController::announceToStation(const nlohmann::json& extras)
+{
+    sendResToPC(station_reply::readyAnnouncement(m_testItem ? m_testItem->appTestId() : getTestItemId(), extras));
+}
+
 void AppBaseViewController::helpChildLogTitle(std::string_view title, std::string_view info)
 {
     LOG_ERROR("{}:{}", title, info);

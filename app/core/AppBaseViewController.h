@@ -87,6 +87,12 @@ public:
     // its header and its "operationId" with `result` and the members of `extras`, through sendResToPC.
     void replyToOperation(const nlohmann::json& operationInfo, int result,
                           const nlohmann::json& extras = nlohmann::json::object());
+    // The screen without operations of its own: the station decides the test (verdict type 3) by what the
+    // screen saw, and the operation is answered 1 for a pass, 2 for a failure.
+    void answerWithStationVerdict(const nlohmann::json& operationInfo, bool passed);
+    // Tells the station that the screen is open and ready (type 5, "result" 3) for its item's id, or
+    // getTestItemId() without an item; `extras` join "data".
+    void announceToStation(const nlohmann::json& extras = nlohmann::json::object());
 
     void helpChildLogTitle(std::string_view title, std::string_view info);
 

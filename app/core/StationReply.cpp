@@ -23,16 +23,29 @@ std::vector<std::uint8_t> headerOf(const nlohmann::json& robotData)
     return {};
 }
 
-nlohmann::json operationReply(int result, const nlohmann::json& operationId, const nlohmann::json& extras)
+namespace {
+
+nlohmann::json withExtras(nlohmann::json data, const nlohmann::json& extras)
 {
-    nlohmann::json data = {{"result", result}, {"operationId", operationId}};
     if (extras.is_object())
         for (const auto& [key, value] : extras.items())
             data[key] = value;
-    return operationReply(std::move(data));
+    return data;
+}
+
+} // namespace
+
+nlohmann::json operationReply(int result, const nlohmann::json& operationId, const nlohmann::json& extras)
+{
+    return operationReply(withExtras({{"result", result}, {"operationId", operationId}}, extras));
 }
 
 nlohmann::json operationReply(nlohmann::json data) { return {{"type", 6}, {"data", std::move(data)}}; }
+
+nlohmann::json readyAnnouncement(std::int64_t itemId, const nlohmann::json& extras)
+{
+    return {{"type", 5}, {"data", withExtras({{"result", 3}, {"itemId", itemId}}, extras)}};
+}
 
 bool isRobotCheck(const nlohmann::json& robotData) { return host::value::boolOf(robotData, kRobotCheckKey); }
 

@@ -16,6 +16,9 @@ bool isRobotCheck(const nlohmann::json& robotData);
 // with the members of `extras` added to "data" (a file's "filePath", a failure's "msg", ...).
 nlohmann::json operationReply(int result, const nlohmann::json& operationId,
                               const nlohmann::json& extras = nlohmann::json::object());
+// A test runner's word that it is open and ready for the station: {"type": 5, "data": {"result": 3,
+// "itemId": itemId}}, with the members of `extras` added to "data".
+nlohmann::json readyAnnouncement(std::int64_t itemId, const nlohmann::json& extras = nlohmann::json::object());
 // The same envelope around `data` as it stands (the serial captures answer "results" and no "result").
 nlohmann::json operationReply(nlohmann::json data);
 // Posts the reply. A text payload goes as it is, any other value as pretty-printed JSON; a value

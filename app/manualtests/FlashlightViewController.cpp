@@ -13,8 +13,7 @@ void FlashlightViewController::viewDidLoad()
     if (!robotCheck())
         manageFlash(true);
     else
-        sendResToPC(nlohmann::json{
-            {"type", 5}, {"data", {{"result", 3}, {"itemId", testItem() ? testItem()->appTestId() : kTestItemId}}}});
+        announceToStation();
 }
 
 void FlashlightViewController::initUI()

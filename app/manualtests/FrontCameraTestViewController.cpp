@@ -154,8 +154,7 @@ void FrontCameraTestViewController::viewDidAppear(bool animated)
     if (m_session)
         m_session->startRunning();
     if (robotCheck())
-        sendResToPC(nlohmann::json{
-            {"type", 5}, {"data", {{"result", 3}, {"itemId", testItem() ? testItem()->appTestId() : kTestItemId}}}});
+        announceToStation();
 }
 
 void FrontCameraTestViewController::viewWillDisappear(bool animated)

@@ -62,8 +62,7 @@ void PSensorTestViewController::viewWillAppear(bool animated)
 void PSensorTestViewController::viewDidAppear(bool animated)
 {
     AppTestViewController::viewDidAppear(animated);
-    sendResToPC(nlohmann::json{
-        {"type", 5}, {"data", {{"result", 3}, {"itemId", testItem() ? testItem()->appTestId() : kTestItemId}}}});
+    announceToStation();
 }
 
 void PSensorTestViewController::viewWillDisappear(bool animated)
@@ -74,10 +73,5 @@ void PSensorTestViewController::viewWillDisappear(bool animated)
 
 void PSensorTestViewController::handlePCOperation(const host::Notification& notification)
 {
-    const bool passed = hasTestPassViaRobot();
-    if (passed)
-        testPassWithType(TestResultType::Station);
-    else
-        testFailedWithType(TestResultType::Station);
-    replyToOperation(notification.userInfo, passed ? 1 : 2);
+    answerWithStationVerdict(notification.userInfo, hasTestPassViaRobot());
 }

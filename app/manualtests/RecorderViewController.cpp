@@ -166,8 +166,7 @@ void RecorderViewController::initUI()
 void RecorderViewController::viewDidAppear(bool animated)
 {
     AppTestViewController::viewDidAppear(animated);
-    const std::int64_t itemId = testItem() ? testItem()->appTestId() : kTestItemId;
-    sendResToPC(nlohmann::json{{"type", 5}, {"data", {{"result", 3}, {"itemId", itemId}, {"noNeedSendAudio", 1}}}});
+    announceToStation({{"noNeedSendAudio", 1}});
 }
 
 void RecorderViewController::viewWillDisappear(bool animated)

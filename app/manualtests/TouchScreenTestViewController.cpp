@@ -166,13 +166,9 @@ void TouchScreenTestViewController::startTest()
         if (!self)
             return;
         const auto& screen = Screen::main();
-        self->sendResToPC(nlohmann::json{{"type", 5},
-                                         {"data",
-                                          {{"result", 3},
-                                           {"itemId", self->testItem() ? self->testItem()->appTestId() : kTestItemId},
-                                           {"coordinates", points},
-                                           {"width", static_cast<std::int64_t>(screen.width())},
-                                           {"height", static_cast<std::int64_t>(screen.height())}}}});
+        self->announceToStation({{"coordinates", points},
+                                 {"width", static_cast<std::int64_t>(screen.width())},
+                                 {"height", static_cast<std::int64_t>(screen.height())}});
     });
     m_drawview->setNeedsLayout();
 }

@@ -46,8 +46,7 @@ void VibratorViewController::viewDidLoad()
     if (!robotCheck())
         vibrate();
     else
-        sendResToPC(nlohmann::json{
-            {"type", 5}, {"data", {{"result", 3}, {"itemId", testItem() ? testItem()->appTestId() : kTestItemId}}}});
+        announceToStation();
 }
 
 void VibratorViewController::initUI()

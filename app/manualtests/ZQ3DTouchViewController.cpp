@@ -36,8 +36,7 @@ void ZQ3DTouchViewController::viewDidLoad()
     AppTestViewController::viewDidLoad();
     initUI();
     m_lastTouchForce = 0;
-    sendResToPC(nlohmann::json{
-        {"type", 5}, {"data", {{"result", 3}, {"itemId", testItem() ? testItem()->appTestId() : kTestItemId}}}});
+    announceToStation();
 }
 
 void ZQ3DTouchViewController::initUI()

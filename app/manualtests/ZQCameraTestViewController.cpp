@@ -186,8 +186,7 @@ void ZQCameraTestViewController::viewDidAppear(bool animated)
 {
     AppBaseViewController::viewDidAppear(animated);
     if (robotCheck()) {
-        sendResToPC(nlohmann::json{
-            {"type", 5}, {"data", {{"result", 3}, {"itemId", testItem() ? testItem()->appTestId() : kTestItemId}}}});
+        announceToStation();
         LOG_INFO("拍摄功能已经就绪");
     }
 }

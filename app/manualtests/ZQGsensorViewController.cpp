@@ -18,8 +18,7 @@ void ZQGsensorViewController::viewDidLoad()
     initUI();
     initMotionManager();
     m_loaded = true;
-    sendResToPC(nlohmann::json{
-        {"type", 5}, {"data", {{"result", 3}, {"itemId", testItem() ? testItem()->appTestId() : kTestItemId}}}});
+    announceToStation();
 }
 
 void ZQGsensorViewController::initUI()
@@ -110,9 +109,5 @@ void ZQGsensorViewController::viewWillDisappear(bool animated)
 
 void ZQGsensorViewController::handlePCOperation(const host::Notification& notification)
 {
-    if (m_haveTheResult)
-        testPassWithType(TestResultType::Station);
-    else
-        testFailedWithType(TestResultType::Station);
-    replyToOperation(notification.userInfo, m_haveTheResult ? 1 : 2);
+    answerWithStationVerdict(notification.userInfo, m_haveTheResult);
 }

@@ -92,8 +92,7 @@ void ZQLightSensorViewController::viewDidAppear(bool animated)
     AppTestViewController::viewDidAppear(animated);
     if (m_session)
         m_session->startRunning();
-    sendResToPC(nlohmann::json{
-        {"type", 5}, {"data", {{"result", 3}, {"itemId", testItem() ? testItem()->appTestId() : kTestItemId}}}});
+    announceToStation();
 }
 
 void ZQLightSensorViewController::viewWillDisappear(bool animated)
@@ -186,10 +185,5 @@ void ZQLightSensorViewController::graduallySetBrightness(double brightness)
 
 void ZQLightSensorViewController::handlePCOperation(const host::Notification& notification)
 {
-    const bool passed = hasTestPassViaRobot();
-    if (passed)
-        testPassWithType(TestResultType::Station);
-    else
-        testFailedWithType(TestResultType::Station);
-    replyToOperation(notification.userInfo, passed ? 1 : 2);
+    answerWithStationVerdict(notification.userInfo, hasTestPassViaRobot());
 }

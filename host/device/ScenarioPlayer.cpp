@@ -102,6 +102,20 @@ const std::map<std::string, Compiler, std::less<>>& compilers()
         noArgs("plugCharger", &Handset::plugCharger);
         noArgs("unplugCharger", &Handset::unplugCharger);
         noArgs("expireBackgroundTasks", &Handset::expireBackgroundTasks);
+        // Events that set one state of the phone from their only member, true or false.
+        auto oneFlag = [&t](const char* name, const char* key, void (Handset::*set)(bool)) {
+            t[name] = [key, set](const Json& step, const std::string& path) {
+                onlyKeys(step, path, {key});
+                const bool value = needBool(step, path, key);
+                return Action([set, value](Handset& h) -> ErrorOr<void> {
+                    (h.*set)(value);
+                    return {};
+                });
+            };
+        };
+        oneFlag("muteSwitch", "on", &Handset::setMuteSwitch);
+        oneFlag("proximity", "near", &Handset::setProximityNear);
+        oneFlag("hand", "over", &Handset::setHandOverTop);
         t["lock"] = [](const Json& step, const std::string& path) {
             onlyKeys(step, path, {});
             return Action([](Handset& h) -> ErrorOr<void> {
@@ -116,14 +130,6 @@ const std::map<std::string, Compiler, std::less<>>& compilers()
                 return {};
             });
         };
-        t["muteSwitch"] = [](const Json& step, const std::string& path) {
-            onlyKeys(step, path, {"on"});
-            bool on = needBool(step, path, "on");
-            return Action([on](Handset& h) -> ErrorOr<void> {
-                h.setMuteSwitch(on);
-                return {};
-            });
-        };
         t["volume"] = [](const Json& step, const std::string& path) {
             onlyKeys(step, path, {"value"});
             double v = needNumber(step, path, "value");
@@ -131,22 +137,6 @@ const std::map<std::string, Compiler, std::less<>>& compilers()
                 fail(path + ".value", "expected a volume between 0 and 1");
             return Action([v](Handset& h) -> ErrorOr<void> {
                 h.setOutputVolume(v);
-                return {};
-            });
-        };
-        t["proximity"] = [](const Json& step, const std::string& path) {
-            onlyKeys(step, path, {"near"});
-            bool near = needBool(step, path, "near");
-            return Action([near](Handset& h) -> ErrorOr<void> {
-                h.setProximityNear(near);
-                return {};
-            });
-        };
-        t["hand"] = [](const Json& step, const std::string& path) {
-            onlyKeys(step, path, {"over"});
-            bool over = needBool(step, path, "over");
-            return Action([over](Handset& h) -> ErrorOr<void> {
-                h.setHandOverTop(over);
                 return {};
             });
         };

@@ -315,6 +315,52 @@ TEST_F(AppBaseViewControllerTest, AnOperationIsAnsweredWithItsOwnHeaderAndIdAsPr
     }
 }
 
+TEST_F(AppBaseViewControllerTest, TheStationDecidesByWhatTheScreenSawAndHearsTheVerdict)
+{
+    std::vector<json> replies;
+    auto token = host::NotificationCenter::defaultCenter().addObserver(
+        std::string(kResPCForOperationNotification), [&](const host::Notification& n) { replies.push_back(n.userInfo); });
+    struct Case {
+        bool passed;
+        int stored;
+        int answered;
+    } cases[] = {{true, 1, 1}, {false, 2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.passed ? "passed" : "failed");
+        replies.clear();
+        auto screen = open(false);
+        screen->setRobotData(json{{"isRobotCheck", true}});
+        screen->answerWithStationVerdict(json{{"header", json::binary(std::vector<std::uint8_t>(16, 1))}, {"operationId", 1007}},
+                                         c.passed);
+        auto entry = DataManager::sharedInstance().getAppcodeResultModelForKey("FlashLightManual");
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->appPricePropertyValue(), c.stored);
+        EXPECT_EQ(entry->type(), 3) << "decided by the station";
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(json::parse(replies[0]["payload"].get<std::string>()),
+                  (json{{"type", 6}, {"data", {{"result", c.answered}, {"operationId", 1007}}}}));
+        settle();
+    }
+}
+
+TEST_F(AppBaseViewControllerTest, TheScreenTellsTheStationItIsReadyWithItsItemOrItsOwnId)
+{
+    std::vector<json> replies;
+    auto token = host::NotificationCenter::defaultCenter().addObserver(
+        std::string(kResPCForOperationNotification), [&](const host::Notification& n) { replies.push_back(n.userInfo); });
+    // The item's id wins over the screen's own (0x2000000).
+    auto screen = open(false, "FlashLightManual", 0x400);
+    screen->setRobotData(json{{"isRobotCheck", true}});
+    screen->announceToStation({{"noNeedSendAudio", 1}});
+    screen->setTestItem(nullptr);
+    screen->announceToStation();
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(json::parse(replies[0]["payload"].get<std::string>()),
+              (json{{"type", 5}, {"data", {{"result", 3}, {"itemId", 0x400}, {"noNeedSendAudio", 1}}}}));
+    EXPECT_EQ(json::parse(replies[1]["payload"].get<std::string>()),
+              (json{{"type", 5}, {"data", {{"result", 3}, {"itemId", 0x2000000}}}}));
+}
+
 TEST_F(AppBaseViewControllerTest, PopToFindsTheScreenNearestTheRoot)
 {
     auto second = std::make_shared<ZQQualityCheckController>();

@@ -55,6 +55,34 @@ TEST(ScenarioPlayerTest, StopCancelsStepsNotYetRun)
     EXPECT_EQ(player->stepsRun(), 0u);
 }
 
+TEST(ScenarioPlayerTest, FlagEventsSetTheirStateBothWays)
+{
+    host::ScopedAppEnvironment env;
+    auto& handset = Handset::current();
+    handset.setProximityMonitoringEnabled(true);
+    struct Case {
+        const char* event;
+        const char* key;
+        std::function<bool()> state;
+    } cases[] = {
+        {"muteSwitch", "on", [&] { return handset.muteSwitchOn(); }},
+        {"proximity", "near", [&] { return handset.proximityState(); }},
+        {"hand", "over", [&] { return handset.handOverTop(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event);
+        for (bool value : {true, false}) {
+            const nlohmann::json steps = nlohmann::json::array({{{"event", c.event}, {c.key, value}}});
+            auto player = ScenarioPlayer::parse(steps.dump());
+            ASSERT_TRUE(player.ok()) << player.error().reason;
+            player->play();
+            env.advance(host::Seconds(0.1));
+            EXPECT_TRUE(player->finished());
+            EXPECT_EQ(c.state(), value);
+        }
+    }
+}
+
 TEST(ScenarioPlayerTest, BadScenariosAreRefusedNamingTheStep)
 {
     struct Case {
@@ -69,6 +97,8 @@ TEST(ScenarioPlayerTest, BadScenariosAreRefusedNamingTheStep)
         {R"([{"event": "shake"}, {"event": "proximity"}])", "step 1.near: missing"},
         {R"([{"event": "proximity", "near": 1}])", "step 0.near: expected true or false"},
         {R"([{"event": "shake", "hard": true}])", "step 0.hard: not an argument"},
+        {R"([{"event": "hand", "over": true, "near": true}])", "step 0.near: not an argument"},
+        {R"([{"event": "muteSwitch", "on": "yes"}])", "step 0.on: expected true or false"},
         {R"([{"event": "reachability", "status": 5}])", "step 0.status"},
         {R"([{"event": "location", "fix": {"latitude": 100}}])", "step 0.fix.latitude"},
         {R"([{"set": {"battery": {"level": 3}}}])", "step 0.set: battery.level"},
