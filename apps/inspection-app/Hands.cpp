@@ -8,6 +8,7 @@
 #include "app/manualtests/ZQLightSensorViewController.h"
 #include "app/manualtests/ZQPowerBtnTestController.h"
 #include "app/manualtests/ZQSideKeyAutoTestViewController.h"
+#include "app/manualtests/ZQSideKeyTestCell.h"
 #include "host/device/Handset.h"
 #include "host/ui/testing/Testing.h"
 
@@ -138,6 +139,31 @@ std::optional<std::string> handAwayFrom(host::ui::ViewController& screen)
         dynamic_cast<ZQLightSensorViewController*>(&screen))
         return std::nullopt;
     return hand(false);
+}
+
+std::optional<std::string> judgeNoReaction(host::ui::ViewController& screen)
+{
+    if (auto* keys = dynamic_cast<ZQSideKeyAutoTestViewController*>(&screen)) {
+        if (!keys->tableView())
+            return std::nullopt;
+        // The rows the table shows now (cells waiting for reuse show nothing).
+        for (const auto& shown : keys->tableView()->visibleCells()) {
+            auto* cell = dynamic_cast<ZQSideKeyTestCell*>(shown.get());
+            if (!cell || !cell->resultImageName().empty() || !cell->abnormalBtn() || !cell->model())
+                continue;
+            // Named before the tap: the table reloads at once and may give this cell another row.
+            const std::string key = cell->model()->name().value_or(cell->model()->code().value_or("a key"));
+            if (t::tap(*cell->abnormalBtn()))
+                return "no reaction from " + key + "; tap: 异常";
+        }
+        return std::nullopt;
+    }
+    // (The light sensor's screen has its verdict among the hands' own steps.)
+    const bool judged = dynamic_cast<PSensorTestViewController*>(&screen) || dynamic_cast<ZQHomeButtonTestController*>(&screen) ||
+                        dynamic_cast<ZQPowerBtnTestController*>(&screen);
+    if (judged && t::tapText("异常"))
+        return std::string("no reaction; tap: 异常");
+    return std::nullopt;
 }
 
 std::optional<std::string> perform(const nlohmann::json& step)

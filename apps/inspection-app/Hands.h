@@ -23,6 +23,11 @@ std::optional<std::string> act(host::ui::ViewController& screen, int step);
 // light sensor passes while the hand is still over it): the next screen's front camera must see the
 // scene as it is. Nothing when no hand is there or the screen still wants it.
 std::optional<std::string> handAwayFrom(host::ui::ViewController& screen);
+// The person's verdict where the part did not react to the hands (a dead key, a stuck sensor): the
+// abnormal button of the side key whose row stayed blank, else the screen's "异常". Nothing on screens
+// that judge the hands themselves (the touch grid, 3D Touch, the shake) or whose verdict is a step of the
+// hands (the light sensor).
+std::optional<std::string> judgeNoReaction(host::ui::ViewController& screen);
 // A script step of the hands; nothing when the step is not one of them.
 std::optional<std::string> perform(const nlohmann::json& step);
 

@@ -407,6 +407,10 @@ std::string Operator::actAuto(host::ui::ViewController* top, const std::string& 
         }
         return *done;
     }
+    // Everything done with the hands and the screen still waits: the part does not react.
+    if (handSteps > 0 && m_now - m_lastActionAt >= kNoReactionWait)
+        if (auto judged = hands::judgeNoReaction(*top))
+            return *judged;
     // An empty field asks for something: the phone's identity is what screens ask the operator to
     // type. A field that asks for the serial number ("SN") gets it; any other the IMEI, or the
     // serial number on a phone without one.

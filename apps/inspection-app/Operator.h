@@ -30,6 +30,8 @@
 // screen's "cannot take a picture" verdict, one without any sharp edge its "blurred" verdict. On the
 // flashlight item it taps "异常" when the torch gives no light; on the charging item it plugs a charger
 // in (out again when the screen goes) and taps "异常" when the phone has not started charging 5 s later.
+// Where a key or a sensor does not react to the hands 5 s after the last of them, it taps "异常" (on the
+// side-key item the abnormal button of the key whose row stayed blank).
 //
 // Screens the script does not name get the "auto" person's actions, or none with "otherScreens": "none"
 // (a person who only picks the station flow and leaves the rest to the station).
@@ -139,6 +141,9 @@ private:
     double m_chargerPluggedAt = 0;
     // How long a person waits for a plugged-in phone to show that it charges.
     static constexpr double kChargeWait = 5;
+    // How long a person watches a screen that did not react to the keys or the hand before calling
+    // the part broken.
+    static constexpr double kNoReactionWait = 5;
     // The recorder item, on the screen in front.
     enum class Listening { Nothing, Loudspeaker, Receiver };
     Listening m_listening = Listening::Nothing;

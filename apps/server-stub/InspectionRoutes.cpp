@@ -6,19 +6,42 @@
 
 #include <nlohmann/json.hpp>
 
+#include <set>
+
 namespace stub {
 
 namespace {
 
-// Puts the product name where the fixture says "{{model_name}}" (a fixture replaced by a test keeps
-// the name it gives).
-void fillModelName(nlohmann::json& value, const std::string& name)
+// Puts the product's name and id where the fixture says "{{model_name}}" and "{{product_id}}" (a
+// fixture replaced by a test keeps what it gives).
+void fillProduct(nlohmann::json& value, const std::string& name, const nlohmann::json& id)
 {
     if (value.is_string() && value.get_ref<const std::string&>() == "{{model_name}}")
         value = name;
+    else if (value.is_string() && value.get_ref<const std::string&>() == "{{product_id}}")
+        value = id;
     else if (value.is_structured())
         for (auto& member : value)
-            fillModelName(member, name);
+            fillProduct(member, name, id);
+}
+
+// The products table (gateway/products): product name -> {"productId", "items"}, "*" for every product
+// it does not name. "items" are the item codes only the products naming them are offered (3D Touch on
+// the phones with force touch): the business configures its item list per product, and a phone is
+// never asked to test a part it does not have.
+nlohmann::json products(StubServer& stub)
+{
+    auto table = stub.fixtures().load("gateway/products");
+    return table.ok() && table->is_object() ? *table : nlohmann::json::object();
+}
+
+nlohmann::json productOf(const nlohmann::json& table, const std::string& name)
+{
+    if (table.contains(name) && table[name].is_object())
+        return table[name];
+    if (table.contains("*") && table["*"].is_object())
+        return table["*"];
+    return nlohmann::json::object();
 }
 
 // The model match as the business's server answers it: the product of the phone's model identifier
@@ -43,8 +66,41 @@ void handleModelMatch(StubServer& stub, const host::net::HttpServerRequest& requ
         stub.replyWithFixture(request, response, "gateway/model_match");
         return;
     }
-    fillModelName(*fixture, name);
+    fillProduct(*fixture, name, productOf(products(stub), name).value("productId", nlohmann::json()));
     // Rendered like every fixture, against this request.
+    stub.replyWithJson(request, response, *fixture);
+}
+
+// The item codes for the product the request names ("productId"): the item list, less the codes that
+// the products table keeps for other products.
+void handleAppCodes(StubServer& stub, const host::net::HttpServerRequest& request, host::net::HttpServerResponse& response)
+{
+    auto fixture = stub.fixtures().load("gateway/app_codes");
+    if (!fixture.ok() || !fixture->is_object() || !fixture->contains("data") || !(*fixture)["data"].is_array()) {
+        stub.replyWithFixture(request, response, "gateway/app_codes");
+        return;
+    }
+    const auto body = nlohmann::json::parse(request.body, nullptr, false);
+    const auto asked = body.is_object() && body.contains("productId") ? body["productId"] : nlohmann::json();
+    std::set<std::string> kept, own;
+    const auto table = products(stub);
+    for (const auto& [name, product] : table.items()) {
+        if (!product.is_object() || !product.contains("items") || !product["items"].is_array())
+            continue;
+        const bool asking = !asked.is_null() && product.value("productId", nlohmann::json()) == asked;
+        for (const auto& code : product["items"])
+            if (code.is_string())
+                (asking ? own : kept).insert(code.get<std::string>());
+    }
+    auto& data = (*fixture)["data"];
+    nlohmann::json offered = nlohmann::json::array();
+    for (auto& entry : data) {
+        const bool named = entry.is_object() && entry.contains("code") && entry["code"].is_string();
+        const auto code = named ? entry["code"].get<std::string>() : std::string();
+        if (!kept.contains(code) || own.contains(code))
+            offered.push_back(std::move(entry));
+    }
+    data = std::move(offered);
     stub.replyWithJson(request, response, *fixture);
 }
 
@@ -61,7 +117,10 @@ void installInspectionRoutes(StubServer& stub)
                [&stub](const host::net::HttpServerRequest& request, host::net::HttpServerResponse& response) {
                    handleModelMatch(stub, request, response);
                });
-    stub.routeFixture("POST", app + "app-property-name", "gateway/app_codes");
+    stub.route("POST", app + "app-property-name",
+               [&stub](const host::net::HttpServerRequest& request, host::net::HttpServerResponse& response) {
+                   handleAppCodes(stub, request, response);
+               });
     stub.routeFixture("GET", app + "channel/app", "gateway/channel_list");
     stub.routeFixture("GET", app + "bypass-question/detail", "gateway/precheck_questions");
 

@@ -277,9 +277,13 @@ StationRun::Outcome StationRun::inspectItem(std::int64_t itemId)
                 return {"not in the phone's run", false};
             const auto body = bodyOf(*frame);
             const auto& data = body.contains("data") && body["data"].is_object() ? body["data"] : nlohmann::json::object();
-            if (body.value("type", 0) != 5 || !data.contains("result") || !data["result"].is_number())
+            if (body.value("type", 0) != 5)
                 continue;
-            const int phoneResult = data["result"].get<int>();
+            // The charging screen announces itself with "value" 2 in place of "result" 3.
+            const bool announced = !data.contains("result") && data.contains("value");
+            if (!announced && (!data.contains("result") || !data["result"].is_number()))
+                continue;
+            const int phoneResult = announced ? kWaitsForStation : data["result"].get<int>();
             if (phoneResult != kWaitsForStation)
                 return {"the phone's test: " + std::to_string(phoneResult), false};
             const std::string done = operate(itemId);

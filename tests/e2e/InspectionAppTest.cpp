@@ -259,21 +259,15 @@ TEST_F(InspectionAppTest, EveryShippedProfileReachesAReport)
 
 TEST_F(InspectionAppTest, AHomeKeyAndForceTouchPhoneRunsItsKeyAndTouchItemsToAReport)
 {
-    // The item list of a phone with a Home key, Touch ID and force touch: the stub's list plus 3D Touch
-    // and the Home key.
-    std::ifstream shipped(std::filesystem::path(INSPECTION_PROFILES_DIR).parent_path() / "apps/server-stub/fixtures/gateway/app_codes.json");
-    auto codes = json::parse(shipped, nullptr, false);
-    ASSERT_TRUE(codes.contains("data"));
-    for (const char* code : {"3DTouch", "HomeButton"})
-        codes["data"].push_back({{"code", code}, {"name", code}, {"appPropertyValues", json::array()}});
-    ASSERT_EQ(stub->control("PUT", "/__stub/fixtures/gateway/app_codes", codes.dump()), 200);
+    // The stub's list for a phone with a Home key, Touch ID and force touch has 3D Touch, and the phone
+    // keeps the Home-key and fingerprint items of the catalogue.
     std::string output;
     const int status = runApp("report", &output, {"--profile", shippedProfile("iphone8plus.json").string(), "--timeout", "180"});
     ASSERT_EQ(status, 0) << output;
     for (const char* line : {"TouchScreen", "AutoSidekeys", "PressFeeling", "PSensor", "GSensor", "LightSensorStatus",
-                             "3DTouch", "HomeButton"}) {
+                             "3DTouch", "HomeButton", "TouchId"}) {
         std::smatch result;
-        ASSERT_TRUE(std::regex_search(output, result, std::regex(std::string("\\] ") + line + " +\\S+  (正常|异常)"))) << line << "\n" << output;
+        ASSERT_TRUE(std::regex_search(output, result, std::regex(std::string("\\] ") + line + " +\\S.*  (正常|异常) \\("))) << line << "\n" << output;
         EXPECT_EQ(result[1].str(), "正常") << line << "\n" << output;
     }
     EXPECT_NE(output.find("press: power + Home"), std::string::npos) << output;
@@ -648,36 +642,60 @@ namespace {
 // other item of the report passes.
 TEST_F(InspectionAppTest, EveryFaultProfileFailsItsItemsAndOnlyThose)
 {
+    // An item that ends otherwise than on the whole phone (a failure, mostly).
     struct Failure {
-        std::string key; // the server's code of the item in the report (the summary names the item's key, before a ".")
+        std::string key; // the server's code of the item in the report
         int code;
         int type; // 1 the test, 2 the operator
+        // The item's line in the terminal's summary and who it says decided, where they differ from the
+        // report's code (before a ".") and type: the side keys are one item on the phone.
+        std::string summaryItem = {};
+        std::string summaryDecider = {};
     };
     struct Case {
         std::string profile;
+        std::string base; // the phone it breaks
         std::vector<Failure> failures;
     };
     const std::vector<Case> cases = {
         // The automatic test hears no tone from the receiver; the operator hears nothing played back.
-        {"iphone-broken-receiver.json", {{"MicAndSpeaker", 2, 1}, {"Recorder", 2, 2}}},
-        {"iphone-dead-microphones.json", {{"FrontMic", 2, 1}, {"BackMic", 2, 1}, {"MicAndSpeaker", 2, 1}, {"Recorder", 2, 2}}},
+        {"iphone-broken-receiver.json", "iphone.json", {{"MicAndSpeaker", 2, 1}, {"Recorder", 2, 2}}},
+        {"iphone-dead-microphones.json", "iphone.json", {{"FrontMic", 2, 1}, {"BackMic", 2, 1}, {"MicAndSpeaker", 2, 1}, {"Recorder", 2, 2}}},
         // The operator sees a soft rear picture and a black front one; the light sensor screen, which
         // watches the front camera, does not notice the hand over the top, and the operator says so.
-        {"iphone-broken-cameras.json", {{"FrontCamera", 2, 2}, {"MainCamera", 11, 2}, {"LightSensorStatus", 2, 2}}},
-        {"iphone-no-location.json", {{"Compass", 2, 1}, {"GPS", 2, 1}}},
+        {"iphone-broken-cameras.json", "iphone.json", {{"FrontCamera", 2, 2}, {"MainCamera", 11, 2}, {"LightSensorStatus", 2, 2}}},
+        {"iphone-no-location.json", "iphone.json", {{"Compass", 2, 1}, {"GPS", 2, 1}}},
         // Bluetooth stays off after the settings: the operator cancels its alert.
-        {"iphone-dead-radios.json", {{"Bluetooth", 2, 2}, {"MOBILE_NETWORK", 2, 1}}},
+        {"iphone-dead-radios.json", "iphone.json", {{"Bluetooth", 2, 2}, {"MOBILE_NETWORK", 2, 1}}},
         // Without a SIM there is no mobile data either.
-        {"iphone-no-sim.json", {{"MOBILE_NETWORK", 2, 1}, {"Telephony.Status", 2, 1}}},
+        {"iphone-no-sim.json", "iphone.json", {{"MOBILE_NETWORK", 2, 1}, {"Telephony.Status", 2, 1}}},
         // The phone's own answer to a failed face check is the operator's verdict.
-        {"iphone-face-id-fails.json", {{"FaceId", 2, 2}}},
+        {"iphone-face-id-fails.json", "iphone.json", {{"FaceId", 2, 2}}},
+        // The strokes leave the cells of the dead patch unfilled.
+        {"iphone-touch-dead-zone.json", "iphone.json", {{"TouchScreen", 2, 2}}},
+        // The operator taps the abnormal button of the key whose row stayed blank: the key's own code is
+        // stored as the screen's finding, the side-key item as the operator's; after a failed key the key
+        // feel is passed by the list itself (as the test's), without its screen.
+        {"iphone-broken-volume-key.json", "iphone.json", {{"VolumeUp", 2, 1, "AutoSidekeys", "operator"}, {"AutoSidekeys", 2, 2}, {"PressFeeling", 1, 1}}},
+        // Power and Home together take no screenshot: nothing happens until the operator says so (and the
+        // key feel goes as after a failed side key).
+        {"iphone8plus-broken-home-key.json", "iphone8plus.json", {{"HomeButton", 2, 2}, {"PressFeeling", 1, 1}}},
+        // A hand over the top of the phone changes nothing.
+        {"iphone-stuck-proximity.json", "iphone.json", {{"PSensor", 2, 2}}},
+        // The operator sees no light from the torch.
+        {"iphone-dead-torch.json", "iphone.json", {{"FlashLightManual", 2, 2}}},
+        // The phone does not start charging on the operator's charger.
+        {"iphone-broken-charging-port.json", "iphone.json", {{"USBCharge", 2, 2}}},
     };
     std::set<std::string> shipped, covered;
     for (const auto& entry : std::filesystem::directory_iterator(INSPECTION_PROFILES_DIR))
         if (entry.path().extension() == ".json" && isFaultProfile(entry.path()))
             shipped.insert(entry.path().filename().string());
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         covered.insert(c.profile);
+        std::ifstream in(shippedProfile(c.profile));
+        EXPECT_EQ(json::parse(in, nullptr, false).value("base", ""), c.base) << c.profile;
+    }
     EXPECT_EQ(covered, shipped) << "a shipped fault profile is missing from this table";
 
     // A run to its report: the terminal's lines, and each item's (code, type) in the report's body.
@@ -687,6 +705,7 @@ TEST_F(InspectionAppTest, EveryFaultProfileFailsItsItemsAndOnlyThose)
         const std::size_t before = stub->requests().size();
         ASSERT_EQ(runApp("report", &output, {"--profile", shippedProfile(profile).string(), "--timeout", "120"}), 0) << output;
         EXPECT_TRUE(std::regex_search(output, std::regex("\nreport: \\S+\n"))) << output;
+        EXPECT_EQ(output.find("not built yet"), std::string::npos) << output;
         auto create = requestsTo(kCreateReport, before);
         ASSERT_EQ(create.size(), 1u) << output;
         const auto body = json::parse(create[0].value("body", ""), nullptr, false);
@@ -694,13 +713,20 @@ TEST_F(InspectionAppTest, EveryFaultProfileFailsItsItemsAndOnlyThose)
         for (const auto& entry : body["codes"])
             reported[entry.value("appPricePropertyCode", "")] = {entry.value("appPricePropertyValue", -1), entry.value("type", -1)};
     };
-    // The phone they break, whole: it fails nothing.
+    // The phones they break, whole: they fail nothing.
     std::string output;
-    Results whole;
-    run("iphone.json", output, whole);
-    ASSERT_GE(whole.size(), 10u) << output;
-    for (const auto& [key, result] : whole)
-        EXPECT_NE(result.first, 2) << key << "\n" << output;
+    std::map<std::string, Results> whole;
+    for (const auto& c : cases) {
+        if (whole.contains(c.base))
+            continue;
+        SCOPED_TRACE(c.base);
+        run(c.base, output, whole[c.base]);
+        if (HasFatalFailure())
+            return;
+        EXPECT_GE(whole[c.base].size(), 20u) << output;
+        for (const auto& [key, result] : whole[c.base])
+            EXPECT_NE(result.first, 2) << key << "\n" << output;
+    }
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.profile);
@@ -714,18 +740,19 @@ TEST_F(InspectionAppTest, EveryFaultProfileFailsItsItemsAndOnlyThose)
             EXPECT_EQ(reported[failure.key], std::make_pair(failure.code, failure.type)) << output;
             // The summary on the terminal says the same, and who decided.
             std::smatch line;
-            const std::string item = failure.key.substr(0, failure.key.find('.'));
+            const std::string item = failure.summaryItem.empty() ? failure.key.substr(0, failure.key.find('.')) : failure.summaryItem;
             ASSERT_TRUE(std::regex_search(output, line, std::regex("\n  " + item + " +(\\S+) +\\S+ \\((\\d+)\\)"))) << output;
-            EXPECT_EQ(line[1].str(), failure.type == 1 ? "test" : "operator") << output;
+            const std::string decider = !failure.summaryDecider.empty() ? failure.summaryDecider : failure.type == 1 ? "test" : "operator";
+            EXPECT_EQ(line[1].str(), decider) << output;
             EXPECT_EQ(line[2].str(), std::to_string(failure.code)) << output;
         }
         // Every other item ends as on the whole phone.
         Results others = reported;
-        for (const auto& failure : c.failures)
+        Results wholeOthers = whole[c.base];
+        for (const auto& failure : c.failures) {
             others.erase(failure.key);
-        Results wholeOthers = whole;
-        for (const auto& failure : c.failures)
             wholeOthers.erase(failure.key);
+        }
         EXPECT_EQ(others, wholeOthers) << output;
     }
 }

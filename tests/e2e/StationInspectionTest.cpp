@@ -130,8 +130,8 @@ protected:
     }
 
     // Starts every item (10004). An automatic test answers with its verdict (type 5) under the
-    // command; a test screen announces that it is ready (result 3) and waits for the station's
-    // verdict (10003 type 5), after which the quality check is in front again; an item whose test
+    // command; a test screen announces that it is ready (result 3, the charging screen "value" 2) and
+    // waits for the station's verdict (10003 type 5), after which the quality check is in front again; an item whose test
     // this build lacks stays silent, and the station gives its verdict too. The ids the phone itself
     // decided.
     std::set<int> startEveryItem(const std::vector<int>& items)
@@ -140,6 +140,7 @@ protected:
         for (int id : items) {
             SCOPED_TRACE(id);
             const auto shownBefore = count(app->output(), "screen: ZQQualityCheckController");
+            const auto screensBefore = count(app->output(), "screen: ");
             auto run = station({"start", std::to_string(id)}, "5");
             std::optional<int> phoneResult;
             for (const auto& frame : run.received()) {
@@ -148,8 +149,13 @@ protected:
                 // Never "not in the run" (101) nor "quality check not in front" (102, 103).
                 EXPECT_EQ(frame.value("result", 0), 1) << run.output;
                 const auto& body = frame.value("body", json::object());
-                if (body.value("type", 0) == 5 && body["data"].value("itemId", 0) == id && body["data"]["result"].is_number())
+                if (body.value("type", 0) != 5 || body["data"].value("itemId", 0) != id)
+                    continue;
+                if (body["data"]["result"].is_number())
                     phoneResult = body["data"]["result"].get<int>();
+                // The charging screen announces itself with "value" 2 instead of "result" 3.
+                else if (body["data"].contains("value"))
+                    phoneResult = 3;
             }
             if (phoneResult && *phoneResult != 3) {
                 tested.insert(id);
@@ -157,6 +163,15 @@ protected:
             }
             if (!phoneResult)
                 EXPECT_NE(run.status, 0) << "an unanswered start must show as such: " << run.output;
+            if (phoneResult) {
+                // A screen may announce itself before it is in front: the station judges what it sees
+                // on the phone, so the verdict goes once the screen has been shown (a verdict that came
+                // first would take the screen away before the terminal ever named it).
+                const auto deadline = std::chrono::steady_clock::now() + 30s;
+                while (count(app->output(), "screen: ") <= screensBefore && std::chrono::steady_clock::now() < deadline)
+                    app->pump();
+                EXPECT_GT(count(app->output(), "screen: "), screensBefore) << app->output();
+            }
             auto verdict = station({"result", std::to_string(id), "1"});
             EXPECT_EQ(verdict.status, 0) << verdict.output;
             for (const auto& frame : verdict.received())
@@ -562,6 +577,17 @@ TEST_F(StationInspectionTest, StationSimPlaysAWholeInspectionAndReadsTheReportNu
     EXPECT_NE(output.find("] WIFI: the phone's test: 1\n"), std::string::npos) << output;
     EXPECT_NE(output.find("] Compass: the phone's test: 1\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("not in the phone's run"), std::string::npos) << output;
+    // Every item answered the start (its test decided, or its screen said it waits for the station,
+    // the charging screen with its own announcement) but those that stay silent for a station: the side
+    // keys, the key feel and the coverage lookup's items, which get the station's verdict all the same.
+    EXPECT_TRUE(std::regex_search(output, std::regex(R"(\] USBCharge: station's verdict 1\n)"))) << output;
+    const std::set<std::string> silent = {"AutoSidekeys", "PressFeeling", "WarrantyStatus", "isiCloudLogOut"};
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch item;
+        if (line.find("no answer from the phone") != std::string::npos && std::regex_search(line, item, std::regex(R"(\] (\S+): )")))
+            EXPECT_TRUE(silent.contains(item[1].str())) << line;
+    }
     // The recorder's screen waited for the station: it recorded, the file came over the file server,
     // and the station's verdict from the script failed the item.
     EXPECT_TRUE(std::regex_search(output, std::regex(R"(\] Recorder: 6 operations, 6 answered, 1 file: WAV \(\d+ bytes\); station's verdict 2\n)")))

@@ -120,15 +120,18 @@ TEST_F(StartupChainTest, FirstLaunchRunsEveryStepInOrderWithTheExactHeaders)
     EXPECT_EQ(Util::deIntValueForKey("inspection_scene"), 1);
     EXPECT_EQ(DataManager::sharedInstance().getChannelName(), "Demo");
     EXPECT_EQ(json::parse(entries[4].body), (json{{"questions", json::array()}, {"productId", 10086}}));
-    // The key feel goes with the side keys; the proximity, motion and light sensors after the touch screen.
-    EXPECT_EQ(itemKeys(), (std::vector<std::string>{"WIFI", "Bluetooth", "AutoSidekeys", "PressFeeling", "Telephony",
-                                                    "GPS", "MOBILE_NETWORK", "Compass", "TouchScreen", "PSensor",
-                                                    "GSensor", "LightSensorStatus", "FrontCamera", "MainCamera",
-                                                    "FaceId", "MicAndSpeaker", "FrontMic", "BackMic", "Recorder"}));
-    EXPECT_EQ(Util::deArrayForKey("SideKeyTestItems").size(), 3u);
+    // The stub offers every item in the registry's order; the Face ID phone has no Home key, and its
+    // product no 3D Touch. The key feel goes with the side keys, which stand where the registry has them.
+    EXPECT_EQ(itemKeys(), (std::vector<std::string>{"Compass", "GPS", "Bluetooth", "WIFI", "MOBILE_NETWORK", "FrontMic",
+                                                    "BackMic", "MicAndSpeaker", "Telephony", "Vibrator", "PSensor",
+                                                    "TouchScreen", "FlashLightManual", "Recorder", "GSensor",
+                                                    "LightSensorStatus", "FrontCamera", "MainCamera", "FaceId", "USBCharge", "AutoSidekeys", "PressFeeling",
+                                                    "WarrantyStatus", "isiCloudLogOut"}));
+    EXPECT_EQ(Util::deArrayForKey("SideKeyTestItems").size(), 4u);
     auto file = KelvoFileTool::getDataFromFilePath(kNeedTestAppcodeListFile, std::nullopt);
     ASSERT_TRUE(file);
-    EXPECT_EQ(file->size(), 21u);
+    // Every code of the product's list, those of other phones (the Home key, Touch ID) among them.
+    EXPECT_EQ(file->size(), 29u);
     // The channel "kelvo" changes nothing.
     EXPECT_TRUE(fakes->overlays->alerts.empty());
     EXPECT_EQ(VeltraServerConfig::sharedInstance().appID(), "201000");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -87,13 +88,16 @@ TEST_F(StubServerTest, TheModelMatchNamesTheProductOfTheModelIdentifier)
         json body;
         int code;
         json productName;
+        json productId = nullptr;
     };
     const std::vector<Case> cases = {
-        // The shipped profiles' phones, by the marketing names their profiles give.
-        {{{"DeviceInfo_Model", "iPhone12,1"}, {"DeviceInfo_Brand", "iPhone"}, {"category", "1"}}, 200, "iPhone 11"},
-        {{{"DeviceInfo_Model", "iPad8,1"}, {"DeviceInfo_Brand", "iPad"}, {"category", "6"}}, 200, "iPad Pro (11-inch)"},
-        {{{"DeviceInfo_Model", "iPhone10,1"}, {"category", "1"}}, 200, "iPhone 8"},
-        {{{"DeviceInfo_Model", "iPhone13,2"}, {"category", "1"}}, 200, "iPhone 12"},
+        // The shipped profiles' phones, by the marketing names their profiles give; the phones with force
+        // touch are products of their own (gateway/products.json), every other one the common product.
+        {{{"DeviceInfo_Model", "iPhone12,1"}, {"DeviceInfo_Brand", "iPhone"}, {"category", "1"}}, 200, "iPhone 11", 10086},
+        {{{"DeviceInfo_Model", "iPad8,1"}, {"DeviceInfo_Brand", "iPad"}, {"category", "6"}}, 200, "iPad Pro (11-inch)", 10086},
+        {{{"DeviceInfo_Model", "iPhone10,1"}, {"category", "1"}}, 200, "iPhone 8", 10101},
+        {{{"DeviceInfo_Model", "iPhone10,5"}, {"category", "1"}}, 200, "iPhone 8 Plus", 10102},
+        {{{"DeviceInfo_Model", "iPhone13,2"}, {"category", "1"}}, 200, "iPhone 12", 10086},
         // A model the business has not configured, or none given.
         {{{"DeviceInfo_Model", "iPhone99,9"}, {"category", "1"}}, 100001, nullptr},
         {{{"category", "1"}}, 100001, nullptr},
@@ -104,7 +108,7 @@ TEST_F(StubServerTest, TheModelMatchNamesTheProductOfTheModelIdentifier)
         EXPECT_EQ(reply.value("code", 0), c.code) << reply.dump();
         if (c.code == 200) {
             EXPECT_EQ(reply["data"]["productName"], c.productName);
-            EXPECT_EQ(reply["data"]["productId"], 10086);
+            EXPECT_EQ(reply["data"]["productId"], c.productId);
         } else {
             EXPECT_TRUE(reply["data"].is_null()) << reply.dump();
         }
@@ -137,6 +141,45 @@ TEST_F(StubServerTest, TheModelMatchNamesTheProductOfTheModelIdentifier)
     ASSERT_TRUE(stubServer->fixtures().set("gateway/model_match", {{"code", 200}, {"data", {{"productId", 5}, {"productName", "X"}}}}).ok());
     auto replaced = postJson(path, {{"DeviceInfo_Model", "iPhone12,1"}}).json().valueOr(json());
     EXPECT_EQ(replaced["data"]["productName"], "X");
+}
+
+TEST_F(StubServerTest, EachProductIsOfferedTheItemsOfItsPhone)
+{
+    const std::string match = "/opt-app-service/inspection-model-mapping/match-by-rules";
+    const std::string appCodes = "/opt-app-service/app-property-name";
+    auto itemsOf = [&](const json& productId) {
+        std::vector<std::string> out;
+        auto reply = postJson(appCodes, {{"questions", json::array()}, {"productId", productId}}).json().valueOr(json());
+        EXPECT_EQ(reply.value("code", 0), 200) << reply.dump();
+        for (const auto& entry : reply["data"])
+            out.push_back(entry.is_object() && entry.contains("code") && entry["code"].is_string() ? entry["code"].get<std::string>() : "");
+        return out;
+    };
+    auto productOf = [&](const std::string& model) {
+        return postJson(match, {{"DeviceInfo_Model", model}}).json().valueOr(json())["data"]["productId"];
+    };
+    // Every item of the registry, in its order, the side keys where it has them.
+    const std::vector<std::string> common = {
+        "Compass", "GPS", "Bluetooth", "WIFI", "MOBILE_NETWORK", "FrontMic", "BackMic", "MicAndSpeaker", "Telephony.Status",
+        "Vibrator", "PSensor", "TouchScreen", "FlashLightManual", "Recorder", "HomeButton", "GSensor", "LightSensorStatus",
+        "FrontCamera", "MainCamera",
+        "FaceId", "TouchId", "USBCharge", "PowerButton", "VolumeMute", "VolumeUp", "VolumeDown", "WarrantyStatus",
+        "PressFeeling", "isiCloudLogOut"};
+    auto withForceTouch = common;
+    withForceTouch.insert(std::find(withForceTouch.begin(), withForceTouch.end(), "LightSensorStatus"), "3DTouch");
+
+    EXPECT_EQ(itemsOf(productOf("iPhone12,1")), common);      // iPhone 11: no 3D Touch
+    EXPECT_EQ(itemsOf(productOf("iPad8,1")), common);
+    EXPECT_EQ(itemsOf(productOf("iPhone10,2")), withForceTouch); // iPhone 8 Plus
+    EXPECT_EQ(itemsOf(productOf("iPhone11,2")), withForceTouch); // iPhone XS
+    // A product the table does not know, or none, gets the common list.
+    EXPECT_EQ(itemsOf(4711), common);
+    EXPECT_EQ(itemsOf(nullptr), common);
+
+    // A test's own list is offered the same way: the force-touch item only to its products.
+    ASSERT_TRUE(stubServer->fixtures().set("gateway/app_codes", {{"code", 200}, {"data", {{{"code", "3DTouch"}}, {{"code", "WIFI"}}, {{"code", 7}}, "x"}}}).ok());
+    EXPECT_EQ(itemsOf(10086), (std::vector<std::string>{"WIFI", "", ""}));
+    EXPECT_EQ(itemsOf(10102), (std::vector<std::string>{"3DTouch", "WIFI", "", ""}));
 }
 
 TEST_F(StubServerTest, FixturesAreRenderedAgainstTheRequest)
