@@ -15,33 +15,46 @@ struct SymbolDeleter {
     void operator()(zint_symbol* symbol) const { ZBarcode_Delete(symbol); }
 };
 
-// One entry per module of the symbol, true for a bar.
-ErrorOr<std::vector<bool>> encodeBars(std::string_view utf8Text)
+using SymbolPtr = std::unique_ptr<zint_symbol, SymbolDeleter>;
+
+// The symbol of `data` in zint's raster at one pixel per module (half the default scale), without quiet
+// zones or human-readable text; `configure` sets what a symbology needs besides.
+template <class Configure>
+ErrorOr<SymbolPtr> rasterize(int symbology, int inputMode, std::string_view data, Configure configure)
 {
-    if (utf8Text.empty())
-        return Error{ZINT_ERROR_INVALID_DATA, "barcode of an empty text"};
-    std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
+    SymbolPtr symbol(ZBarcode_Create());
     if (!symbol)
         return Error{ZINT_ERROR_MEMORY, "barcode encoder unavailable"};
-    symbol->symbology = BARCODE_CODE128;
-    symbol->input_mode = UNICODE_MODE;
+    symbol->symbology = symbology;
+    symbol->input_mode = inputMode;
     symbol->show_hrt = 0;
     symbol->output_options |= BARCODE_NO_QUIET_ZONES;
-    symbol->height = 1;
-    // Half the default scale is one pixel per module in zint's raster output.
     symbol->scale = 0.5f;
-    int rc = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(utf8Text.data()),
-        static_cast<int>(utf8Text.size()));
+    configure(*symbol);
+    int rc = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(data.data()),
+        static_cast<int>(data.size()));
     if (rc < ZINT_ERROR)
         rc = ZBarcode_Buffer(symbol.get(), 0);
     if (rc >= ZINT_ERROR)
         return Error{rc, symbol->errtxt};
     if (symbol->bitmap_width <= 0 || symbol->bitmap_height <= 0 || !symbol->bitmap)
-        return Error{ZINT_ERROR_ENCODING_PROBLEM, "barcode encoder produced no bars"};
+        return Error{ZINT_ERROR_ENCODING_PROBLEM, "barcode encoder produced no modules"};
+    return symbol;
+}
+
+// One entry per module of the symbol, true for a bar.
+ErrorOr<std::vector<bool>> encodeBars(std::string_view utf8Text)
+{
+    if (utf8Text.empty())
+        return Error{ZINT_ERROR_INVALID_DATA, "barcode of an empty text"};
+    auto symbol = rasterize(BARCODE_CODE128, UNICODE_MODE, utf8Text, [](zint_symbol& s) { s.height = 1; });
+    if (!symbol)
+        return symbol.error();
+    const zint_symbol& raster = **symbol;
     // The raster is RGB with dark bars on a light ground; its first row is the pattern.
-    std::vector<bool> bars(symbol->bitmap_width);
-    for (int x = 0; x < symbol->bitmap_width; ++x)
-        bars[x] = symbol->bitmap[x * 3] < 128;
+    std::vector<bool> bars(raster.bitmap_width);
+    for (int x = 0; x < raster.bitmap_width; ++x)
+        bars[x] = raster.bitmap[x * 3] < 128;
     return bars;
 }
 
@@ -88,28 +101,18 @@ ErrorOr<Image> Barcode::symbolModules(Symbology symbology, std::string_view data
 {
     if (data.empty())
         return Error{ZINT_ERROR_INVALID_DATA, "barcode of empty data"};
-    std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
-    if (!symbol)
-        return Error{ZINT_ERROR_MEMORY, "barcode encoder unavailable"};
-    symbol->symbology = zintSymbology(symbology);
-    symbol->input_mode = DATA_MODE;
-    symbol->show_hrt = 0;
-    symbol->output_options |= BARCODE_NO_QUIET_ZONES;
-    // zint boxes ITF-14 in bearer bars unless told to bind: bound with a width of 0 there are none, and
-    // the row of bars does not start with the box's side against the start pattern (no reader finds it).
-    if (symbology == Symbology::ITF14)
-        symbol->output_options |= BARCODE_BIND;
-    symbol->border_width = 0;
-    symbol->guard_descent = 0;
-    symbol->scale = 0.5f; // one pixel per module
-    int rc = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(data.data()),
-        static_cast<int>(data.size()));
-    if (rc < ZINT_ERROR)
-        rc = ZBarcode_Buffer(symbol.get(), 0);
-    if (rc >= ZINT_ERROR)
-        return Error{rc, symbol->errtxt};
-    if (symbol->bitmap_width <= 0 || symbol->bitmap_height <= 0 || !symbol->bitmap)
-        return Error{ZINT_ERROR_ENCODING_PROBLEM, "barcode encoder produced no modules"};
+    auto encoded = rasterize(zintSymbology(symbology), DATA_MODE, data, [symbology](zint_symbol& s) {
+        // zint boxes ITF-14 in bearer bars unless told to bind: bound with a width of 0 there are none,
+        // and the row of bars does not start with the box's side against the start pattern (no reader
+        // finds it).
+        if (symbology == Symbology::ITF14)
+            s.output_options |= BARCODE_BIND;
+        s.border_width = 0;
+        s.guard_descent = 0;
+    });
+    if (!encoded)
+        return encoded.error();
+    const zint_symbol* symbol = encoded->get();
     // A linear symbol's middle row holds its bars whatever zint draws above and below them.
     const bool linear = isLinear(symbology);
     const int firstRow = linear ? symbol->bitmap_height / 2 : 0;
