@@ -248,10 +248,10 @@ int connectLoopback(std::uint16_t port)
     return fd;
 }
 
-bool writeAll(int fd, const char* data, std::size_t size)
+bool writeAll(int fd, const char* data, std::size_t size, int flags = 0)
 {
     while (size > 0) {
-        ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | flags);
         if (n <= 0)
             return false;
         data += n;
@@ -443,8 +443,13 @@ public:
         std::thread([this] {
             for (;;) {
                 int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-                if (client >= 0)
-                    std::thread([this, client] { serve(client); }).detach();
+                if (client < 0)
+                    continue;
+                // As a web server sets it on kept-alive connections: the last short segment of a
+                // body goes out at once instead of waiting for the peer's acknowledgement.
+                int yes = 1;
+                ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+                std::thread([this, client] { serve(client); }).detach();
             }
         }).detach();
     }
@@ -472,7 +477,9 @@ private:
             if (fd < 0 || ::fstat(fd, &info) != 0)
                 break;
             std::string head = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: " + std::to_string(info.st_size) + "\r\n\r\n";
-            if (!writeAll(client, head.data(), head.size())) {
+            // The head goes out with the body's first bytes (MSG_MORE), not as a small segment of its
+            // own that Nagle holds back until the peer's delayed acknowledgement.
+            if (!writeAll(client, head.data(), head.size(), MSG_MORE)) {
                 ::close(fd);
                 break;
             }

@@ -13,8 +13,11 @@ host::ErrorOr<void> ZQLocalFileServer::start()
         return host::Error{-1, "the file server is already running"};
     host::net::HttpServer::Options options;
     options.name = "file-server";
-    // Event loops, not a thread per connection: four carry many stations' downloads at once.
-    options.threads = 4;
+    // A thread per connection: measured against a pool of event loops, it keeps the downloads of
+    // several stations at once near what sendfile alone does, where a shared loop serves one
+    // station's large file while the others wait their turn. A slow or silent peer holds only its
+    // own thread, and the connection limit bounds them.
+    options.threads = 0;
     // A burst of stations connecting at once waits in the queue rather than being refused.
     options.listenBacklog = 1024;
     options.maxConnections = 512;

@@ -8,9 +8,10 @@
 //  - General (cpp-httplib): any method, request bodies, TLS; a worker thread per open connection.
 //    For the stub of the business's servers and for tests.
 //  - FileServing (GNU libmicrohttpd): GET and HEAD only (any other method is answered 405 without
-//    its body being read), files sent straight from their descriptors (sendfile), event-driven
-//    threads so that slow or silent peers hold no thread, a connection limit, a deadline for a
-//    request to arrive whole and an idle time-out. For the file server that stations download from.
+//    its body being read), files sent straight from their descriptors (sendfile), event loops or a
+//    thread per connection so that slow or silent peers hold up nobody else, a connection limit, a
+//    deadline for a request to arrive whole and an idle time-out. For the file server that stations
+//    download from.
 #include "host/foundation/ErrorOr.h"
 #include "host/net/HttpServerRequest.h"
 #include "host/net/HttpServerResponse.h"
@@ -34,7 +35,8 @@ public:
         std::filesystem::path tlsCertificateFile;
         std::filesystem::path tlsPrivateKeyFile;
         // Worker threads. General: each open connection holds one while it lasts. FileServing:
-        // event loops, each serving many connections.
+        // event loops, each serving many connections; 0 for a thread of its own per connection
+        // (at most maxConnections), which serves large files to many clients fastest.
         int threads = 16;
         // General: how long an idle kept-alive connection stays open, in seconds. Its worker waits
         // that long for the next request, and stop() waits for it.

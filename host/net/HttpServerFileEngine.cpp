@@ -1,7 +1,8 @@
-// The file-serving engine of HttpServer: GNU libmicrohttpd on a pool of event loops (epoll). A file
-// body goes from its descriptor to the socket with sendfile; a connection that is slow to read or
-// to send costs a slot, not a thread. libmicrohttpd closes connections that stay idle; a request
-// that trickles in is cut off by the deadline watcher below.
+// The file-serving engine of HttpServer: GNU libmicrohttpd, either on a pool of event loops (epoll),
+// where a connection that is slow to read or to send costs a slot and not a thread, or with a thread
+// for each connection, where no download waits for another's turn on a shared loop. A file body goes
+// from its descriptor to the socket with sendfile. libmicrohttpd closes connections that stay idle;
+// a request that trickles in is cut off by the deadline watcher below.
 #include "host/foundation/Log.h"
 #include "host/net/HttpServerEngines.h"
 #include "host/net/SocketSupport.h"
@@ -23,6 +24,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 namespace host::net::detail {
 
@@ -341,11 +343,20 @@ ErrorOr<std::uint16_t> FileServingEngine::start(const std::string& address, std:
         m_watcher = std::thread([this] { watchDeadlines(); });
     }
     m_port = port; // a peer may arrive at a fixed port before the library says which port it bound
+    // A pool of event loops, or (threads == 0) a thread for each connection: then no download waits
+    // for another's turn on a shared loop, and the library sends a file in larger pieces per call.
+    const bool perConnection = m_options.threads <= 0;
+    if (perConnection)
+        flags = (flags & ~static_cast<unsigned int>(MHD_USE_EPOLL)) | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL;
+    std::vector<MHD_OptionItem> items;
+    if (!perConnection)
+        items.push_back({MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(m_options.threads), nullptr});
+    items.push_back({MHD_OPTION_END, 0, nullptr});
     errno = 0;
     m_daemon = MHD_start_daemon(
         flags, port, nullptr, nullptr, &FileServingEngine::access, this,
         MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&storage),
-        MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned int>(std::max(1, m_options.threads)),
+        MHD_OPTION_ARRAY, items.data(),
         MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned int>(std::max(1, m_options.maxConnections)),
         MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned int>(std::max(0, m_options.idleTimeoutSeconds)),
         MHD_OPTION_LISTEN_BACKLOG_SIZE, static_cast<unsigned int>(std::max(1, m_options.listenBacklog)),

@@ -291,7 +291,7 @@ TEST_F(RoboticFileServerTest, ALinkSwappedInDuringRequestsIsNeverFollowed)
 }
 
 // Peers that connect and say nothing, and peers that ask for a large file and never read it, hold
-// no thread of the server: another station's download goes through meanwhile.
+// up nobody: another station's download goes through meanwhile.
 TEST_F(RoboticFileServerTest, SlowAndSilentPeersDoNotHoldUpADownload)
 {
     startedServer();

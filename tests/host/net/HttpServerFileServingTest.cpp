@@ -15,7 +15,9 @@ using host::Seconds;
 
 namespace {
 
-class HttpServerFileServingTest : public ::testing::Test {
+// Every case on both of the engine's threading models: a pool of event loops (4) and a thread per
+// connection (0).
+class HttpServerFileServingTest : public ::testing::TestWithParam<int> {
 protected:
     host::ScopedAppEnvironment env;
     std::atomic<int> handled{0};
@@ -24,6 +26,7 @@ protected:
     void start(HttpServer::Options options = {})
     {
         options.name = "file-serving-test";
+        options.threads = GetParam();
         server = std::make_unique<HttpServer>(HttpServerEngine::FileServing, options);
         server->route("*", ".*", [this](const HttpServerRequest& req, HttpServerResponse& res) {
             ++handled;
@@ -47,7 +50,7 @@ protected:
     }
 };
 
-TEST_F(HttpServerFileServingTest, OtherMethodsThanGetAndHeadAre405WithoutTheHandler)
+TEST_P(HttpServerFileServingTest, OtherMethodsThanGetAndHeadAre405WithoutTheHandler)
 {
     start();
     for (const char* method : {"POST", "PUT", "DELETE", "OPTIONS", "PATCH", "BREW"}) {
@@ -68,7 +71,7 @@ TEST_F(HttpServerFileServingTest, OtherMethodsThanGetAndHeadAre405WithoutTheHand
 
 // A 64 MiB upload is answered at once and never read: the connection closes under it, and what the
 // peer manages to push is what the socket buffers hold, not the body.
-TEST_F(HttpServerFileServingTest, ALargeBodyIsNeverRead)
+TEST_P(HttpServerFileServingTest, ALargeBodyIsNeverRead)
 {
     start();
     constexpr std::size_t kBody = 64u * 1024 * 1024;
@@ -96,7 +99,7 @@ TEST_F(HttpServerFileServingTest, ALargeBodyIsNeverRead)
     EXPECT_EQ(exchange(next, "GET /after HTTP/1.1\r\nHost: a\r\n\r\n").rfind("HTTP/1.1 200", 0), 0u);
 }
 
-TEST_F(HttpServerFileServingTest, ARequestThatDoesNotArriveWholeInTimeIsCutOff)
+TEST_P(HttpServerFileServingTest, ARequestThatDoesNotArriveWholeInTimeIsCutOff)
 {
     HttpServer::Options options;
     options.requestDeadlineSeconds = 0.3;
@@ -117,7 +120,7 @@ TEST_F(HttpServerFileServingTest, ARequestThatDoesNotArriveWholeInTimeIsCutOff)
 }
 
 // Answers and downloads one after another on one kept-alive connection, with no cap on their number.
-TEST_F(HttpServerFileServingTest, FilesFollowOneAnotherOnAKeptAliveConnection)
+TEST_P(HttpServerFileServingTest, FilesFollowOneAnotherOnAKeptAliveConnection)
 {
     auto path = env.container().tmp() / "clip.mp4";
     std::string data(3 * 1024 * 1024 + 5, 'v');
@@ -153,7 +156,7 @@ TEST_F(HttpServerFileServingTest, FilesFollowOneAnotherOnAKeptAliveConnection)
     }
 }
 
-TEST_F(HttpServerFileServingTest, StopClosesKeptAliveConnectionsAtOnceAndThePortIsFreeAgain)
+TEST_P(HttpServerFileServingTest, StopClosesKeptAliveConnectionsAtOnceAndThePortIsFreeAgain)
 {
     start();
     TcpClient idle;
@@ -175,3 +178,8 @@ TEST_F(HttpServerFileServingTest, StopClosesKeptAliveConnectionsAtOnceAndThePort
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Threading, HttpServerFileServingTest, ::testing::Values(4, 0),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param > 0 ? std::string("EventLoops") : std::string("ThreadPerConnection");
+                         });
