@@ -2,6 +2,7 @@
 
 #include "host/device/BluetoothCentral.h"
 #include "host/device/Handset.h"
+#include "host/foundation/AppEnvironment.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/RunLoop.h"
 
@@ -38,6 +39,21 @@ void letGo(std::shared_ptr<KelvoiOSSystem> asker)
 
 KelvoiOSSystem::~KelvoiOSSystem() { LOG_DEBUG("~~~~~~"); }
 
+void KelvoiOSSystem::holdUntilAnswered(const std::shared_ptr<KelvoiOSSystem>& asker)
+{
+    asker->m_self = asker;
+    // An answer may never come (nobody taps, the radio never reports): the environment's end lets a
+    // waiting asker go, with its subscription and central, while the handset is still there.
+    std::weak_ptr<KelvoiOSSystem> weak = asker;
+    host::AppEnvironment::current().addQuiesceStep(weak, [weak] {
+        if (auto self = weak.lock()) {
+            self->m_subscription.dispose();
+            self->m_answer = nullptr;
+            self->m_self.reset();
+        }
+    });
+}
+
 void KelvoiOSSystem::authMic(Answer answer) { askCapture(PermissionKind::Microphone, std::move(answer)); }
 
 void KelvoiOSSystem::authVideo(Answer answer) { askCapture(PermissionKind::Camera, std::move(answer)); }
@@ -52,7 +68,7 @@ void KelvoiOSSystem::authLocation(Answer answer)
         return;
     }
     auto asker = std::make_shared<KelvoiOSSystem>();
-    asker->m_self = asker;
+    holdUntilAnswered(asker);
     asker->m_answer = std::move(answer);
     std::weak_ptr<KelvoiOSSystem> weak = asker;
     asker->m_subscription = phone.locationAuthorizationChanges().subscribe([weak](const int& changed) {
@@ -73,7 +89,7 @@ void KelvoiOSSystem::authLocation(Answer answer)
 void KelvoiOSSystem::authBluetootch(Answer answer)
 {
     auto asker = std::make_shared<KelvoiOSSystem>();
-    asker->m_self = asker;
+    holdUntilAnswered(asker);
     asker->m_answer = std::move(answer);
     std::weak_ptr<KelvoiOSSystem> weak = asker;
     asker->m_central = Handset::current().makeBluetoothCentral([weak](int state) {

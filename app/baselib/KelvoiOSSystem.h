@@ -43,7 +43,9 @@ public:
     static std::string sysVersion();
 
 private:
-    std::shared_ptr<KelvoiOSSystem> m_self; // alive until it has answered
+    static void holdUntilAnswered(const std::shared_ptr<KelvoiOSSystem>& asker);
+
+    std::shared_ptr<KelvoiOSSystem> m_self; // alive until it has answered or the environment ends
     host::Disposable m_subscription;
     std::shared_ptr<host::device::BluetoothCentral> m_central;
     Answer m_answer;

@@ -62,9 +62,10 @@ public:
     // uninstalling the environment. Idempotent.
     void shutdown();
     bool isShuttingDown() const { return m_shuttingDown.load(); }
-    // A step that stops work of this environment's queues, run first by shutdown() (the global queue
-    // and every serial queue register their stop). A step with an owner is dropped once the owner is
-    // gone.
+    // A step that stops work of this environment still in progress, run first by shutdown() (the
+    // global queue and every serial queue register their stop; an object that holds itself until an
+    // answer that may never come registers its release). A step with an owner is dropped once the
+    // owner is gone.
     void addQuiesceStep(std::function<void()> step);
     void addQuiesceStep(std::weak_ptr<void> owner, std::function<void()> step);
 

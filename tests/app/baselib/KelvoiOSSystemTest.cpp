@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -55,6 +58,35 @@ TEST_F(KelvoiOSSystemTest, LocationAndBluetooth)
     ASSERT_TRUE(env.runUntil([&] { return bluetooth.has_value(); }));
     EXPECT_TRUE(*bluetooth);
     env.runUntilIdle();
+}
+
+TEST(KelvoiOSSystemPendingTest, AQuestionNeverAnsweredEndsWithTheEnvironment)
+{
+    // Each question waits for an answer that never comes while the loop does not run; the end of the
+    // environment lets the asker go with its answer block (nothing of it outlives the application).
+    struct Case {
+        const char* name;
+        std::function<void(KelvoiOSSystem::Answer)> ask;
+    };
+    const std::vector<Case> cases = {
+        {"location", [](KelvoiOSSystem::Answer a) { KelvoiOSSystem::authLocation(std::move(a)); }},
+        {"bluetooth", [](KelvoiOSSystem::Answer a) { KelvoiOSSystem::authBluetootch(std::move(a)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto token = std::make_shared<int>(0);
+        std::weak_ptr<int> watched = token;
+        bool answered = false;
+        {
+            host::ScopedAppEnvironment env;
+            Handset::current().setLocationAuthorization(0);
+            c.ask([token, &answered](bool) { answered = true; });
+            token.reset();
+            EXPECT_FALSE(watched.expired()) << "the asker waits with its block";
+        }
+        EXPECT_FALSE(answered);
+        EXPECT_TRUE(watched.expired()) << "the asker outlived its environment";
+    }
 }
 
 TEST(KelvoiOSSystemFactsTest, LanguageAndVersion)
