@@ -4,6 +4,7 @@
 #include "app/sharedui/ColorCategory.h"
 #include "app/sharedui/ColorfulImage.h"
 #include "app/sharedui/LabelCategory.h"
+#include "host/foundation/AppEnvironment.h"
 #include "host/foundation/DispatchQueue.h"
 #include "host/ui/Screen.h"
 
@@ -231,6 +232,15 @@ void KelvoAlertView_::showKelvoAlertView()
     m_alertWindow->setWindowLevel(WindowLevel::Alert);
     m_alertWindow->makeKeyAndVisible();
     m_alertWindow->addSubview(sharedView());
+    // The window and the alert hold each other until a tap dismisses it; an alert still shown when
+    // the environment ends leaves its window then, so neither outlives the application.
+    std::weak_ptr<View> weak = sharedView();
+    host::AppEnvironment::current().addQuiesceStep(weak, [weak] {
+        if (auto self = std::static_pointer_cast<KelvoAlertView_>(weak.lock())) {
+            self->removeFromSuperview();
+            self->m_alertWindow.reset();
+        }
+    });
     setShowAnimation();
 }
 

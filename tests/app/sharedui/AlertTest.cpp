@@ -305,3 +305,29 @@ TEST_F(AlertTest, PlatformAlertsThroughTheTool)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AlertLifetimeTest, AnAlertStillShownEndsWithTheEnvironment)
+{
+    // Nobody answers: the window and the alert hold each other until the environment ends, then both go
+    // with the block (nothing of them outlives the application).
+    auto token = std::make_shared<int>(0);
+    std::weak_ptr<int> watched = token;
+    std::weak_ptr<KelvoAlertView_> alertWatched;
+    {
+        host::ScopedAppEnvironment env;
+        auto alert = KelvoAlertView_::initWithTitle(std::string("提示"), "消息", std::string("取消"),
+                                                    std::string("确认"), [token](long) {});
+        token.reset();
+        alert->showKelvoAlertView();
+        env.advance(host::Seconds(1));
+        alertWatched = alert;
+        alert.reset();
+        EXPECT_FALSE(alertWatched.expired()) << "a shown alert is held by its window";
+    }
+    EXPECT_TRUE(alertWatched.expired()) << "the alert outlived its environment";
+    EXPECT_TRUE(watched.expired()) << "the alert's block outlived its environment";
+}
+
+} // namespace
