@@ -504,9 +504,11 @@ void readSensors(Sensors& s, const OJson& v, const std::string& path)
 {
     expectObject(v, path, {"accelerometer", "gyroscope", "magnetometer", "deviceMotion", "proximity", "stepCounting",
                            "heading", "ambientLight", "acceleration", "rotationRate", "magneticField", "noise",
-                           "gyroscopeNoise", "magnetometerNoise", "noiseSeed", "proximityStuck", "accelerometerStuck"});
+                           "gyroscopeNoise", "magnetometerNoise", "noiseSeed", "proximityStuck", "accelerometerStuck",
+                           "ambientLightStuck"});
     field(v, path, "proximityStuck", [&](auto& x, auto& p) { s.proximityStuck = readBool(x, p); });
     field(v, path, "accelerometerStuck", [&](auto& x, auto& p) { s.accelerometerStuck = readBool(x, p); });
+    field(v, path, "ambientLightStuck", [&](auto& x, auto& p) { s.ambientLightStuck = readBool(x, p); });
     field(v, path, "accelerometer", [&](auto& x, auto& p) { s.accelerometer = readBool(x, p); });
     field(v, path, "gyroscope", [&](auto& x, auto& p) { s.gyroscope = readBool(x, p); });
     field(v, path, "magnetometer", [&](auto& x, auto& p) { s.magnetometer = readBool(x, p); });

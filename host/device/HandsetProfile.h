@@ -156,9 +156,11 @@ struct Sensors {
     Vector3 magnetometerNoise;        // microtesla
     std::uint32_t noiseSeed = 1;
     // Faulty sensors: a stuck proximity sensor never changes its state; a stuck accelerometer reports
-    // its reading whatever the phone does (no shake, no noise).
+    // its reading whatever the phone does (no shake, no noise); a stuck light sensor meters the room's
+    // light whatever reaches the front camera (its picture still darkens under a hand).
     bool proximityStuck = false;
     bool accelerometerStuck = false;
+    bool ambientLightStuck = false;
 };
 
 struct Location {

@@ -119,6 +119,11 @@ bool HandsetSensors::ambientLight() const
     return m_state.with([](const State& s) { return s.sensors.ambientLight; });
 }
 
+bool HandsetSensors::ambientLightStuck() const
+{
+    return m_state.with([](const State& s) { return s.sensors.ambientLightStuck; });
+}
+
 Vector3 HandsetSensors::motionValue(MotionSensor sensor) const
 {
     return m_state.with([sensor](const State& s) { return valueOf(s.sensors, sensor); });

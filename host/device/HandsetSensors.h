@@ -30,6 +30,8 @@ public:
     bool stepCountingAvailable() const;
     bool headingAvailable() const;
     bool ambientLight() const;
+    // The light sensor meters the room whatever reaches the front camera.
+    bool ambientLightStuck() const;
     // Samples of the sensor every interval on the main queue (first one interval after the start),
     // until the disposable goes. Nothing is delivered for a sensor the phone lacks.
     [[nodiscard]] Disposable startMotionUpdates(MotionSensor sensor, Seconds interval,

@@ -415,7 +415,9 @@ double CaptureDevice::brightnessValue() const
                                                                  : device::CameraPosition::Back;
     double bv = side == device::CameraPosition::Front ? kRoomBrightnessFront : kRoomBrightnessBack;
     if (phone) {
-        bv += phone->capture().sceneLight(side);
+        // The phone's light sensing is the front camera's metering: stuck, it keeps the room's value.
+        if (side != device::CameraPosition::Front || !phone->sensors().ambientLightStuck())
+            bv += phone->capture().sceneLight(side);
         if (phone->capture().torchLights(side))
             bv += kTorchEv;
     }

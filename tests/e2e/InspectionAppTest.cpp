@@ -682,6 +682,8 @@ TEST_F(InspectionAppTest, EveryFaultProfileFailsItsItemsAndOnlyThose)
         {"iphone8plus-broken-home-key.json", "iphone8plus.json", {{"HomeButton", 2, 2}, {"PressFeeling", 1, 1}}},
         // A hand over the top of the phone changes nothing.
         {"iphone-stuck-proximity.json", "iphone.json", {{"PSensor", 2, 2}}},
+        // The light sensor meters the room under the hand: its screen never notices it.
+        {"iphone-stuck-light-sensor.json", "iphone.json", {{"LightSensorStatus", 2, 2}}},
         // The operator sees no light from the torch.
         {"iphone-dead-torch.json", "iphone.json", {{"FlashLightManual", 2, 2}}},
         // The phone does not start charging on the operator's charger.

@@ -206,6 +206,27 @@ TEST_F(CaptureTest, FramesComeAtTheConnectionRateOnTheClockWithTheSceneBrightnes
     EXPECT_EQ(rig.collector->taken().size(), 18u);
 }
 
+TEST_F(CaptureTest, AStuckLightSensorMetersTheRoomUnderAHandThoughThePictureDarkens)
+{
+    apply(json{{"sensors", {{"ambientLightStuck", true}}}});
+    auto front = CaptureDevice::deviceWithPosition(CaptureDevicePosition::Front);
+    ASSERT_TRUE(front);
+    auto rig = frameRig(front);
+    env.advance(host::Seconds(0.2));
+    auto frames = rig.collector->taken();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_NEAR(frames.back()->exifBrightnessValue(), 3.2, 0.025);
+    const auto lit = stats(frames.back()->baseAddress(), 640, 480, frames.back()->bytesPerRow());
+
+    Handset::current().setHandOverTop(true);
+    env.advance(host::Seconds(0.2));
+    frames = rig.collector->taken();
+    EXPECT_NEAR(frames.back()->exifBrightnessValue(), 3.2, 0.025);
+    const auto dark = stats(frames.back()->baseAddress(), 640, 480, frames.back()->bytesPerRow());
+    EXPECT_LT(dark.luminance, lit.luminance / 8);
+    rig.session->stopRunning();
+}
+
 TEST_F(CaptureTest, NoFramesAreMadeWithoutAnOutputThatTakesThem)
 {
     auto session = CaptureSession::create();
