@@ -88,6 +88,25 @@ RunLoop::~RunLoop()
         std::lock_guard life(m_shared->lifeMutex);
         m_shared->loop = nullptr;
     }
+    // The tasks still waiting go with the loop, here, while it is whole. Work in flight elsewhere (an
+    // echo whose reply has not come) holds the shared state beyond the loop; were the tasks left in it,
+    // what they hold would be destroyed on whichever thread lets go of that state last, inside its own
+    // locks, with this loop freed: a helper whose end stops its echo would cancel into the transport
+    // that is just then reporting to it, and into this loop. A task's destructor may cancel other tasks
+    // of this loop or post new ones; those go too, without running. One at a time, so the loop stays
+    // consistent for them, and outside its locks.
+    for (;;) {
+        RunLoopShared::Entry left;
+        {
+            std::lock_guard lock(m_shared->mutex);
+            auto it = m_shared->queue.begin();
+            if (it == m_shared->queue.end())
+                break;
+            left = std::move(it->second);
+            m_shared->index.erase(left.id);
+            m_shared->queue.erase(it);
+        }
+    }
     if (t_currentLoop == this)
         t_currentLoop = nullptr;
 }

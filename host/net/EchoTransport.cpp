@@ -129,12 +129,14 @@ struct EchoTransport::Impl {
         // The kernel hands a datagram socket only its own replies and writes its own identifier.
         if (kind != EchoTransportKind::PingSocket && id != identifier)
             return;
-        // The reply runs under the lock, so once cancel() has returned it neither runs nor will.
+        // The reply runs under the lock, so once cancel() has returned it neither runs nor will. It is
+        // destroyed after the unlock: what it holds may call back into the transport as it goes.
+        Reply reply;
         std::lock_guard lock(mutex);
         auto it = pending.find(sequence);
         if (it == pending.end())
             return;
-        Reply reply = std::move(it->second.reply);
+        reply = std::move(it->second.reply);
         pending.erase(it);
         if (reply)
             reply();
@@ -192,6 +194,13 @@ EchoTransport::~EchoTransport()
         reader->descriptor.close(ignored); // closes the socket
     });
     m_impl->reader.reset();
+    // The replies that never came go now, while the transport is whole, outside its lock: what they
+    // hold may still cancel into it as it goes.
+    std::map<std::uint16_t, Impl::Pending> unanswered;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        unanswered.swap(m_impl->pending);
+    }
 }
 
 EchoTransport* EchoTransport::shared()
@@ -290,9 +299,12 @@ ErrorOr<std::uint64_t> EchoTransport::send(const std::string& address, std::uint
 
 void EchoTransport::cancel(std::uint64_t ticket)
 {
+    // Declared before the lock, so the reply is destroyed after the unlock (see received()).
+    Reply dropped;
     std::lock_guard lock(m_impl->mutex);
     for (auto it = m_impl->pending.begin(); it != m_impl->pending.end(); ++it)
         if (it->second.ticket == ticket) {
+            dropped = std::move(it->second.reply);
             m_impl->pending.erase(it);
             return;
         }

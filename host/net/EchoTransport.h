@@ -53,7 +53,7 @@ public:
     // Sends one echo request with data to address (udpPort: the responder's, UDP only). onReply runs
     // on the transport's queue when the matching reply arrives, at most once. Answers a ticket for
     // cancel(); an error when the destination is refused or the send fails. onReply must not call
-    // back into the transport.
+    // back into the transport; what it holds may, when it goes (it is destroyed outside the lock).
     ErrorOr<std::uint64_t> send(const std::string& address, std::uint16_t udpPort, const std::vector<std::uint8_t>& data,
                                 Reply onReply);
     // The reply of that request is no longer wanted; once this returns its onReply is not running

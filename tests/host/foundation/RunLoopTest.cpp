@@ -507,3 +507,60 @@ TEST(RunLoopExternalWork, AResultPostedAfterTheLoopHasGoneIsDropped)
 }
 
 } // namespace
+
+namespace {
+
+// What a pending task holds goes when its loop goes, on the loop's thread, while the loop is whole,
+// even while work in flight (an echo whose reply is late) still holds the loop's shared state: a
+// holder whose end stops its echo must not be destroyed later by the thread that delivers the late
+// reply, inside that thread's locks and after the loop has been freed.
+TEST(RunLoopExternalWork, TasksStillWaitingGoWithTheLoopWhileWorkIsInFlight)
+{
+    struct Holder {
+        host::RunLoop* loop;
+        host::RunLoop::TaskId sibling;
+        std::thread::id* goneOn;
+        bool* siblingWasPending;
+        Holder(host::RunLoop* l, host::RunLoop::TaskId s, std::thread::id* g, bool* p)
+            : loop(l), sibling(s), goneOn(g), siblingWasPending(p)
+        {
+        }
+        Holder(const Holder&) = delete;
+        ~Holder()
+        {
+            *goneOn = std::this_thread::get_id();
+            // As an echo's stop does: its other reports on the same loop are cancelled.
+            *siblingWasPending = loop->cancel(sibling);
+        }
+    };
+    struct Case {
+        const char* name;
+        bool inFlight;
+    };
+    for (const Case& c : {Case{"no work in flight", false}, Case{"a reply still on its way", true}}) {
+        SCOPED_TRACE(c.name);
+        auto clock = std::make_shared<host::ManualClock>();
+        auto loop = std::make_unique<host::RunLoop>(clock, "echo-owner");
+        std::shared_ptr<host::RunLoop::ExternalWork> reply;
+        if (c.inFlight)
+            reply = std::make_shared<host::RunLoop::ExternalWork>(loop->beginExternalWork(std::chrono::seconds(5)));
+        int ran = 0;
+        std::thread::id goneOn;
+        bool siblingWasPending = false;
+        auto report = loop->postAfter(Seconds(2), [&] { ++ran; });
+        auto holder = std::make_shared<Holder>(loop.get(), report, &goneOn, &siblingWasPending);
+        loop->postAfter(Seconds(0.5), [holder] {});
+        holder.reset();
+
+        loop.reset();
+        EXPECT_EQ(goneOn, std::this_thread::get_id()) << "the holder outlived its loop";
+        EXPECT_TRUE(siblingWasPending) << "the loop was no longer whole when the holder went";
+        if (reply) {
+            // The late reply finds the loop gone and drops its result.
+            std::thread([&] { EXPECT_FALSE(reply->postAndRelease([&] { ++ran; })); }).join();
+        }
+        EXPECT_EQ(ran, 0);
+    }
+}
+
+} // namespace

@@ -169,6 +169,63 @@ TEST(EchoTransportTest, CancelledRequestHearsNothing)
     ::close(fd);
 }
 
+// What a reply holds may reach the transport when it goes (a pinger's helper stops its echo and
+// cancels its other requests): the transport lets go of a reply outside its lock, whether the reply
+// ran or was cancelled, so neither the reading thread nor the canceller locks itself out.
+TEST(EchoTransportTest, AReplyLetGoOfMayCallBackIntoTheTransport)
+{
+    auto responder = UdpEchoResponder::start("127.0.0.1");
+    ASSERT_TRUE(responder.ok()) << responder.error().reason;
+    auto opened = EchoTransport::open(EchoTransportKind::Udp);
+    ASSERT_TRUE(opened.ok());
+    EchoTransport& transport = *opened.value();
+
+    // Counts its destruction and what the transport said meanwhile.
+    struct CallsBack {
+        EchoTransport* transport;
+        Replies* gone;
+        std::size_t* pendingSeen;
+        CallsBack(EchoTransport* t, Replies* g, std::size_t* p) : transport(t), gone(g), pendingSeen(p) {}
+        CallsBack(const CallsBack&) = delete;
+        ~CallsBack()
+        {
+            *pendingSeen = transport->pendingCount();
+            gone->one()();
+        }
+    };
+    Replies answered, gone;
+    std::size_t pendingSeen = 99;
+    auto holder = std::make_shared<CallsBack>(&transport, &gone, &pendingSeen);
+    auto heard = answered.one();
+    ASSERT_TRUE(transport.send("127.0.0.1", responder.value()->port(), {}, [holder, heard] { heard(); }).ok());
+    holder.reset();
+    ASSERT_TRUE(answered.waitFor(1));
+    // Let go of on the transport's thread once the reply has run.
+    EXPECT_TRUE(gone.waitFor(1));
+    EXPECT_EQ(pendingSeen, 0u);
+
+    // Cancelled on this thread: a socket that takes the request and never answers.
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in silent{};
+    silent.sin_family = AF_INET;
+    silent.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof silent;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&silent), sizeof silent), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&silent), &length), 0);
+    pendingSeen = 99;
+    holder = std::make_shared<CallsBack>(&transport, &gone, &pendingSeen);
+    auto ticket = transport.send("127.0.0.1", ntohs(silent.sin_port), {}, [holder, heard] { heard(); });
+    ASSERT_TRUE(ticket.ok());
+    holder.reset();
+    EXPECT_EQ(transport.pendingCount(), 1u);
+    transport.cancel(ticket.value());
+    EXPECT_EQ(gone.seen(), 2);
+    EXPECT_EQ(pendingSeen, 0u);
+    EXPECT_EQ(answered.seen(), 1);
+    ::close(fd);
+}
+
 TEST(EchoTransportTest, IcmpDatagramSocketIsAnsweredByTheKernel)
 {
     std::string reason;
