@@ -14,6 +14,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +59,8 @@ private:
         std::string target;
         bool headersSeen = false;
         bool answered = false;
+        // The socket this request's file response corked (see answer()); -1 when none.
+        int corkedFd = -1;
     };
 
     static MHD_Result access(void* cls, MHD_Connection* connection, const char* url, const char* method,
@@ -139,6 +142,12 @@ void* FileServingEngine::requestStarted(void*, const char* uri, MHD_Connection*)
 
 void FileServingEngine::requestCompleted(void* cls, MHD_Connection* connection, void** requestContext, MHD_RequestTerminationCode)
 {
+    if (auto* context = static_cast<RequestContext*>(*requestContext); context && context->corkedFd >= 0) {
+        // The whole response is in the socket: what the cork still holds (the body's last short
+        // segment, or the head alone of a HEAD request) goes out now.
+        int off = 0;
+        ::setsockopt(context->corkedFd, IPPROTO_TCP, TCP_CORK, &off, sizeof off);
+    }
     delete static_cast<RequestContext*>(*requestContext);
     *requestContext = nullptr;
     static_cast<FileServingEngine*>(cls)->setAnswering(connection, false);
@@ -298,6 +307,17 @@ MHD_Result FileServingEngine::answer(MHD_Connection* connection, RequestContext&
     }
     if (!typed && (fileBody || !response.body.empty()))
         MHD_add_response_header(out, MHD_HTTP_HEADER_CONTENT_TYPE, "application/octet-stream");
+    if (fileBody) {
+        // The library writes the head with a call of its own and pushes it out at once: a segment of a
+        // hundred bytes that wakes the station for the head alone before the body follows. Corked, the
+        // head leaves with the body's first bytes; the cork comes off when the response is complete
+        // (requestCompleted), and the system would lift it after 200 ms in any case.
+        if (const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD)) {
+            int on = 1;
+            if (::setsockopt(info->connect_fd, IPPROTO_TCP, TCP_CORK, &on, sizeof on) == 0)
+                context.corkedFd = info->connect_fd;
+        }
+    }
     return queueResponse(connection, static_cast<unsigned int>(response.status), out);
 }
 

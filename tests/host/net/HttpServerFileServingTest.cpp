@@ -126,6 +126,7 @@ TEST_P(HttpServerFileServingTest, FilesFollowOneAnotherOnAKeptAliveConnection)
     std::string data(3 * 1024 * 1024 + 5, 'v');
     std::ofstream(path, std::ios::binary) << data;
     HttpServer::Options options;
+    options.threads = GetParam();
     server = std::make_unique<HttpServer>(HttpServerEngine::FileServing, options);
     server->route("GET", "/clip", [&](const HttpServerRequest&, HttpServerResponse& res) {
         res.setOpenFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC), "video/mp4");
@@ -154,6 +155,48 @@ TEST_P(HttpServerFileServingTest, FilesFollowOneAnotherOnAKeptAliveConnection)
         ASSERT_EQ(all.size(), headerEnd + 4 + data.size());
         EXPECT_EQ(all.rfind("HTTP/1.1 200", 0), 0u);
     }
+}
+
+// A file's head leaves together with the body, and nothing of a response waits once it is
+// complete: small files (the whole body less than a segment) and the heads of HEAD requests, one
+// after another on a kept-alive connection, each come at once. Were the last bytes held back until
+// the system lets them go (200 ms), these 40 answers would take 8 s.
+TEST_P(HttpServerFileServingTest, SmallFilesAndHeadsComeAtOnceOnAKeptAliveConnection)
+{
+    auto path = env.container().tmp() / "tiny.jpg";
+    const std::string data(300, 'j');
+    std::ofstream(path, std::ios::binary) << data;
+    HttpServer::Options options;
+    options.threads = GetParam();
+    server = std::make_unique<HttpServer>(HttpServerEngine::FileServing, options);
+    server->route("GET", "/tiny", [&](const HttpServerRequest&, HttpServerResponse& res) {
+        res.setOpenFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC), "image/jpeg");
+    });
+    ASSERT_TRUE(server->start("127.0.0.1", 0).ok());
+    TcpClient client;
+    ASSERT_TRUE(client.connect("127.0.0.1", server->port()).ok());
+    auto began = std::chrono::steady_clock::now();
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const bool head = round % 2 == 1;
+        ASSERT_TRUE(client.write(std::string(head ? "HEAD" : "GET") + " /tiny HTTP/1.1\r\nHost: a\r\n\r\n").ok());
+        std::string all;
+        std::size_t headerEnd = std::string::npos;
+        const std::size_t body = head ? 0 : data.size();
+        while (headerEnd == std::string::npos || all.size() < headerEnd + 4 + body) {
+            auto piece = client.readSome(Seconds(5));
+            ASSERT_TRUE(piece.ok()) << all.size() << " bytes: " << piece.error().reason;
+            all += *piece;
+            if (headerEnd == std::string::npos)
+                headerEnd = all.find("\r\n\r\n");
+        }
+        ASSERT_EQ(all.size(), headerEnd + 4 + body);
+        EXPECT_EQ(all.rfind("HTTP/1.1 200", 0), 0u);
+        EXPECT_NE(all.find("Content-Length: 300"), std::string::npos) << all.substr(0, headerEnd);
+        if (!head)
+            EXPECT_EQ(all.substr(headerEnd + 4), data);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2));
 }
 
 TEST_P(HttpServerFileServingTest, StopClosesKeptAliveConnectionsAtOnceAndThePortIsFreeAgain)
