@@ -355,6 +355,46 @@ TEST_F(InspectionAppTest, AnOperatorSentToTheSettingsComesBackAndTheRunGoesOn)
     EXPECT_NE(output.find("\nreport: "), std::string::npos) << output;
 }
 
+TEST_F(InspectionAppTest, TheOperatorFailsTheSideKeyThatDoesNotReactAndNoOther)
+{
+    // Whichever key is dead, the operator taps the abnormal button of its row only: the report holds
+    // that key as failed and the others as passed.
+    struct Case {
+        const char* key;  // the handset's name of the key
+        const char* code; // the server's code of its row
+        const char* shown; // the row's name in the stub's list
+    } cases[] = {
+        {"power", "PowerButton", "电源键"},
+        {"mute", "VolumeMute", "静音键"},
+        {"volumeUp", "VolumeUp", "音量加键"},
+        {"volumeDown", "VolumeDown", "音量减键"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::filesystem::remove_all(home);
+        std::ifstream in(shippedProfile("iphone.json"));
+        json profile = json::parse(in);
+        profile["keys"]["broken"] = {c.key};
+        const auto path = dir.path() / "iphone-dead-key.json";
+        std::ofstream(path) << profile.dump();
+        const std::size_t before = stub->requests().size();
+        std::string output;
+        ASSERT_EQ(runApp("report", &output, {"--profile", path.string()}), 0) << output;
+        EXPECT_NE(output.find(std::string("no reaction from ") + c.shown + "; tap: 异常"), std::string::npos) << output;
+        auto create = requestsTo(kCreateReport, before);
+        ASSERT_EQ(create.size(), 1u) << output;
+        const auto body = json::parse(create[0].value("body", ""), nullptr, false);
+        ASSERT_TRUE(body.contains("codes")) << create[0].value("body", "");
+        std::map<std::string, int> keys;
+        for (const auto& entry : body["codes"])
+            keys[entry.value("appPricePropertyCode", "")] = entry.value("appPricePropertyValue", -1);
+        for (const char* code : {"PowerButton", "VolumeMute", "VolumeUp", "VolumeDown", "AutoSidekeys"}) {
+            SCOPED_TRACE(code);
+            EXPECT_EQ(keys[code], std::string(code) == c.code || std::string(code) == "AutoSidekeys" ? 2 : 1) << output;
+        }
+    }
+}
+
 TEST_F(InspectionAppTest, TheAudioTestsPassOnTheDefaultPhoneAndABrokenReceiverFailsOnlyItsTests)
 {
     // The operator records, speaks and listens on the recorder item: a broken receiver plays nothing
