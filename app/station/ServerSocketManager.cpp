@@ -18,6 +18,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <utility>
+
 namespace {
 
 constexpr std::size_t kLongPayload = 500;
@@ -629,8 +631,13 @@ std::shared_ptr<StationCheckSocket> ServerSocketManager::clientSocket() const
 
 void ServerSocketManager::setClientSocket(std::shared_ptr<StationCheckSocket> socket)
 {
-    std::lock_guard lock(m_mutex);
-    m_clientSocket = std::move(socket);
+    std::shared_ptr<StationCheckSocket> replaced;
+    {
+        std::lock_guard lock(m_mutex);
+        replaced = std::exchange(m_clientSocket, std::move(socket));
+    }
+    // The replaced socket closes on the station's I/O queue and waits for it: outside the lock, which
+    // that queue takes as it accepts a connection (holding it here deadlocked the two).
 }
 
 bool ServerSocketManager::hasClientRetainedSock() const
