@@ -123,9 +123,11 @@ protected:
         EXPECT_EQ(run.status, 0) << run.output;
         std::vector<int> ids;
         for (const auto& frame : run.received())
-            if (frame.value("commandId", 0) == 10002)
-                for (const auto& item : frame["body"]["data"]["items"])
+            if (frame.value("commandId", 0) == 10002) {
+                const auto items = frame.value("/body/data/items"_json_pointer, json::array());
+                for (const auto& item : items)
                     ids.push_back(item.value("itemId", 0));
+            }
         return ids;
     }
 
@@ -148,13 +150,16 @@ protected:
                     continue;
                 // Never "not in the run" (101) nor "quality check not in front" (102, 103).
                 EXPECT_EQ(frame.value("result", 0), 1) << run.output;
-                const auto& body = frame.value("body", json::object());
-                if (body.value("type", 0) != 5 || body["data"].value("itemId", 0) != id)
+                // Members looked up with value() or contains(): a const json's [] with a missing
+                // key reads past its object (the charging screen's data has no "result").
+                const auto body = frame.value("body", json::object());
+                const auto data = body.is_object() ? body.value("data", json::object()) : json::object();
+                if (!data.is_object() || body.value("type", 0) != 5 || data.value("itemId", 0) != id)
                     continue;
-                if (body["data"]["result"].is_number())
-                    phoneResult = body["data"]["result"].get<int>();
+                if (data.contains("result") && data["result"].is_number())
+                    phoneResult = data["result"].get<int>();
                 // The charging screen announces itself with "value" 2 instead of "result" 3.
-                else if (body["data"].contains("value"))
+                else if (data.contains("value"))
                     phoneResult = 3;
             }
             if (phoneResult && *phoneResult != 3) {
