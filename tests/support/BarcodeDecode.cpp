@@ -48,7 +48,12 @@ std::vector<Decoded> decodeBarcodes(const host::ui::Image& image)
     std::vector<std::uint8_t> gray = packedGray(image);
 
     zbar_image_scanner_t* scanner = zbar_image_scanner_create();
-    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
+    // Only the symbologies our screens draw. With every reader on, the EAN-2 add-on reader finds a
+    // two-digit "code" in a row of QR modules now and then (the tokens, and so the modules, differ on
+    // every run), and a screen holding one QR code reads back as two.
+    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
+    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
+    zbar_image_scanner_set_config(scanner, ZBAR_CODE128, ZBAR_CFG_ENABLE, 1);
     // Our QR codes carry UTF-8 bytes; keep zbar from guessing another character set.
     zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
 

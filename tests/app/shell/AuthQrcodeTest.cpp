@@ -150,6 +150,32 @@ TEST_F(AuthQrcodeTest, TheShownCodeDecodesAndAStaffConfirmationAuthorisesOnceAnd
     EXPECT_EQ(checks().size(), polled) << "polling ends with the authorisation";
 }
 
+// Codes the stub handed out whose modules, read with every barcode reader on, also gave a two-digit
+// EAN-2 add-on: the screen shows one code, and reads back as one.
+TEST_F(AuthQrcodeTest, TheShownCodeReadsBackAsOneCodeWhateverItsModules)
+{
+    for (const char* data : {"veltra-auth:305175600a52f09201496004", "veltra-auth:9cf2833cad357735dabbfb56",
+                             "veltra-auth:eb8fe722cc3e34fa0958a978", "veltra-auth:ed5cf2ab835fd31d02a40cc0"}) {
+        SCOPED_TRACE(data);
+        // The stub does not know these tokens; its checks answer "not yet" so no veil covers the code.
+        addCheckReply(kNotYet, 200, Fault::Kind::Json, -1);
+        auto screen = showScreen({{"token", "t-1"}, {"data", data}});
+        t::settle(0.5);
+        ASSERT_TRUE(env.runUntil([&] { return !checks().empty(); }, host::Seconds(1)));
+        env.runUntilIdle();
+        ASSERT_FALSE(veiled(*screen));
+        auto codes = testsupport::decodeBarcodes(t::screenshot());
+        ASSERT_EQ(codes.size(), 1u);
+        EXPECT_EQ(codes[0].type, testsupport::Decoded::Type::QrCode);
+        EXPECT_EQ(codes[0].text, data);
+        server->requestLog().clear();
+        server->faults().clear();
+        window.reset();
+        nav.reset();
+        env.runUntilIdle();
+    }
+}
+
 TEST_F(AuthQrcodeTest, CheckRepliesDecideBetweenPollingOnAndTheVeil)
 {
     struct Case {
