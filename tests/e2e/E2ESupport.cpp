@@ -226,4 +226,13 @@ std::vector<std::string> appArguments(const std::filesystem::path& home, const s
     return args;
 }
 
+void StubRunTest::SetUp()
+{
+    if (!std::filesystem::exists(program("inspection-app")) || !std::filesystem::exists(program("server-stub")))
+        GTEST_SKIP() << "inspection-app and server-stub are not built";
+    home = dir.path() / "home";
+    stub = std::make_unique<Stub>(dir.path() / "stub.log");
+    ASSERT_TRUE(stub->ok());
+}
+
 } // namespace e2e

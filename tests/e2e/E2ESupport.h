@@ -1,12 +1,14 @@
 #pragma once
 // Running the built programs over loopback: the server stub (its port read from its first line, its
 // request log from the file it writes, its faults set over its control API) and the application.
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,6 +79,17 @@ public:
 
 private:
     std::filesystem::path m_path;
+};
+
+// A test that runs inspection-app against its own stub: a temporary directory holding the stub's
+// request log and the application's home. Skipped where the programs are not built.
+class StubRunTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::unique_ptr<Stub> stub;
+    std::filesystem::path home;
+
+    void SetUp() override;
 };
 
 } // namespace e2e

@@ -26,20 +26,8 @@ const std::string kModelMatch = "POST /opt-app-service/inspection-model-mapping/
 const std::string kAppCodes = "POST /opt-app-service/app-property-name";
 const std::string kCreateReport = "POST /opt-app-service/create-report";
 
-class InspectionAppTest : public ::testing::Test {
+class InspectionAppTest : public e2e::StubRunTest {
 protected:
-    e2e::TempDir dir;
-    std::unique_ptr<e2e::Stub> stub;
-    std::filesystem::path home;
-
-    void SetUp() override
-    {
-        if (!std::filesystem::exists(e2e::program("inspection-app")) || !std::filesystem::exists(e2e::program("server-stub")))
-            GTEST_SKIP() << "inspection-app and server-stub are not built";
-        home = dir.path() / "home";
-        stub = std::make_unique<e2e::Stub>(dir.path() / "stub.log");
-        ASSERT_TRUE(stub->ok());
-    }
 
     std::vector<std::string> appArgs(const std::string& until, std::vector<std::string> more = {})
     {

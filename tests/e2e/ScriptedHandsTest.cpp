@@ -20,21 +20,7 @@ using nlohmann::json;
 
 const std::string kCreateReport = "POST /opt-app-service/create-report";
 
-class ScriptedHandsTest : public ::testing::Test {
-protected:
-    e2e::TempDir dir;
-    std::unique_ptr<e2e::Stub> stub;
-    std::filesystem::path home;
-
-    void SetUp() override
-    {
-        if (!std::filesystem::exists(e2e::program("inspection-app")) || !std::filesystem::exists(e2e::program("server-stub")))
-            GTEST_SKIP() << "inspection-app and server-stub are not built";
-        home = dir.path() / "home";
-        stub = std::make_unique<e2e::Stub>(dir.path() / "stub.log");
-        ASSERT_TRUE(stub->ok());
-    }
-};
+class ScriptedHandsTest : public e2e::StubRunTest {};
 
 TEST_F(ScriptedHandsTest, AScriptedOperatorOnAFaultyPhoneStoresTheFailuresOfTheDeadZoneTheBrokenKeyAndTheStuckSensor)
 {

@@ -22,21 +22,14 @@ using nlohmann::json;
 
 const std::string kVersionInfo = "GET /opt-app-service/inspection-version-info";
 
-class SettingsRunTest : public ::testing::Test {
+class SettingsRunTest : public e2e::StubRunTest {
 protected:
-    e2e::TempDir dir;
-    std::unique_ptr<e2e::Stub> stub;
-    std::filesystem::path home;
     std::filesystem::path screens;
 
     void SetUp() override
     {
-        if (!std::filesystem::exists(e2e::program("inspection-app")) || !std::filesystem::exists(e2e::program("server-stub")))
-            GTEST_SKIP() << "inspection-app and server-stub are not built";
-        home = dir.path() / "home";
+        StubRunTest::SetUp();
         screens = dir.path() / "screens";
-        stub = std::make_unique<e2e::Stub>(dir.path() / "stub.log");
-        ASSERT_TRUE(stub->ok());
     }
 
     int run(const std::string& until, const json& script, std::string& output, std::vector<std::string> more = {})

@@ -166,8 +166,9 @@ protected:
                 tested.insert(id);
                 continue;
             }
-            if (!phoneResult)
+            if (!phoneResult) {
                 EXPECT_NE(run.status, 0) << "an unanswered start must show as such: " << run.output;
+            }
             if (phoneResult) {
                 // A screen may announce itself before it is in front: the station judges what it sees
                 // on the phone, so the verdict goes once the screen has been shown (a verdict that came
@@ -180,8 +181,9 @@ protected:
             auto verdict = station({"result", std::to_string(id), "1"});
             EXPECT_EQ(verdict.status, 0) << verdict.output;
             for (const auto& frame : verdict.received())
-                if (frame.value("commandId", 0) == 10003)
+                if (frame.value("commandId", 0) == 10003) {
                     EXPECT_EQ(frame.value("result", 0), 1) << frame.dump();
+                }
             if (phoneResult) {
                 // The screen takes the verdict and goes; the quality check is in front again.
                 const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -544,8 +546,9 @@ TEST_F(PairingFromTheMenuTest, TheMirrorEntryOpensTheMirrorPairingWhereTheStatio
     auto closed = station({"display", "close"});
     EXPECT_EQ(closed.status, 0) << closed.output;
     for (const auto& frame : closed.received())
-        if (frame.value("commandId", 0) == 10102)
+        if (frame.value("commandId", 0) == 10102) {
             EXPECT_EQ(frame.value("result", 0), 1) << frame.dump();
+        }
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (count(app->output(), "screen: DeviceIpQrViewController") <= pairingBefore && std::chrono::steady_clock::now() < deadline)
         app->pump();
@@ -590,8 +593,9 @@ TEST_F(StationInspectionTest, StationSimPlaysAWholeInspectionAndReadsTheReportNu
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
         std::smatch item;
-        if (line.find("no answer from the phone") != std::string::npos && std::regex_search(line, item, std::regex(R"(\] (\S+): )")))
+        if (line.find("no answer from the phone") != std::string::npos && std::regex_search(line, item, std::regex(R"(\] (\S+): )"))) {
             EXPECT_TRUE(silent.contains(item[1].str())) << line;
+        }
     }
     // The recorder's screen waited for the station: it recorded, the file came over the file server,
     // and the station's verdict from the script failed the item.
