@@ -2,15 +2,12 @@
 // separate program it is, starts the item over the station link, and this test is the station's robot
 // finger, touching the phone at the points the grid announced. The station then asks for the cells
 // left, takes the grid's picture from the file server and gives its verdict.
-#include "BusinessRoutes.h"
-#include "StubServer.h"
 
 #include "app/core/DataManager.h"
 #include "app/core/Util.h"
 #include "app/main/AppDelegate.h"
 #include "app/main/ApplicationClasses.h"
 #include "app/manualtests/TouchScreenTestViewController.h"
-#include "app/request/VeltraServerConfig.h"
 #include "app/station/ServerSocketManager.h"
 #include "app/station/ZQRoboticServer.h"
 #include "host/foundation/AppEnvironment.h"
@@ -18,10 +15,12 @@
 #include "host/ui/Screen.h"
 #include "host/ui/testing/Testing.h"
 #include "tests/app/station/StationSimSupport.h"
+#include "tests/app/station/StationTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -32,7 +31,7 @@ using stationtest::runSimulator;
 class StationTouchGridTest : public ::testing::Test {
 protected:
     host::ScopedAppEnvironment env;
-    std::unique_ptr<stub::StubServer> server;
+    std::optional<stationtest::BusinessStub> business;
     std::shared_ptr<AppDelegate> app = std::make_shared<AppDelegate>();
 
     void SetUp() override
@@ -42,10 +41,8 @@ protected:
         registerApplicationClasses();
         installApplicationServices();
         stationtest::listenOnEphemeralLoopbackPorts();
-        server = std::make_unique<stub::StubServer>();
-        stub::installBusinessRoutes(*server);
-        ASSERT_TRUE(server->start().ok());
-        ASSERT_TRUE(VeltraServerConfig::sharedInstance().setServerURLOverride(server->url()));
+        business.emplace();
+        auto& server = business->server;
         // The channel enables the station.
         auto info = server->fixtures().load("gateway/version_info");
         ASSERT_TRUE(info.ok());
@@ -59,8 +56,7 @@ protected:
         app.reset();
         env.runUntilIdle();
         ServerSocketManager::sharedInstance().stopServer();
-        if (server)
-            server->stop();
+        business.reset();
     }
 
     // The station's command line against this phone's station link and file server.
