@@ -15,7 +15,10 @@
 //    sendfile on (started on a free loopback port with a configuration of its own; skipped, saying
 //    so, when it is not installed), and from the file server. Counters MBps, x_sendfile, x_nginx,
 //    and dip: the slowest 250 ms window's throughput over the median window's (a run with 16 clients
-//    should never fall below half). Targets: at least 0.8x sendfile and 1x nginx.
+//    should never fall below half). Targets: at least 0.8x sendfile and 1x nginx. A third baseline
+//    is libmicrohttpd itself, bare (a thread per connection, each file answered from its
+//    descriptor, nothing else): x_libmicrohttpd is what the file server's own work costs on top of
+//    the library it is built on.
 //
 // The clients share no thread with the servers; the phone (socket server, command handler, file
 // server) runs in this process on its own threads, as in the application.
@@ -32,6 +35,7 @@
 
 #include <asio.hpp>
 #include <benchmark/benchmark.h>
+#include <microhttpd.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -84,6 +88,17 @@ private:
         std::thread([this, &ready] {
             host::ScopedAppEnvironment::Options options;
             options.manualClock = false;
+            // The phone is never torn down (its threads run to the end), so its home, with some
+            // 220 MB of station files, goes when the process ends.
+            char pattern[] = "/tmp/station-bench-phone.XXXXXX";
+            if (::mkdtemp(pattern)) {
+                options.home = pattern;
+                s_home = pattern;
+                std::atexit([] {
+                    std::error_code ec;
+                    std::filesystem::remove_all(s_home, ec);
+                });
+            }
             auto* env = new host::ScopedAppEnvironment(options);
             // As the application runs: no console, the log in its file.
             host::Logger::current().removeConsoleSink();
@@ -122,6 +137,7 @@ private:
         }).detach();
         started.wait();
     }
+    static inline std::filesystem::path s_home;
 };
 
 // A bare Asio server on one thread that sends every frame back to the connection it came from, or
@@ -449,7 +465,10 @@ public:
                 // body goes out at once instead of waiting for the peer's acknowledgement.
                 int yes = 1;
                 ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-                std::thread([this, client] { serve(client); }).detach();
+                std::thread([this, client] {
+                    ::pthread_setname_np(::pthread_self(), "sendfile-conn");
+                    serve(client);
+                }).detach();
             }
         }).detach();
     }
@@ -567,11 +586,14 @@ private:
             return;
         }
         s_pid = pid;
+        s_dir = dir;
         std::atexit([] {
             if (s_pid > 0) {
                 ::kill(s_pid, SIGQUIT);
                 ::waitpid(s_pid, nullptr, 0);
             }
+            std::error_code ec;
+            std::filesystem::remove_all(s_dir, ec);
         });
         for (int attempt = 0; attempt < 500; ++attempt) {
             int fd = connectLoopback(port);
@@ -590,8 +612,66 @@ private:
     }
 
     static inline pid_t s_pid = -1;
+    static inline std::filesystem::path s_dir;
     std::uint16_t m_port = 0;
     std::string m_why;
+};
+
+// libmicrohttpd with nothing of the file server's own: a thread per connection, and every request
+// answered with the file under the phone's documents that its path names, from its descriptor.
+class BareLibmicrohttpd {
+public:
+    static BareLibmicrohttpd& instance()
+    {
+        static auto* server = new BareLibmicrohttpd();
+        return *server;
+    }
+    std::uint16_t port() const { return m_port; }
+
+private:
+    BareLibmicrohttpd() : m_root(Phone::instance().documents.string())
+    {
+        m_daemon = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL | MHD_USE_TURBO, 0,
+                                    nullptr, nullptr, &BareLibmicrohttpd::answer, this, MHD_OPTION_SOCK_ADDR, loopbackAddress(),
+                                    MHD_OPTION_END);
+        if (const auto* info = m_daemon ? MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT) : nullptr)
+            m_port = info->port;
+    }
+    static sockaddr* loopbackAddress()
+    {
+        static sockaddr_in address = [] {
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            return a;
+        }();
+        return reinterpret_cast<sockaddr*>(&address);
+    }
+    static MHD_Result answer(void* cls, MHD_Connection* connection, const char* url, const char*, const char*, const char*,
+                             std::size_t*, void** context)
+    {
+        // The first call only announces the request.
+        if (!*context) {
+            *context = connection;
+            return MHD_YES;
+        }
+        auto* self = static_cast<BareLibmicrohttpd*>(cls);
+        int fd = ::open((self->m_root + url).c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (fd < 0 || ::fstat(fd, &info) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            return MHD_NO;
+        }
+        MHD_Response* response = MHD_create_response_from_fd64(static_cast<std::uint64_t>(info.st_size), fd);
+        MHD_Result result = MHD_queue_response(connection, MHD_HTTP_OK, response);
+        MHD_destroy_response(response);
+        return result;
+    }
+
+    std::string m_root;
+    MHD_Daemon* m_daemon = nullptr;
+    std::uint16_t m_port = 0;
 };
 
 // A download client: keep-alive, 1 MiB reads, bytes counted into 250 ms windows.
@@ -630,20 +710,29 @@ bool downloadLoop(std::uint16_t port, const std::string& path, SteadyClock::time
             }
             std::int64_t body = n;
             if (remaining < 0) {
-                head.append(buffer.data(), static_cast<std::size_t>(n));
-                headerEnd = head.find("\r\n\r\n");
-                if (headerEnd == std::string::npos)
+                // Only the head is kept: the body's bytes in this read are counted, not copied.
+                std::size_t before = head.size();
+                head.append(buffer.data(), std::min<std::size_t>(static_cast<std::size_t>(n), 8192));
+                headerEnd = head.find("\r\n\r\n", before >= 3 ? before - 3 : 0);
+                if (headerEnd == std::string::npos) {
+                    if (head.size() >= 65536 || static_cast<std::size_t>(n) > 8192) {
+                        std::fprintf(stderr, "download: no end of the head in %zu bytes\n", head.size());
+                        ok = false;
+                        break;
+                    }
                     continue;
+                }
+                head.resize(headerEnd + 4);
                 auto at = head.find("Content-Length: ");
                 if (at == std::string::npos)
                     at = head.find("content-length: ");
                 if (head.compare(0, 12, "HTTP/1.1 200") != 0 || at == std::string::npos) {
-                    std::fprintf(stderr, "download: unexpected reply %s\n", head.substr(0, headerEnd).c_str());
+                    std::fprintf(stderr, "download: unexpected reply %s\n", head.c_str());
                     ok = false;
                     break;
                 }
                 remaining = std::stoll(head.substr(at + 16));
-                body = static_cast<std::int64_t>(head.size() - (headerEnd + 4));
+                body = n - static_cast<std::int64_t>(head.size() - before);
             }
             remaining -= body;
             total += body;
@@ -658,7 +747,7 @@ bool downloadLoop(std::uint16_t port, const std::string& path, SteadyClock::time
     return ok;
 }
 
-enum Server { kSendfile, kNginx, kFileServer };
+enum Server { kSendfile, kNginx, kLibmicrohttpd, kFileServer };
 
 std::mutex g_downloadMutex;
 std::map<std::tuple<int, std::int64_t, int>, double> g_throughput; // (server, MB, clients) -> MB/s
@@ -676,6 +765,12 @@ void BM_Download(benchmark::State& state)
         port = Nginx::instance().port();
         if (port == 0) {
             state.SkipWithError(Nginx::instance().why().c_str());
+            return;
+        }
+    } else if (server == kLibmicrohttpd) {
+        port = BareLibmicrohttpd::instance().port();
+        if (port == 0) {
+            state.SkipWithError("bare libmicrohttpd did not start");
             return;
         }
     } else {
@@ -729,6 +824,8 @@ void BM_Download(benchmark::State& state)
             state.counters["x_sendfile"] = mbps / it->second;
         if (auto it = g_throughput.find({kNginx, mb, clients}); it != g_throughput.end() && it->second > 0)
             state.counters["x_nginx"] = mbps / it->second;
+        if (auto it = g_throughput.find({kLibmicrohttpd, mb, clients}); it != g_throughput.end() && it->second > 0)
+            state.counters["x_libmicrohttpd"] = mbps / it->second;
     }
 }
 
@@ -736,7 +833,7 @@ void downloadArguments(benchmark::internal::Benchmark* b)
 {
     for (auto mb : kFileSizesMB)
         for (int clients : {1, 4, 16})
-            for (int server : {kSendfile, kNginx, kFileServer})
+            for (int server : {kSendfile, kNginx, kLibmicrohttpd, kFileServer})
                 b->Args({server, mb, clients});
 }
 

@@ -10,7 +10,7 @@
 
 ZQHttpConnection::ZQHttpConnection(std::filesystem::path documentsDirectory) : m_documents(std::move(documentsDirectory)) {}
 
-std::optional<std::filesystem::path> ZQHttpConnection::servedFile(std::string_view path) const
+std::optional<std::filesystem::path> ZQHttpConnection::requestedPath(std::string_view path)
 {
     if (path.empty() || path.front() != '/')
         return std::nullopt;
@@ -35,12 +35,19 @@ std::optional<std::filesystem::path> ZQHttpConnection::servedFile(std::string_vi
     }
     if (segments < 2)
         return std::nullopt;
+    return relative;
+}
 
+std::optional<std::filesystem::path> ZQHttpConnection::servedFile(std::string_view path) const
+{
+    auto relative = requestedPath(path);
+    if (!relative)
+        return std::nullopt;
     std::error_code ec;
     auto root = std::filesystem::canonical(m_documents / std::string(ZQFileManager::kFolderName), ec);
     if (ec)
         return std::nullopt;
-    auto real = std::filesystem::canonical(m_documents / relative, ec);
+    auto real = std::filesystem::canonical(m_documents / *relative, ec);
     if (ec)
         return std::nullopt;
     // Inside the folder after every link is resolved.
@@ -134,16 +141,70 @@ int ZQHttpConnection::openServedFile(const std::filesystem::path& realPath) cons
     return fd;
 }
 
+int ZQHttpConnection::openWithoutLinks(const std::filesystem::path& relative) const
+{
+    auto part = relative.begin();
+    if (part == relative.end())
+        return -1;
+    // The folder itself is reached as the slower check reaches it (links above it followed);
+    // everything below it is opened one name at a time, none of them a link.
+    int dir = ::open((m_documents / *part).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return -1;
+    int fd = -1;
+    for (++part; part != relative.end();) {
+        const auto name = *part;
+        bool last = ++part == relative.end();
+        // O_NONBLOCK: a pipe put in the file's place must not hold the server's thread.
+        int flags = last ? (O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)
+                         : (O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int next = ::openat(dir, name.c_str(), flags);
+        ::close(dir);
+        dir = -1;
+        if (next < 0)
+            break;
+        if (last)
+            fd = next;
+        else
+            dir = next;
+    }
+    if (dir >= 0)
+        ::close(dir);
+    if (fd < 0)
+        return -1;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    // Reads from a regular file do not block; the flag only guarded the open (and no other
+    // status flag was asked for).
+    ::fcntl(fd, F_SETFL, 0);
+    return fd;
+}
+
 std::optional<host::net::HttpServerResponse> ZQHttpConnection::httpResponseForMethod(std::string_view method,
                                                                                      std::string_view path) const
 {
     LOG_INFO("method = {} path = {}", method, path);
+    host::net::HttpServerResponse response;
+    response.status = 200;
+    // Most requests name a file that the application saved itself, with no link on the way: opened
+    // that way, it is under the folder and checked by construction, with a handful of calls. Only
+    // when something on the way is not a plain folder or file does the request take the longer
+    // path, which resolves links and then makes sure the opened file is the one checked.
+    if (auto relative = requestedPath(path)) {
+        if (int fd = openWithoutLinks(*relative); fd >= 0) {
+            auto file = m_documents / *relative;
+            LOG_INFO("filePath = {}", file.string());
+            response.setOpenFile(fd, contentTypeForPath(file));
+            return response;
+        }
+    }
     auto file = servedFile(path);
     if (!file)
         return std::nullopt;
     LOG_INFO("filePath = {}", file->string());
-    host::net::HttpServerResponse response;
-    response.status = 200;
     int fd = openServedFile(*file);
     if (fd < 0) {
         // Swapped for a link or another file since the check: not the file that was asked for.

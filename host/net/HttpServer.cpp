@@ -29,6 +29,15 @@ OpenFile::~OpenFile()
         ::close(m_fd);
 }
 
+int OpenFile::takeOrDuplicate(const std::shared_ptr<OpenFile>& file)
+{
+    if (!file)
+        return -1;
+    if (file.use_count() == 1 && file->m_fd >= 0)
+        return file->release();
+    return ::fcntl(file->m_fd, F_DUPFD_CLOEXEC, 0);
+}
+
 void HttpServerResponse::setContent(std::string content, std::string contentType)
 {
     body = std::move(content);
@@ -46,7 +55,7 @@ void HttpServerResponse::setFile(std::filesystem::path path, std::string content
 
 void HttpServerResponse::setOpenFile(int fd, std::string contentType)
 {
-    openFile = std::make_shared<const OpenFile>(fd);
+    openFile = std::make_shared<OpenFile>(fd);
     file.clear();
     body.clear();
     if (!contentType.empty())

@@ -288,7 +288,7 @@ MHD_Result FileServingEngine::answer(MHD_Connection* connection, RequestContext&
 
     MHD_Response* out = nullptr;
     if (response.openFile)
-        out = fileResponse(::fcntl(response.openFile->fd(), F_DUPFD_CLOEXEC, 0));
+        out = fileResponse(OpenFile::takeOrDuplicate(response.openFile));
     else if (!response.file.empty())
         out = fileResponse(::open(response.file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     else

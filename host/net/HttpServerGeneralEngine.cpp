@@ -116,7 +116,7 @@ void GeneralEngine::handle(const httplib::Request& req, httplib::Response& res)
     }
     const std::string fileType = contentType.empty() ? "application/octet-stream" : contentType;
     if (response.openFile) {
-        serveDescriptor(::fcntl(response.openFile->fd(), F_DUPFD_CLOEXEC, 0), fileType, res);
+        serveDescriptor(OpenFile::takeOrDuplicate(response.openFile), fileType, res);
         return;
     }
     if (!response.file.empty()) {

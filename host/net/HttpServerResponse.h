@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace host::net {
 
@@ -20,6 +21,11 @@ public:
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
     int fd() const { return m_fd; }
+    // Hands the descriptor to the caller, who closes it; -1 afterwards.
+    int release() { return std::exchange(m_fd, -1); }
+    // The descriptor for one sender: this one itself when nothing else holds the file (no copy of
+    // it to make and close), a duplicate otherwise. -1 with errno set on failure.
+    static int takeOrDuplicate(const std::shared_ptr<OpenFile>& file);
 
 private:
     int m_fd;
@@ -34,7 +40,7 @@ struct HttpServerResponse {
     // opened when the response is sent answers 500.
     std::filesystem::path file;
     // When set, the body is this open file's contents from its start (file and body are ignored).
-    std::shared_ptr<const OpenFile> openFile;
+    std::shared_ptr<OpenFile> openFile;
     // Close the connection without sending anything (a server that vanished mid-request).
     bool dropConnection = false;
 

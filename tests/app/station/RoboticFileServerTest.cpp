@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <fstream>
 #include <thread>
 
@@ -132,6 +133,8 @@ TEST_F(RoboticFileServerTest, MissesAndEscapesAreNotFound)
     std::filesystem::create_symlink(docs / "RoboticFile" / "inside.jpg", docs / "RoboticFile" / "alias.jpg");
     std::filesystem::create_directories(docs / "Other");
     writeFile(docs / "Other" / "x.jpg", "x");
+    // Opening a pipe for reading would wait for a writer that never comes.
+    ASSERT_EQ(::mkfifo((docs / "RoboticFile" / "pipe.mp4").c_str(), 0600), 0);
 
     struct Case {
         const char* target;
@@ -151,6 +154,7 @@ TEST_F(RoboticFileServerTest, MissesAndEscapesAreNotFound)
         {"/RoboticFile/./inside.jpg", 404},
         {"/RoboticFile/escape.jpg", 404},
         {"/RoboticFile/sub", 404},
+        {"/RoboticFile/pipe.mp4", 404},
         {"/RoboticFile/", 404},
         {"/RoboticFile", 404},
         {"/", 404},
