@@ -129,14 +129,16 @@ TEST_F(WarrantyTestServiceTest, AnswerSequences)
         EXPECT_EQ(overlays->cards.size(), c.cards);
         auto entry = DataManager::sharedInstance().getAppcodeResultModelForKey("WarrantyStatus");
         EXPECT_EQ(entry ? entry->appPricePropertyValue() : 0, c.recorded);
-        if (entry)
+        if (entry) {
             EXPECT_EQ(entry->type(), 1);
+        }
         // Only the quality-check screen writes the item's int into the encrypted store.
         EXPECT_EQ(Util::deIntValueForKey("WarrantyStatus"), 0);
         auto kept = Util::dicForKey("SorvinSurportInfo");
         EXPECT_EQ(kept.has_value() && kept->is_object() && !kept->empty(), c.coverageKept);
-        if (c.coverageKept)
+        if (c.coverageKept) {
             EXPECT_EQ((*kept)["coverage"], "2027-03-01");
+        }
     }
 }
 

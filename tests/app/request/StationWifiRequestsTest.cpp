@@ -68,8 +68,9 @@ TEST_F(StationWifiRequestsTest, AnswersMapIntoTheListOrNot)
         ASSERT_TRUE(run(api));
         EXPECT_EQ(api->saveResult(), c.accepted);
         ASSERT_EQ(api->wifiList().has_value(), c.listSize.has_value());
-        if (c.listSize)
+        if (c.listSize) {
             EXPECT_EQ(api->wifiList()->size(), *c.listSize);
+        }
         std::vector<std::string> errors;
         for (const auto& [text, seconds] : fakes->overlays->errors) {
             errors.push_back(text);

@@ -249,13 +249,15 @@ TEST_F(PairingScreenTest, JoinOutcomesFollowTheTableWithOneAutomaticRetry)
         }
         auto* alert = uit::visibleAlert();
         EXPECT_EQ(alert ? alert->alertTitle() : std::string(), c.alert);
-        if (c.alert == "内部错误")
+        if (c.alert == "内部错误") {
             EXPECT_EQ(alert->message(), "网络设置有误，请重启手机再试");
-        else if (!c.alert.empty())
+        } else if (!c.alert.empty()) {
             EXPECT_EQ(alert->message(), "请前往【设置】-【无线局域网】手动连接");
+        }
         EXPECT_EQ(page->reloadTag(), c.reloadTag);
-        if (!c.hud.empty())
+        if (!c.hud.empty()) {
             EXPECT_EQ(uit::hudState().status, c.hud);
+        }
         scoped.advance(Seconds(1.2));
         EXPECT_EQ(static_cast<int>(lines.count("更新UI")), c.refreshes);
         EXPECT_FALSE(lines.contains("qzn70816"));

@@ -193,8 +193,9 @@ TEST_P(HttpServerFileServingTest, SmallFilesAndHeadsComeAtOnceOnAKeptAliveConnec
         ASSERT_EQ(all.size(), headerEnd + 4 + body);
         EXPECT_EQ(all.rfind("HTTP/1.1 200", 0), 0u);
         EXPECT_NE(all.find("Content-Length: 300"), std::string::npos) << all.substr(0, headerEnd);
-        if (!head)
+        if (!head) {
             EXPECT_EQ(all.substr(headerEnd + 4), data);
+        }
     }
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2));
 }
