@@ -332,10 +332,12 @@ TEST_F(RoboticFileServerTest, SlowAndSilentPeersDoNotHoldUpADownload)
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
     EXPECT_EQ(all.rfind("HTTP/1.1 200", 0), 0u);
     EXPECT_TRUE(all.compare(headerEnd + 4, std::string::npos, data) == 0);
-    // The server stops at once, slow peers or not.
+    // The server stops at once, slow peers or not: far sooner than the 10 s request deadline or the
+    // 30 s idle time-out it would otherwise wait out (its seventeen threads may take a while to be
+    // scheduled on a loaded machine: over a second was seen beside a full suite).
     auto stopping = std::chrono::steady_clock::now();
     ZQRoboticServer::sharedServer().httpServer()->stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(3));
 }
 
 // On the real file-server port (run alone, never beside another test).
