@@ -8,6 +8,38 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// Opens the names from first to last one below the other, starting in dir (which it closes), and
+// follows none of them if it is a link: folders on the way, a file at the end. -1 with errno set.
+int openNamesBelow(int dir, std::filesystem::path::iterator first, std::filesystem::path::iterator last)
+{
+    while (first != last) {
+        const auto name = *first;
+        const bool file = ++first == last;
+        if (name.empty() || name == "." || name == "..") {
+            ::close(dir);
+            errno = ESTALE;
+            return -1;
+        }
+        // O_NONBLOCK: a pipe put in the file's place must not hold the server's thread.
+        int flags = file ? (O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)
+                         : (O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int next = ::openat(dir, name.c_str(), flags);
+        int err = errno;
+        ::close(dir);
+        errno = err;
+        if (next < 0 || file)
+            return next;
+        dir = next;
+    }
+    ::close(dir);
+    errno = ENOENT;
+    return -1;
+}
+
+} // namespace
+
 ZQHttpConnection::ZQHttpConnection(std::filesystem::path documentsDirectory) : m_documents(std::move(documentsDirectory)) {}
 
 std::optional<std::filesystem::path> ZQHttpConnection::requestedPath(std::string_view path)
@@ -100,33 +132,7 @@ int ZQHttpConnection::openServedFile(const std::filesystem::path& realPath) cons
     int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0)
         return -1;
-    std::vector<std::string> parts;
-    for (const auto& part : relative)
-        parts.push_back(part.string());
-    int fd = -1;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        bool last = i + 1 == parts.size();
-        if (parts[i].empty() || parts[i] == "." || parts[i] == "..") {
-            errno = ESTALE;
-            break;
-        }
-        // O_NONBLOCK: a pipe put in the file's place must not hold the server's thread.
-        int flags = last ? (O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)
-                         : (O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        int next = ::openat(dir, parts[i].c_str(), flags);
-        int err = errno;
-        ::close(dir);
-        dir = -1;
-        errno = err;
-        if (next < 0)
-            break;
-        if (last)
-            fd = next;
-        else
-            dir = next;
-    }
-    if (dir >= 0)
-        ::close(dir);
+    int fd = openNamesBelow(dir, relative.begin(), relative.end());
     if (fd < 0)
         return -1;
     struct stat opened {};
@@ -151,25 +157,7 @@ int ZQHttpConnection::openWithoutLinks(const std::filesystem::path& relative) co
     int dir = ::open((m_documents / *part).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return -1;
-    int fd = -1;
-    for (++part; part != relative.end();) {
-        const auto name = *part;
-        bool last = ++part == relative.end();
-        // O_NONBLOCK: a pipe put in the file's place must not hold the server's thread.
-        int flags = last ? (O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)
-                         : (O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        int next = ::openat(dir, name.c_str(), flags);
-        ::close(dir);
-        dir = -1;
-        if (next < 0)
-            break;
-        if (last)
-            fd = next;
-        else
-            dir = next;
-    }
-    if (dir >= 0)
-        ::close(dir);
+    int fd = openNamesBelow(dir, ++part, relative.end());
     if (fd < 0)
         return -1;
     struct stat opened {};
