@@ -1,7 +1,8 @@
 // The file-serving engine of HttpServer: GNU libmicrohttpd, either on a pool of event loops (epoll),
 // where a connection that is slow to read or to send costs a slot and not a thread, or with a thread
 // for each connection, where no download waits for another's turn on a shared loop. A file body goes
-// from its descriptor to the socket with sendfile. libmicrohttpd closes connections that stay idle;
+// from its descriptor to the socket with sendfile; a small one is read from that descriptor into
+// memory and leaves with its head in one write (see smallFileResponse). libmicrohttpd closes connections that stay idle;
 // a request that trickles in is cut off by the deadline watcher below.
 #include "host/foundation/Log.h"
 #include "host/net/HttpServerEngines.h"
@@ -71,6 +72,10 @@ private:
     static void logLibraryMessage(void* cls, const char* format, va_list arguments);
 
     MHD_Result answer(MHD_Connection* connection, RequestContext& context, std::string_view verb);
+    // The response for a file body; takes ownership of fd. Null when fd is no readable regular file.
+    // fromDescriptor tells whether the body is sent from the descriptor (else from memory).
+    MHD_Response* fileResponse(int fd, bool bodySent, bool& fromDescriptor);
+    MHD_Response* smallFileResponse(int fd, std::size_t size);
     void setAnswering(MHD_Connection* connection, bool answering);
     void watchDeadlines();
 
@@ -88,7 +93,15 @@ private:
 
     std::mutex m_logMutex;
     std::string m_lastLibraryMessage;
+
+    // Bytes of small files held in memory by responses not yet sent.
+    std::atomic<std::int64_t> m_bufferedBytes{0};
 };
+
+// Files up to this size are sent from memory, while the responses holding them stay within the
+// budget; larger ones, and any beyond the budget, from their descriptor.
+constexpr std::int64_t kSmallFileBytes = 2 * 1024 * 1024;
+constexpr std::int64_t kBufferedBytesBudget = 32 * 1024 * 1024;
 
 MHD_Result queueResponse(MHD_Connection* connection, unsigned int status, MHD_Response* response)
 {
@@ -104,26 +117,6 @@ MHD_Response* textResponse(std::string_view text, const char* contentType)
     auto* response = MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY);
     if (response)
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, contentType);
-    return response;
-}
-
-// The response for a file body; takes ownership of fd. Null when fd is no readable regular file.
-MHD_Response* fileResponse(int fd)
-{
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (fd >= 0)
-            ::close(fd);
-        return nullptr;
-    }
-    if (info.st_size == 0) {
-        ::close(fd);
-        return MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
-    }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    auto* response = MHD_create_response_from_fd64(static_cast<std::uint64_t>(info.st_size), fd);
-    if (!response)
-        ::close(fd);
     return response;
 }
 
@@ -250,6 +243,78 @@ MHD_Result FileServingEngine::access(void* cls, MHD_Connection* connection, cons
     return self->answer(connection, *context, verb);
 }
 
+MHD_Response* FileServingEngine::fileResponse(int fd, bool bodySent, bool& fromDescriptor)
+{
+    fromDescriptor = false;
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        return nullptr;
+    }
+    if (info.st_size == 0) {
+        ::close(fd);
+        return MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+    }
+    if (bodySent && info.st_size <= kSmallFileBytes) {
+        if (auto* response = smallFileResponse(fd, static_cast<std::size_t>(info.st_size))) {
+            ::close(fd);
+            return response;
+        }
+    }
+    fromDescriptor = true;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    auto* response = MHD_create_response_from_fd64(static_cast<std::uint64_t>(info.st_size), fd);
+    if (!response)
+        ::close(fd);
+    return response;
+}
+
+// A small file goes out from memory: the library then writes its head and body with one call. From
+// a descriptor it writes the head on its own and pushes it out, and the peer wakes for a hundred
+// bytes and again for the body; with many peers at once that costs about a third of the
+// throughput of files around a megabyte. The bytes are read from the descriptor that was checked,
+// as sendfile would read them. Null (nothing taken) when the budget is spent, memory is short or the
+// file is not as long as it was.
+MHD_Response* FileServingEngine::smallFileResponse(int fd, std::size_t size)
+{
+    const auto bytes = static_cast<std::int64_t>(size);
+    if (m_bufferedBytes.fetch_add(bytes) + bytes > kBufferedBytesBudget) {
+        m_bufferedBytes -= bytes;
+        return nullptr;
+    }
+    struct Body {
+        FileServingEngine* engine;
+        std::int64_t size;
+        std::unique_ptr<char[]> data;
+    };
+    auto body = std::unique_ptr<Body>(new (std::nothrow) Body{this, bytes, std::unique_ptr<char[]>(new (std::nothrow) char[size])});
+    std::size_t done = 0;
+    while (body && body->data && done < size) {
+        ssize_t n = ::pread(fd, body->data.get() + done, size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    MHD_Response* response = nullptr;
+    if (done == size)
+        response = MHD_create_response_from_buffer_with_free_callback_cls(
+            size, body->data.get(),
+            [](void* cls) {
+                std::unique_ptr<Body> sent(static_cast<Body*>(cls));
+                sent->engine->m_bufferedBytes -= sent->size;
+            },
+            body.get());
+    if (!response) {
+        m_bufferedBytes -= bytes;
+        return nullptr;
+    }
+    body.release();
+    return response;
+}
+
 MHD_Result FileServingEngine::answer(MHD_Connection* connection, RequestContext& context, std::string_view verb)
 {
     HttpServerRequest request;
@@ -287,10 +352,12 @@ MHD_Result FileServingEngine::answer(MHD_Connection* connection, RequestContext&
         return MHD_NO;
 
     MHD_Response* out = nullptr;
+    bool fromDescriptor = false;
+    const bool bodySent = verb != "HEAD";
     if (response.openFile)
-        out = fileResponse(OpenFile::takeOrDuplicate(response.openFile));
+        out = fileResponse(OpenFile::takeOrDuplicate(response.openFile), bodySent, fromDescriptor);
     else if (!response.file.empty())
-        out = fileResponse(::open(response.file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+        out = fileResponse(::open(response.file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY), bodySent, fromDescriptor);
     else
         out = MHD_create_response_from_buffer(response.body.size(), response.body.data(), MHD_RESPMEM_MUST_COPY);
     bool fileBody = response.openFile || !response.file.empty();
@@ -307,7 +374,7 @@ MHD_Result FileServingEngine::answer(MHD_Connection* connection, RequestContext&
     }
     if (!typed && (fileBody || !response.body.empty()))
         MHD_add_response_header(out, MHD_HTTP_HEADER_CONTENT_TYPE, "application/octet-stream");
-    if (fileBody) {
+    if (fromDescriptor) {
         // The library writes the head with a call of its own and pushes it out at once: a segment of a
         // hundred bytes that wakes the station for the head alone before the body follows. Corked, the
         // head leaves with the body's first bytes; the cork comes off when the response is complete

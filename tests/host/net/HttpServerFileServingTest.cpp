@@ -200,6 +200,50 @@ TEST_P(HttpServerFileServingTest, SmallFilesAndHeadsComeAtOnceOnAKeptAliveConnec
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2));
 }
 
+// Small files leave from memory while the memory they hold stays within a budget, and from their
+// descriptor beyond it: 24 peers ask for a file of 1.5 MiB at once and read nothing until all have
+// asked, so some answers wait in memory and the rest on their descriptors; every peer gets the
+// file byte for byte, twice over (the second round after the first has given its memory back).
+TEST_P(HttpServerFileServingTest, ManySmallFilesAtOnceComeWholeWithinAndBeyondTheMemoryBudget)
+{
+    auto path = env.container().tmp() / "photo.jpg";
+    std::string data(1536 * 1024, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 131 % 251);
+    std::ofstream(path, std::ios::binary) << data;
+    HttpServer::Options options;
+    options.threads = GetParam();
+    server = std::make_unique<HttpServer>(HttpServerEngine::FileServing, options);
+    server->route("GET", "/photo", [&](const HttpServerRequest&, HttpServerResponse& res) {
+        res.setOpenFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC), "image/jpeg");
+    });
+    ASSERT_TRUE(server->start("127.0.0.1", 0).ok());
+    std::vector<std::unique_ptr<TcpClient>> peers;
+    for (int i = 0; i < 24; ++i) {
+        peers.push_back(std::make_unique<TcpClient>());
+        ASSERT_TRUE(peers.back()->connect("127.0.0.1", server->port()).ok());
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (auto& peer : peers)
+            ASSERT_TRUE(peer->write("GET /photo HTTP/1.1\r\nHost: a\r\n\r\n").ok());
+        for (std::size_t p = 0; p < peers.size(); ++p) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", peer " << p);
+            std::string all;
+            std::size_t headerEnd = std::string::npos;
+            while (headerEnd == std::string::npos || all.size() < headerEnd + 4 + data.size()) {
+                auto piece = peers[p]->readSome(Seconds(10));
+                ASSERT_TRUE(piece.ok()) << all.size() << " bytes: " << piece.error().reason;
+                all += *piece;
+                if (headerEnd == std::string::npos)
+                    headerEnd = all.find("\r\n\r\n");
+            }
+            ASSERT_EQ(all.size(), headerEnd + 4 + data.size());
+            EXPECT_EQ(all.rfind("HTTP/1.1 200", 0), 0u);
+            EXPECT_TRUE(all.compare(headerEnd + 4, std::string::npos, data) == 0);
+        }
+    }
+}
+
 TEST_P(HttpServerFileServingTest, StopClosesKeptAliveConnectionsAtOnceAndThePortIsFreeAgain)
 {
     start();
