@@ -8,8 +8,9 @@
 //  - General (cpp-httplib): any method, request bodies, TLS; a worker thread per open connection.
 //    For the stub of the business's servers and for tests.
 //  - FileServing (GNU libmicrohttpd): GET and HEAD only (any other method is answered 405 without
-//    its body being read), files sent straight from their descriptors (sendfile; files up to 2 MiB
-//    from memory, read from that descriptor, while they hold at most 32 MiB), event loops or a
+//    its body being read), files sent straight from their descriptors (sendfile; while other
+//    downloads keep half the processors busy, files up to 2 MiB from memory, read from that
+//    descriptor, as long as they hold at most 32 MiB), event loops or a
 //    thread per connection so that slow or silent peers hold up nobody else, a connection limit, a
 //    deadline for a request to arrive whole and an idle time-out. For the file server that stations
 //    download from.

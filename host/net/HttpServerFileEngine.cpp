@@ -62,6 +62,8 @@ private:
         bool answered = false;
         // The socket this request's file response corked (see answer()); -1 when none.
         int corkedFd = -1;
+        // Counted in m_filesInFlight until the response is complete.
+        bool fileInFlight = false;
     };
 
     static MHD_Result access(void* cls, MHD_Connection* connection, const char* url, const char* method,
@@ -74,7 +76,7 @@ private:
     MHD_Result answer(MHD_Connection* connection, RequestContext& context, std::string_view verb);
     // The response for a file body; takes ownership of fd. Null when fd is no readable regular file.
     // fromDescriptor tells whether the body is sent from the descriptor (else from memory).
-    MHD_Response* fileResponse(int fd, bool bodySent, bool& fromDescriptor);
+    MHD_Response* fileResponse(int fd, bool fromMemory, bool& fromDescriptor);
     MHD_Response* smallFileResponse(int fd, std::size_t size);
     void setAnswering(MHD_Connection* connection, bool answering);
     void watchDeadlines();
@@ -96,10 +98,13 @@ private:
 
     // Bytes of small files held in memory by responses not yet sent.
     std::atomic<std::int64_t> m_bufferedBytes{0};
+    // File responses queued and not yet complete.
+    std::atomic<int> m_filesInFlight{0};
 };
 
-// Files up to this size are sent from memory, while the responses holding them stay within the
-// budget; larger ones, and any beyond the budget, from their descriptor.
+// Files up to this size are sent from memory while other downloads keep half the processors busy
+// and the responses holding them stay within the budget; larger ones, and any others, from their
+// descriptor.
 constexpr std::int64_t kSmallFileBytes = 2 * 1024 * 1024;
 constexpr std::int64_t kBufferedBytesBudget = 32 * 1024 * 1024;
 
@@ -141,6 +146,8 @@ void FileServingEngine::requestCompleted(void* cls, MHD_Connection* connection, 
         int off = 0;
         ::setsockopt(context->corkedFd, IPPROTO_TCP, TCP_CORK, &off, sizeof off);
     }
+    if (auto* context = static_cast<RequestContext*>(*requestContext); context && context->fileInFlight)
+        --static_cast<FileServingEngine*>(cls)->m_filesInFlight;
     delete static_cast<RequestContext*>(*requestContext);
     *requestContext = nullptr;
     static_cast<FileServingEngine*>(cls)->setAnswering(connection, false);
@@ -243,7 +250,7 @@ MHD_Result FileServingEngine::access(void* cls, MHD_Connection* connection, cons
     return self->answer(connection, *context, verb);
 }
 
-MHD_Response* FileServingEngine::fileResponse(int fd, bool bodySent, bool& fromDescriptor)
+MHD_Response* FileServingEngine::fileResponse(int fd, bool fromMemory, bool& fromDescriptor)
 {
     fromDescriptor = false;
     struct stat info {};
@@ -256,7 +263,7 @@ MHD_Response* FileServingEngine::fileResponse(int fd, bool bodySent, bool& fromD
         ::close(fd);
         return MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
     }
-    if (bodySent && info.st_size <= kSmallFileBytes) {
+    if (fromMemory && info.st_size <= kSmallFileBytes) {
         if (auto* response = smallFileResponse(fd, static_cast<std::size_t>(info.st_size))) {
             ::close(fd);
             return response;
@@ -272,10 +279,11 @@ MHD_Response* FileServingEngine::fileResponse(int fd, bool bodySent, bool& fromD
 
 // A small file goes out from memory: the library then writes its head and body with one call. From
 // a descriptor it writes the head on its own and pushes it out, and the peer wakes for a hundred
-// bytes and again for the body; with many peers at once that costs about a third of the
-// throughput of files around a megabyte. The bytes are read from the descriptor that was checked,
-// as sendfile would read them. Null (nothing taken) when the budget is spent, memory is short or the
-// file is not as long as it was.
+// bytes and again for the body. That costs little while processors are free, where sendfile's
+// lack of a copy wins, but with more downloads at once than processors it costs about a third of
+// the throughput of files around a megabyte, more than the copy. The bytes are read from the
+// descriptor that was checked, as sendfile would read them. Null (nothing taken) when the budget is
+// spent, memory is short or the file is not as long as it was.
 MHD_Response* FileServingEngine::smallFileResponse(int fd, std::size_t size)
 {
     const auto bytes = static_cast<std::int64_t>(size);
@@ -353,11 +361,12 @@ MHD_Result FileServingEngine::answer(MHD_Connection* connection, RequestContext&
 
     MHD_Response* out = nullptr;
     bool fromDescriptor = false;
-    const bool bodySent = verb != "HEAD";
+    static const int busy = std::max(1, static_cast<int>(std::thread::hardware_concurrency() / 2));
+    const bool fromMemory = verb != "HEAD" && m_filesInFlight.load() >= busy;
     if (response.openFile)
-        out = fileResponse(OpenFile::takeOrDuplicate(response.openFile), bodySent, fromDescriptor);
+        out = fileResponse(OpenFile::takeOrDuplicate(response.openFile), fromMemory, fromDescriptor);
     else if (!response.file.empty())
-        out = fileResponse(::open(response.file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY), bodySent, fromDescriptor);
+        out = fileResponse(::open(response.file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY), fromMemory, fromDescriptor);
     else
         out = MHD_create_response_from_buffer(response.body.size(), response.body.data(), MHD_RESPMEM_MUST_COPY);
     bool fileBody = response.openFile || !response.file.empty();
@@ -374,6 +383,10 @@ MHD_Result FileServingEngine::answer(MHD_Connection* connection, RequestContext&
     }
     if (!typed && (fileBody || !response.body.empty()))
         MHD_add_response_header(out, MHD_HTTP_HEADER_CONTENT_TYPE, "application/octet-stream");
+    if (fileBody) {
+        context.fileInFlight = true;
+        ++m_filesInFlight;
+    }
     if (fromDescriptor) {
         // The library writes the head with a call of its own and pushes it out at once: a segment of a
         // hundred bytes that wakes the station for the head alone before the body follows. Corked, the
