@@ -1,9 +1,10 @@
 // The file-serving engine of HttpServer: GNU libmicrohttpd, either on a pool of event loops (epoll),
 // where a connection that is slow to read or to send costs a slot and not a thread, or with a thread
 // for each connection, where no download waits for another's turn on a shared loop. A file body goes
-// from its descriptor to the socket with sendfile; a small one is read from that descriptor into
-// memory and leaves with its head in one write (see smallFileResponse). libmicrohttpd closes connections that stay idle;
-// a request that trickles in is cut off by the deadline watcher below.
+// from its descriptor to the socket with sendfile; under load a small one is read from that
+// descriptor into memory and leaves with its head in one write (see smallFileResponse).
+// libmicrohttpd closes connections that stay idle; a request that trickles in is cut off by the
+// deadline watcher below.
 #include "host/foundation/Log.h"
 #include "host/net/HttpServerEngines.h"
 #include "host/net/SocketSupport.h"
