@@ -48,6 +48,29 @@ protected:
         }
         return all;
     }
+
+    // One response whose body has a known length: its head (through the blank line) and its body,
+    // all that arrived. Both empty when the connection failed or ended first (a failure is added).
+    struct Response {
+        std::string head;
+        std::string body;
+    };
+    Response readResponse(TcpClient& client, std::size_t bodySize)
+    {
+        std::string all;
+        std::size_t headerEnd = std::string::npos;
+        while (headerEnd == std::string::npos || all.size() < headerEnd + 4 + bodySize) {
+            auto piece = client.readSome(Seconds(10));
+            if (!piece.ok()) {
+                ADD_FAILURE() << all.size() << " bytes: " << piece.error().reason;
+                return {};
+            }
+            all += *piece;
+            if (headerEnd == std::string::npos)
+                headerEnd = all.find("\r\n\r\n");
+        }
+        return {all.substr(0, headerEnd + 4), all.substr(headerEnd + 4)};
+    }
 };
 
 TEST_P(HttpServerFileServingTest, OtherMethodsThanGetAndHeadAre405WithoutTheHandler)
@@ -143,17 +166,9 @@ TEST_P(HttpServerFileServingTest, FilesFollowOneAnotherOnAKeptAliveConnection)
     for (int round = 0; round < 120; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(client.write("GET /clip HTTP/1.1\r\nHost: a\r\n\r\n").ok());
-        std::string all;
-        std::size_t headerEnd = std::string::npos;
-        while (headerEnd == std::string::npos || all.size() < headerEnd + 4 + data.size()) {
-            auto piece = client.readSome(Seconds(5));
-            ASSERT_TRUE(piece.ok()) << all.size() << " bytes: " << piece.error().reason;
-            all += *piece;
-            if (headerEnd == std::string::npos)
-                headerEnd = all.find("\r\n\r\n");
-        }
-        ASSERT_EQ(all.size(), headerEnd + 4 + data.size());
-        EXPECT_EQ(all.rfind("HTTP/1.1 200", 0), 0u);
+        auto reply = readResponse(client, data.size());
+        ASSERT_EQ(reply.body.size(), data.size());
+        EXPECT_EQ(reply.head.rfind("HTTP/1.1 200", 0), 0u);
     }
 }
 
@@ -180,22 +195,10 @@ TEST_P(HttpServerFileServingTest, SmallFilesAndHeadsComeAtOnceOnAKeptAliveConnec
         SCOPED_TRACE(round);
         const bool head = round % 2 == 1;
         ASSERT_TRUE(client.write(std::string(head ? "HEAD" : "GET") + " /tiny HTTP/1.1\r\nHost: a\r\n\r\n").ok());
-        std::string all;
-        std::size_t headerEnd = std::string::npos;
-        const std::size_t body = head ? 0 : data.size();
-        while (headerEnd == std::string::npos || all.size() < headerEnd + 4 + body) {
-            auto piece = client.readSome(Seconds(5));
-            ASSERT_TRUE(piece.ok()) << all.size() << " bytes: " << piece.error().reason;
-            all += *piece;
-            if (headerEnd == std::string::npos)
-                headerEnd = all.find("\r\n\r\n");
-        }
-        ASSERT_EQ(all.size(), headerEnd + 4 + body);
-        EXPECT_EQ(all.rfind("HTTP/1.1 200", 0), 0u);
-        EXPECT_NE(all.find("Content-Length: 300"), std::string::npos) << all.substr(0, headerEnd);
-        if (!head) {
-            EXPECT_EQ(all.substr(headerEnd + 4), data);
-        }
+        auto reply = readResponse(client, head ? 0 : data.size());
+        EXPECT_EQ(reply.head.rfind("HTTP/1.1 200", 0), 0u);
+        EXPECT_NE(reply.head.find("Content-Length: 300"), std::string::npos) << reply.head;
+        EXPECT_EQ(reply.body, head ? "" : data);
     }
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2));
 }
@@ -228,18 +231,9 @@ TEST_P(HttpServerFileServingTest, ManySmallFilesAtOnceComeWholeWithinAndBeyondTh
             ASSERT_TRUE(peer->write("GET /photo HTTP/1.1\r\nHost: a\r\n\r\n").ok());
         for (std::size_t p = 0; p < peers.size(); ++p) {
             SCOPED_TRACE(testing::Message() << "round " << round << ", peer " << p);
-            std::string all;
-            std::size_t headerEnd = std::string::npos;
-            while (headerEnd == std::string::npos || all.size() < headerEnd + 4 + data.size()) {
-                auto piece = peers[p]->readSome(Seconds(10));
-                ASSERT_TRUE(piece.ok()) << all.size() << " bytes: " << piece.error().reason;
-                all += *piece;
-                if (headerEnd == std::string::npos)
-                    headerEnd = all.find("\r\n\r\n");
-            }
-            ASSERT_EQ(all.size(), headerEnd + 4 + data.size());
-            EXPECT_EQ(all.rfind("HTTP/1.1 200", 0), 0u);
-            EXPECT_TRUE(all.compare(headerEnd + 4, std::string::npos, data) == 0);
+            auto reply = readResponse(*peers[p], data.size());
+            EXPECT_EQ(reply.head.rfind("HTTP/1.1 200", 0), 0u);
+            EXPECT_TRUE(reply.body == data) << reply.body.size() << " bytes";
         }
     }
 }
