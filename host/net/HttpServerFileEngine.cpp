@@ -76,8 +76,8 @@ private:
 
     MHD_Result answer(MHD_Connection* connection, RequestContext& context, std::string_view verb);
     // The response for a file body; takes ownership of fd. Null when fd is no readable regular file.
-    // fromDescriptor tells whether the body is sent from the descriptor (else from memory).
-    MHD_Response* fileResponse(int fd, bool fromMemory, bool& fromDescriptor);
+    // corked tells whether the socket should be corked for it: a small body sent from the descriptor.
+    MHD_Response* fileResponse(int fd, bool fromMemory, bool& corked);
     MHD_Response* smallFileResponse(int fd, std::size_t size);
     void setAnswering(MHD_Connection* connection, bool answering);
     void watchDeadlines();
@@ -251,9 +251,9 @@ MHD_Result FileServingEngine::access(void* cls, MHD_Connection* connection, cons
     return self->answer(connection, *context, verb);
 }
 
-MHD_Response* FileServingEngine::fileResponse(int fd, bool fromMemory, bool& fromDescriptor)
+MHD_Response* FileServingEngine::fileResponse(int fd, bool fromMemory, bool& corked)
 {
-    fromDescriptor = false;
+    corked = false;
     struct stat info {};
     if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         if (fd >= 0)
@@ -270,7 +270,7 @@ MHD_Response* FileServingEngine::fileResponse(int fd, bool fromMemory, bool& fro
             return response;
         }
     }
-    fromDescriptor = true;
+    corked = info.st_size <= kSmallFileBytes;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     auto* response = MHD_create_response_from_fd64(static_cast<std::uint64_t>(info.st_size), fd);
     if (!response)
@@ -361,13 +361,13 @@ MHD_Result FileServingEngine::answer(MHD_Connection* connection, RequestContext&
         return MHD_NO;
 
     MHD_Response* out = nullptr;
-    bool fromDescriptor = false;
+    bool corked = false;
     static const int busy = std::max(1, static_cast<int>(std::thread::hardware_concurrency() / 2));
     const bool fromMemory = verb != "HEAD" && m_filesInFlight.load() >= busy;
     if (response.openFile)
-        out = fileResponse(OpenFile::takeOrDuplicate(response.openFile), fromMemory, fromDescriptor);
+        out = fileResponse(OpenFile::takeOrDuplicate(response.openFile), fromMemory, corked);
     else if (!response.file.empty())
-        out = fileResponse(::open(response.file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY), fromMemory, fromDescriptor);
+        out = fileResponse(::open(response.file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY), fromMemory, corked);
     else
         out = MHD_create_response_from_buffer(response.body.size(), response.body.data(), MHD_RESPMEM_MUST_COPY);
     bool fileBody = response.openFile || !response.file.empty();
@@ -388,11 +388,13 @@ MHD_Result FileServingEngine::answer(MHD_Connection* connection, RequestContext&
         context.fileInFlight = true;
         ++m_filesInFlight;
     }
-    if (fromDescriptor) {
+    if (corked) {
         // The library writes the head with a call of its own and pushes it out at once: a segment of a
         // hundred bytes that wakes the station for the head alone before the body follows. Corked, the
         // head leaves with the body's first bytes; the cork comes off when the response is complete
-        // (requestCompleted), and the system would lift it after 200 ms in any case.
+        // (requestCompleted), and the system would lift it after 200 ms in any case. Only for small
+        // bodies: on a large one the extra wake-up is lost in the body, while a socket corked for the
+        // whole body sends it 10-15% slower (200 MB to one peer).
         if (const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD)) {
             int on = 1;
             if (::setsockopt(info->connect_fd, IPPROTO_TCP, TCP_CORK, &on, sizeof on) == 0)
