@@ -49,6 +49,20 @@ protected:
         return all;
     }
 
+    // A server (not yet started) whose route answers with a file of these bytes, sent from an open
+    // descriptor as the file server's handler does.
+    void serveFile(const std::string& route, const std::string& name, const std::string& data, const char* contentType)
+    {
+        auto path = env.container().tmp() / name;
+        std::ofstream(path, std::ios::binary) << data;
+        HttpServer::Options options;
+        options.threads = GetParam();
+        server = std::make_unique<HttpServer>(HttpServerEngine::FileServing, options);
+        server->route("GET", route, [path, contentType](const HttpServerRequest&, HttpServerResponse& res) {
+            res.setOpenFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC), contentType);
+        });
+    }
+
     // One response whose body has a known length: its head (through the blank line) and its body,
     // all that arrived. Both empty when the connection failed or ended first (a failure is added).
     struct Response {
@@ -145,15 +159,8 @@ TEST_P(HttpServerFileServingTest, ARequestThatDoesNotArriveWholeInTimeIsCutOff)
 // Answers and downloads one after another on one kept-alive connection, with no cap on their number.
 TEST_P(HttpServerFileServingTest, FilesFollowOneAnotherOnAKeptAliveConnection)
 {
-    auto path = env.container().tmp() / "clip.mp4";
     std::string data(3 * 1024 * 1024 + 5, 'v');
-    std::ofstream(path, std::ios::binary) << data;
-    HttpServer::Options options;
-    options.threads = GetParam();
-    server = std::make_unique<HttpServer>(HttpServerEngine::FileServing, options);
-    server->route("GET", "/clip", [&](const HttpServerRequest&, HttpServerResponse& res) {
-        res.setOpenFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC), "video/mp4");
-    });
+    serveFile("/clip", "clip.mp4", data, "video/mp4");
     server->route("GET", "/small", [&](const HttpServerRequest&, HttpServerResponse& res) { res.setContent("s", "text/plain"); });
     ASSERT_TRUE(server->start("127.0.0.1", 0).ok());
     TcpClient client;
@@ -178,15 +185,8 @@ TEST_P(HttpServerFileServingTest, FilesFollowOneAnotherOnAKeptAliveConnection)
 // the system lets them go (200 ms), these 40 answers would take 8 s.
 TEST_P(HttpServerFileServingTest, SmallFilesAndHeadsComeAtOnceOnAKeptAliveConnection)
 {
-    auto path = env.container().tmp() / "tiny.jpg";
     const std::string data(300, 'j');
-    std::ofstream(path, std::ios::binary) << data;
-    HttpServer::Options options;
-    options.threads = GetParam();
-    server = std::make_unique<HttpServer>(HttpServerEngine::FileServing, options);
-    server->route("GET", "/tiny", [&](const HttpServerRequest&, HttpServerResponse& res) {
-        res.setOpenFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC), "image/jpeg");
-    });
+    serveFile("/tiny", "tiny.jpg", data, "image/jpeg");
     ASSERT_TRUE(server->start("127.0.0.1", 0).ok());
     TcpClient client;
     ASSERT_TRUE(client.connect("127.0.0.1", server->port()).ok());
@@ -206,20 +206,13 @@ TEST_P(HttpServerFileServingTest, SmallFilesAndHeadsComeAtOnceOnAKeptAliveConnec
 // Small files leave from memory while the memory they hold stays within a budget, and from their
 // descriptor beyond it: 24 peers ask for a file of 1.5 MiB at once and read nothing until all have
 // asked, so some answers wait in memory and the rest on their descriptors; every peer gets the
-// file byte for byte, twice over (the second round after the first has given its memory back).
+// file byte for byte, in two rounds on the same connections.
 TEST_P(HttpServerFileServingTest, ManySmallFilesAtOnceComeWholeWithinAndBeyondTheMemoryBudget)
 {
-    auto path = env.container().tmp() / "photo.jpg";
     std::string data(1536 * 1024, '\0');
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<char>(i * 131 % 251);
-    std::ofstream(path, std::ios::binary) << data;
-    HttpServer::Options options;
-    options.threads = GetParam();
-    server = std::make_unique<HttpServer>(HttpServerEngine::FileServing, options);
-    server->route("GET", "/photo", [&](const HttpServerRequest&, HttpServerResponse& res) {
-        res.setOpenFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC), "image/jpeg");
-    });
+    serveFile("/photo", "photo.jpg", data, "image/jpeg");
     ASSERT_TRUE(server->start("127.0.0.1", 0).ok());
     std::vector<std::unique_ptr<TcpClient>> peers;
     for (int i = 0; i < 24; ++i) {
