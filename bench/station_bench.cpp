@@ -18,7 +18,10 @@
 //    should never fall below half). Targets: at least 0.8x sendfile and 1x nginx. A third baseline
 //    is libmicrohttpd itself, bare (a thread per connection, each file answered from its
 //    descriptor, nothing else): x_libmicrohttpd is what the file server's own work costs on top of
-//    the library it is built on.
+//    the library it is built on. The file server runs Reno on a loopback connection, where a pacing
+//    congestion control (BBR) holds a download to its early estimate of the peer's reading speed;
+//    the sendfile server and bare libmicrohttpd do the same, so that they stay the best their own
+//    work allows. nginx has no such setting and keeps the system's.
 //
 // The clients share no thread with the servers; the phone (socket server, command handler, file
 // server) runs in this process on its own threads, as in the application.
@@ -32,6 +35,7 @@
 #include "app/station/ZQRoboticServer.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/Log.h"
+#include "host/net/SocketSupport.h"
 
 #include <asio.hpp>
 #include <benchmark/benchmark.h>
@@ -465,6 +469,8 @@ public:
                 // body goes out at once instead of waiting for the peer's acknowledgement.
                 int yes = 1;
                 ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+                // The same congestion control as the file server gives a peer on this host.
+                host::net::detail::unpaceLoopbackConnection(client);
                 std::thread([this, client] {
                     ::pthread_setname_np(::pthread_self(), "sendfile-conn");
                     serve(client);
@@ -633,7 +639,7 @@ private:
     {
         m_daemon = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL | MHD_USE_TURBO, 0,
                                     nullptr, nullptr, &BareLibmicrohttpd::answer, this, MHD_OPTION_SOCK_ADDR, loopbackAddress(),
-                                    MHD_OPTION_END);
+                                    MHD_OPTION_NOTIFY_CONNECTION, &BareLibmicrohttpd::connectionStarted, nullptr, MHD_OPTION_END);
         if (const auto* info = m_daemon ? MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT) : nullptr)
             m_port = info->port;
     }
@@ -646,6 +652,14 @@ private:
             return a;
         }();
         return reinterpret_cast<sockaddr*>(&address);
+    }
+    // The same congestion control as the file server gives a peer on this host.
+    static void connectionStarted(void*, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code)
+    {
+        if (code != MHD_CONNECTION_NOTIFY_STARTED)
+            return;
+        if (const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD))
+            host::net::detail::unpaceLoopbackConnection(info->connect_fd);
     }
     static MHD_Result answer(void* cls, MHD_Connection* connection, const char* url, const char*, const char*, const char*,
                              std::size_t*, void** context)

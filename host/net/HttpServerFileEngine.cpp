@@ -16,7 +16,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,8 +60,6 @@ private:
         std::string target;
         bool headersSeen = false;
         bool answered = false;
-        // The socket this request's file response corked (see answer()); -1 when none.
-        int corkedFd = -1;
         // Counted in m_filesInFlight until the response is complete.
         bool fileInFlight = false;
     };
@@ -76,8 +73,7 @@ private:
 
     MHD_Result answer(MHD_Connection* connection, RequestContext& context, std::string_view verb);
     // The response for a file body; takes ownership of fd. Null when fd is no readable regular file.
-    // corked tells whether the socket should be corked for it: a small body sent from the descriptor.
-    MHD_Response* fileResponse(int fd, bool fromMemory, bool& corked);
+    MHD_Response* fileResponse(int fd, bool fromMemory);
     MHD_Response* smallFileResponse(int fd, std::size_t size);
     void setAnswering(MHD_Connection* connection, bool answering);
     void watchDeadlines();
@@ -141,12 +137,6 @@ void* FileServingEngine::requestStarted(void*, const char* uri, MHD_Connection*)
 
 void FileServingEngine::requestCompleted(void* cls, MHD_Connection* connection, void** requestContext, MHD_RequestTerminationCode)
 {
-    if (auto* context = static_cast<RequestContext*>(*requestContext); context && context->corkedFd >= 0) {
-        // The whole response is in the socket: what the cork still holds (the body's last short
-        // segment, or the head alone of a HEAD request) goes out now.
-        int off = 0;
-        ::setsockopt(context->corkedFd, IPPROTO_TCP, TCP_CORK, &off, sizeof off);
-    }
     if (auto* context = static_cast<RequestContext*>(*requestContext); context && context->fileInFlight)
         --static_cast<FileServingEngine*>(cls)->m_filesInFlight;
     delete static_cast<RequestContext*>(*requestContext);
@@ -159,8 +149,11 @@ void FileServingEngine::connectionChanged(void* cls, MHD_Connection* connection,
     auto* self = static_cast<FileServingEngine*>(cls);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
         auto* record = new ConnectionRecord;
-        if (const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD))
+        if (const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD)) {
             record->fd = info->connect_fd;
+            // A station on this host is not paced (see unpaceLoopbackConnection).
+            unpaceLoopbackConnection(record->fd);
+        }
         record->waitingSince = SteadyClock::now();
         std::lock_guard lock(self->m_connectionsMutex);
         self->m_connections.insert(record);
@@ -251,9 +244,8 @@ MHD_Result FileServingEngine::access(void* cls, MHD_Connection* connection, cons
     return self->answer(connection, *context, verb);
 }
 
-MHD_Response* FileServingEngine::fileResponse(int fd, bool fromMemory, bool& corked)
+MHD_Response* FileServingEngine::fileResponse(int fd, bool fromMemory)
 {
-    corked = false;
     struct stat info {};
     if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         if (fd >= 0)
@@ -270,7 +262,6 @@ MHD_Response* FileServingEngine::fileResponse(int fd, bool fromMemory, bool& cor
             return response;
         }
     }
-    corked = info.st_size <= kSmallFileBytes;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     auto* response = MHD_create_response_from_fd64(static_cast<std::uint64_t>(info.st_size), fd);
     if (!response)
@@ -281,8 +272,8 @@ MHD_Response* FileServingEngine::fileResponse(int fd, bool fromMemory, bool& cor
 // A small file goes out from memory: the library then writes its head and body with one call. From
 // a descriptor it writes the head on its own and pushes it out, and the peer wakes for a hundred
 // bytes and again for the body. That costs little while processors are free, where sendfile's
-// lack of a copy wins, but with more downloads at once than processors it costs about a third of
-// the throughput of files around a megabyte, more than the copy. The bytes are read from the
+// lack of a copy wins, but with more downloads at once than processors it costs more than the copy
+// (a tenth of the throughput of 1 MB files to 16 peers on this host). The bytes are read from the
 // descriptor that was checked, as sendfile would read them. Null (nothing taken) when the budget is
 // spent, memory is short or the file is not as long as it was.
 MHD_Response* FileServingEngine::smallFileResponse(int fd, std::size_t size)
@@ -361,13 +352,12 @@ MHD_Result FileServingEngine::answer(MHD_Connection* connection, RequestContext&
         return MHD_NO;
 
     MHD_Response* out = nullptr;
-    bool corked = false;
     static const int busy = std::max(1, static_cast<int>(std::thread::hardware_concurrency() / 2));
     const bool fromMemory = verb != "HEAD" && m_filesInFlight.load() >= busy;
     if (response.openFile)
-        out = fileResponse(OpenFile::takeOrDuplicate(response.openFile), fromMemory, corked);
+        out = fileResponse(OpenFile::takeOrDuplicate(response.openFile), fromMemory);
     else if (!response.file.empty())
-        out = fileResponse(::open(response.file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY), fromMemory, corked);
+        out = fileResponse(::open(response.file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY), fromMemory);
     else
         out = MHD_create_response_from_buffer(response.body.size(), response.body.data(), MHD_RESPMEM_MUST_COPY);
     bool fileBody = response.openFile || !response.file.empty();
@@ -387,19 +377,6 @@ MHD_Result FileServingEngine::answer(MHD_Connection* connection, RequestContext&
     if (fileBody) {
         context.fileInFlight = true;
         ++m_filesInFlight;
-    }
-    if (corked) {
-        // The library writes the head with a call of its own and pushes it out at once: a segment of a
-        // hundred bytes that wakes the station for the head alone before the body follows. Corked, the
-        // head leaves with the body's first bytes; the cork comes off when the response is complete
-        // (requestCompleted), and the system would lift it after 200 ms in any case. Only for small
-        // bodies: on a large one the extra wake-up is lost in the body, while a socket corked for the
-        // whole body sends it 10-15% slower (200 MB to one peer).
-        if (const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD)) {
-            int on = 1;
-            if (::setsockopt(info->connect_fd, IPPROTO_TCP, TCP_CORK, &on, sizeof on) == 0)
-                context.corkedFd = info->connect_fd;
-        }
     }
     return queueResponse(connection, static_cast<unsigned int>(response.status), out);
 }

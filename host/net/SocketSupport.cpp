@@ -1,7 +1,10 @@
 #include "host/net/SocketSupport.h"
 
+#include "host/net/IpAddress.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -95,6 +98,19 @@ bool shutdownConnection(std::uint16_t localPort, std::string_view peerAddress, s
         }
     });
     return found;
+}
+
+bool unpaceLoopbackConnection(int fd)
+{
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+        return false;
+    auto address = toAddress(peer);
+    if (!address || !isLoopbackAddress(address->address))
+        return false;
+    static constexpr char kReno[] = "reno";
+    return ::setsockopt(fd, IPPROTO_TCP, TCP_CONGESTION, kReno, sizeof kReno - 1) == 0;
 }
 
 } // namespace host::net::detail

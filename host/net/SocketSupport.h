@@ -19,4 +19,13 @@ void setCurrentThreadName(std::string_view name);
 // (nobody may close it meanwhile): the sockets of the process are looked at one by one.
 bool shutdownConnection(std::uint16_t localPort, std::string_view peerAddress, std::uint16_t peerPort);
 
+// Gives a connected TCP socket whose peer is on this host (loopback) a congestion control that does
+// not pace: Reno, which every system allows. Between two ends of one host there is no path to
+// measure and no queue to spare, yet a pacing one (BBR, a common system default) sends at its
+// estimate of the path's bandwidth, which on loopback is only how fast the peer happened to read
+// while the connection was young: a download then stays at a fraction of what the processors do
+// (a 20 MB file at 2 GB/s instead of 9). A peer elsewhere keeps the system's choice. True when
+// changed.
+bool unpaceLoopbackConnection(int fd);
+
 } // namespace host::net::detail

@@ -7,8 +7,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 using namespace host::net;
 using host::Seconds;
@@ -179,8 +186,33 @@ TEST_P(HttpServerFileServingTest, FilesFollowOneAnotherOnAKeptAliveConnection)
     }
 }
 
-// A file's head leaves together with the body, and nothing of a response waits once it is
-// complete: small files (the whole body less than a segment) and the heads of HEAD requests, one
+// A station on this host is served without pacing, whatever congestion control the system prefers:
+// the server's end of a loopback connection runs Reno.
+TEST_P(HttpServerFileServingTest, ALoopbackPeerIsNotPaced)
+{
+    start();
+    TcpClient client;
+    ASSERT_TRUE(client.connect("127.0.0.1", server->port()).ok());
+    auto reply = exchange(client, "GET /a HTTP/1.1\r\nHost: a\r\n\r\n");
+    ASSERT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+    // The server's socket is this process's connected socket on the server's port.
+    std::string congestion;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_in local{}, peer{};
+        socklen_t localLength = sizeof local, peerLength = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 || local.sin_family != AF_INET ||
+            ntohs(local.sin_port) != server->port() || ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
+            continue;
+        char name[16] = {};
+        socklen_t nameLength = sizeof name;
+        ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_CONGESTION, name, &nameLength), 0);
+        congestion.assign(name, strnlen(name, nameLength));
+    }
+    EXPECT_EQ(congestion, "reno");
+}
+
+// Nothing of a response waits once it is complete: small files (the whole body less than a segment) and the heads of HEAD requests, one
 // after another on a kept-alive connection, each come at once. Were the last bytes held back until
 // the system lets them go (200 ms), these 40 answers would take 8 s.
 TEST_P(HttpServerFileServingTest, SmallFilesAndHeadsComeAtOnceOnAKeptAliveConnection)
