@@ -85,9 +85,11 @@ TEST_F(ScriptedHandsTest, AScriptedOperatorOnAFaultyPhoneStoresTheFailuresOfTheD
         ASSERT_TRUE(reported.contains(code)) << body.dump();
         EXPECT_EQ(reported[code], result) << output;
     }
-    for (const auto& [code, result] : reported)
-        if (!expected.contains(code))
+    for (const auto& [code, result] : reported) {
+        if (!expected.contains(code)) {
             EXPECT_NE(result.first, 2) << code << " fails only on the faulty parts\n" << output;
+        }
+    }
 }
 
 } // namespace

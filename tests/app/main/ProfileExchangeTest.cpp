@@ -72,8 +72,9 @@ protected:
             ASSERT_TRUE(installed.ok()) << installed.error().reason;
             host::ui::HandsetScreenProvider::install();
         }
-        if (patch)
+        if (patch) {
             ASSERT_TRUE(host::device::Handset::current().apply(patch).ok());
+        }
         app->launch();
         env.runUntilIdle();
         Util::enSaveForKeyWithStringValue("IMEI", std::string_view(""));

@@ -284,15 +284,18 @@ TEST_F(ScanCodeTest, ManualEntryChecksTheFieldStoresAsTypedAndStaysOpenAfterARef
             t::saveScreenshot(testsupport::shotsDirectory("shell") / "manual_entry.png");
         const auto before = lookups();
         ASSERT_TRUE(t::tapText("确认"));
-        if (c.station)
+        if (c.station) {
             ASSERT_TRUE(waitForLookup(before + 1));
+        }
         env.runUntilIdle();
         EXPECT_EQ(stored(), c.stored);
         EXPECT_EQ(announced.size(), c.stored ? 1u : 0u);
-        if (c.stored)
+        if (c.stored) {
             EXPECT_EQ(announced[0], c.station);
-        if (!c.message.empty())
+        }
+        if (!c.message.empty()) {
             EXPECT_EQ(t::hudState().status, c.message);
+        }
         EXPECT_EQ(stack().back(), "ManualCodeViewController");
         window.reset();
         nav.reset();
