@@ -14,8 +14,10 @@
 //    answers with sendfile(2) (a thread per connection), from nginx serving the same folder with
 //    sendfile on (started on a free loopback port with a configuration of its own; skipped, saying
 //    so, when it is not installed), and from the file server. Counters MBps, x_sendfile, x_nginx,
-//    and dip: the slowest 250 ms window's throughput over the median window's (a run with 16 clients
-//    should never fall below half). Targets: at least 0.8x sendfile and 1x nginx. A third baseline
+//    and dip: the slowest 250 ms window's throughput over the median window's, the first window left
+//    out (a run with 16 clients should never fall below half); dip_start is that first window's
+//    over the median: the connections are new, and their receive windows still grow over the first
+//    second or so, for every server alike (200 MB to 16 clients starts at about half). Targets: at least 0.8x sendfile and 1x nginx. A third baseline
 //    is libmicrohttpd itself, bare (a thread per connection, each file answered from its
 //    descriptor, nothing else): x_libmicrohttpd is what the file server's own work costs on top of
 //    the library it is built on. The file server runs Reno on a loopback connection, where a pacing
@@ -795,6 +797,7 @@ void BM_Download(benchmark::State& state)
     auto duration = std::chrono::milliseconds(mb >= 200 ? 4000 : 2500);
     double mbps = 0;
     double dip = 1;
+    double dipStart = 1;
     for (auto _ : state) {
         Windows windows;
         std::atomic<std::int64_t> total{0};
@@ -826,11 +829,13 @@ void BM_Download(benchmark::State& state)
             auto sorted = perWindow;
             std::sort(sorted.begin(), sorted.end());
             double median = sorted[sorted.size() / 2];
-            dip = median > 0 ? sorted.front() / median : 0;
+            dip = median > 0 ? *std::min_element(perWindow.begin() + 1, perWindow.end()) / median : 0;
+            dipStart = median > 0 ? perWindow.front() / median : 0;
         }
     }
     state.counters["MBps"] = mbps;
     state.counters["dip"] = dip;
+    state.counters["dip_start"] = dipStart;
     std::lock_guard lock(g_downloadMutex);
     g_throughput[{server, mb, clients}] = mbps;
     if (server == kFileServer) {
