@@ -17,13 +17,14 @@
 //    and dip: the slowest 250 ms window's throughput over the median window's, the first window left
 //    out (a run with 16 clients should never fall below half); dip_start is that first window's
 //    over the median: the connections are new, and their receive windows still grow over the first
-//    second or so, for every server alike (200 MB to 16 clients starts at about half). Targets: at least 0.8x sendfile and 1x nginx. A third baseline
-//    is libmicrohttpd itself, bare (a thread per connection, each file answered from its
-//    descriptor, nothing else): x_libmicrohttpd is what the file server's own work costs on top of
-//    the library it is built on. The file server runs Reno on a loopback connection, where a pacing
-//    congestion control (BBR) holds a download to its early estimate of the peer's reading speed;
-//    the sendfile server and bare libmicrohttpd do the same, so that they stay the best their own
-//    work allows. nginx has no such setting and keeps the system's.
+//    second or so, for every server alike (200 MB to 16 clients starts at about half). Targets: at
+//    least 0.8x sendfile and 1x nginx. A third baseline is libmicrohttpd itself, bare (a thread per
+//    connection, each file answered from its descriptor, nothing else): x_libmicrohttpd is what the
+//    file server's own work costs on top of the library it is built on. The file server runs Reno
+//    on a loopback connection, where a pacing congestion control (BBR) holds a download to its
+//    early estimate of the peer's reading speed; the sendfile server and bare libmicrohttpd do the
+//    same, so that they stay the best their own work allows. nginx has no such setting and keeps
+//    the system's.
 //
 // The clients share no thread with the servers; the phone (socket server, command handler, file
 // server) runs in this process on its own threads, as in the application.
