@@ -10,10 +10,10 @@
 //  - FileServing (GNU libmicrohttpd): GET and HEAD only (any other method is answered 405 without
 //    its body being read), files sent straight from their descriptors (sendfile; while other
 //    downloads keep half the processors busy, files up to 2 MiB from memory, read from that
-//    descriptor, as long as they hold at most 32 MiB), event loops or a
-//    thread per connection so that slow or silent peers hold up nobody else, a connection limit, a
-//    deadline for a request to arrive whole and an idle time-out. For the file server that stations
-//    download from.
+//    descriptor, as long as they hold at most 32 MiB), a peer on this host not paced (Reno), event
+//    loops or a thread per connection so that slow or silent peers hold up nobody else, a
+//    connection limit, a deadline for a request to arrive whole and an idle time-out. For the file
+//    server that stations download from.
 #include "host/foundation/ErrorOr.h"
 #include "host/net/HttpServerRequest.h"
 #include "host/net/HttpServerResponse.h"

@@ -19,11 +19,6 @@ namespace host::net::detail {
 
 namespace {
 
-struct SocketAddress {
-    std::string address;
-    std::uint16_t port = 0;
-};
-
 std::optional<SocketAddress> toAddress(const sockaddr_storage& storage)
 {
     char text[INET6_ADDRSTRLEN] = {};
@@ -44,7 +39,8 @@ std::optional<SocketAddress> toAddress(const sockaddr_storage& storage)
     return std::nullopt;
 }
 
-// Visits the connected TCP sockets of this process: fd, local address, peer address.
+} // namespace
+
 void forEachConnectedSocket(const std::function<void(int, const SocketAddress&, const SocketAddress&)>& visit)
 {
     std::error_code ec;
@@ -73,8 +69,6 @@ void forEachConnectedSocket(const std::function<void(int, const SocketAddress&, 
             visit(fd, *localAddress, *peerAddress);
     }
 }
-
-} // namespace
 
 void ignoreBrokenPipeSignal()
 {

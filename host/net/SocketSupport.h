@@ -1,6 +1,7 @@
 #pragma once
 // Small socket-level helpers shared by the servers and clients of host::net.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,15 @@ void ignoreBrokenPipeSignal();
 
 // Names the calling thread for debuggers and profilers (cut to the system's 15 characters).
 void setCurrentThreadName(std::string_view name);
+
+struct SocketAddress {
+    std::string address;
+    std::uint16_t port = 0;
+};
+
+// Visits the connected TCP sockets of this process: fd, local address, peer address (an IPv4 peer
+// on a dual-stack socket as a.b.c.d).
+void forEachConnectedSocket(const std::function<void(int, const SocketAddress&, const SocketAddress&)>& visit);
 
 // Shuts down (both directions) the connected TCP socket of this process whose local port and peer
 // match; true when one was found. The embedded HTTP server keeps its sockets to itself, so this is

@@ -1,6 +1,7 @@
 // The file-serving engine: what it refuses, how it treats peers that take their time, and how it stops.
 #include "host/foundation/AppEnvironment.h"
 #include "host/net/HttpServer.h"
+#include "host/net/SocketSupport.h"
 #include "host/net/TcpClient.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,8 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -196,25 +195,22 @@ TEST_P(HttpServerFileServingTest, ALoopbackPeerIsNotPaced)
     auto reply = exchange(client, "GET /a HTTP/1.1\r\nHost: a\r\n\r\n");
     ASSERT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
     // The server's socket is this process's connected socket on the server's port.
-    std::string congestion;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        int fd = std::atoi(entry.path().filename().c_str());
-        sockaddr_in local{}, peer{};
-        socklen_t localLength = sizeof local, peerLength = sizeof peer;
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 || local.sin_family != AF_INET ||
-            ntohs(local.sin_port) != server->port() || ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
-            continue;
+    std::vector<std::string> congestion;
+    host::net::detail::forEachConnectedSocket([&](int fd, const host::net::detail::SocketAddress& local, const host::net::detail::SocketAddress&) {
+        if (local.port != server->port())
+            return;
         char name[16] = {};
-        socklen_t nameLength = sizeof name;
-        ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_CONGESTION, name, &nameLength), 0);
-        congestion.assign(name, strnlen(name, nameLength));
-    }
-    EXPECT_EQ(congestion, "reno");
+        socklen_t length = sizeof name;
+        if (::getsockopt(fd, IPPROTO_TCP, TCP_CONGESTION, name, &length) == 0)
+            congestion.emplace_back(name, strnlen(name, length));
+    });
+    EXPECT_EQ(congestion, std::vector<std::string>{"reno"});
 }
 
-// Nothing of a response waits once it is complete: small files (the whole body less than a segment) and the heads of HEAD requests, one
-// after another on a kept-alive connection, each come at once. Were the last bytes held back until
-// the system lets them go (200 ms), these 40 answers would take 8 s.
+// Nothing of a response waits once it is complete: small files (the whole body less than a
+// segment) and the heads of HEAD requests, one after another on a kept-alive connection, each come
+// at once. Were the last bytes held back until the system lets them go (200 ms), these 40 answers
+// would take 8 s.
 TEST_P(HttpServerFileServingTest, SmallFilesAndHeadsComeAtOnceOnAKeptAliveConnection)
 {
     const std::string data(300, 'j');
