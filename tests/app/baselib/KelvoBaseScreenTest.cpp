@@ -126,12 +126,14 @@ TEST_F(KelvoBaseScreenTest, BarStylesChangeOnlyTheScreensOwnBar)
             EXPECT_EQ(bar.shadowImage()->width(), 1) << "one device pixel";
             EXPECT_EQ(bar.shadowImage()->pixel(0, 0).a, 0) << "key 21 is the clear colour";
         }
-        if (c.style == 3)
+        if (c.style == 3) {
             EXPECT_TRUE(bar.shadowView()->isHidden()) << "no shadow line at all";
+        }
         Image picture = render("bar_style_" + std::to_string(c.style));
         EXPECT_EQ(at(picture, 330, 42), c.pixelInBar);
-        if (c.style == 0)
+        if (c.style == 0) {
             EXPECT_EQ(at(picture, 200, 64.2), rgb(0xFFFFFF)) << "the clear line shows the white screen";
+        }
     }
     // The first screen's bar kept its white style all along.
     auto* first = root->contentViewControllers().front().get();

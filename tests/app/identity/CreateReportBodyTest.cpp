@@ -183,8 +183,9 @@ TEST_P(CreateReportBodyTest, BodyTheServersReceiveMatchesThePhone)
         expectedKeys.push_back("imei");
     std::sort(expectedKeys.begin(), expectedKeys.end());
     EXPECT_EQ(keys, expectedKeys);
-    if (identity.imei)
+    if (identity.imei) {
         EXPECT_EQ(body["imei"], json::array({*identity.imei}));
+    }
     EXPECT_EQ(body["sn"], row.deviceInfo.value("SERIAL", ""));
     EXPECT_EQ(body["productId"], 10086);
     // No operator number stored; the build's server state is production.

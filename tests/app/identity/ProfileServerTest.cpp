@@ -161,8 +161,9 @@ TEST_F(ProfileServerTest, EachStartReplacesTheServerAndStopEndsIt)
     EXPECT_TRUE(config().isExchangePending()) << "each start arms it again";
     httplib::Client gone("127.0.0.1", first);
     gone.set_connection_timeout(1);
-    if (first != second)
+    if (first != second) {
         EXPECT_FALSE(gone.Get("/uuid.mobileconfig"));
+    }
     auto profile = host::Bundle::readPlist(env.env().container().tmp() / "XMMBConfWeb" / "uuid.mobileconfig");
     ASSERT_TRUE(profile);
     EXPECT_EQ((*profile)["PayloadContent"]["URL"], "http://127.0.0.1:" + std::to_string(second) + "/retrieve.html");

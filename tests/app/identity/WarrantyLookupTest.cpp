@@ -249,14 +249,16 @@ TEST_F(WarrantyLookupTest, OutcomesOfTheQuery)
 
         auto errors = query(*view, c.serial, c.rightCaptcha ? page->expectedCaptcha() : "ZZ9");
         EXPECT_EQ(errors, c.overlay.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.overlay});
-        if (c.name == std::string("an apostrophe writes nothing"))
+        if (c.name == std::string("an apostrophe writes nothing")) {
             for (const auto& script : view->webView().evaluatedScripts())
                 EXPECT_EQ(script.find("serial-number"), std::string::npos) << script;
+        }
         settle(4); // a new captcha takes 3 s
         EXPECT_EQ(captchaPaths.size(), 1u + c.captchaReloads);
         // After a rejection the picture is a new one.
-        if (!c.overlay.empty() && c.captchaReloads == 2)
+        if (!c.overlay.empty() && c.captchaReloads == 2) {
             EXPECT_EQ(captchaPaths.back(), "/captcha/2.png");
+        }
         EXPECT_EQ(view->superview() == nullptr, c.closed);
         EXPECT_EQ(Util::deStringValueForKey("IMEI").value_or(""), c.imeiStored ? c.serial : "");
         const bool panel = view->holder()->showWarrantyView->superview() != nullptr;

@@ -109,8 +109,9 @@ void expectTestPagePicture(Page& page, const std::string& name)
     EXPECT_EQ(shot.height(), static_cast<int>(screen.height() * screen.scale()));
     EXPECT_GT(inkIn(shot, *page.navTitleLabel()), 100) << "title";
     EXPECT_GT(inkIn(shot, *page.hintLabel()), 100) << "hint";
-    if (!page.stepLabel()->text().empty())
+    if (!page.stepLabel()->text().empty()) {
         EXPECT_GT(count(shot, *page.stepLabel(), [](Rgba c) { return distance(c, hex(0xA0A5C1)) < 60; }), 20) << "step badge";
+    }
     const Rgba paper = backgroundOf(shot, *page.containerView());
     EXPECT_GT(count(shot, *page.contentImageView(), [&](Rgba c) { return distance(c, paper) > 60; }), 2000) << "content picture";
     EXPECT_TRUE(near(backgroundOf(shot, *page.button()), 0xFF6B6B));

@@ -437,8 +437,9 @@ TEST_F(RecorderStationTest, RecorderSettingsItCannotHonourAnswerTwo)
         ASSERT_EQ(replies.replies.size(), 1u);
         EXPECT_EQ(replies.replies[0].payload, reply(c.result, 1001));
         EXPECT_EQ(screen->isRecording(), c.result == 1);
-        if (c.result == 2)
+        if (c.result == 2) {
             EXPECT_EQ(host::ui::HUD::shared().status(), "录音机初始化异常");
+        }
         nav->popViewController(false);
         turn();
     }

@@ -380,9 +380,10 @@ TEST_F(ZQCameraTestViewControllerTest, SerialCapturesGoOverTheCamerasAndEndWithO
                 EXPECT_EQ(entry["filePath"], "");
             }
         }
-        if (std::string(c.name) == "video without an ultra-wide")
+        if (std::string(c.name) == "video without an ultra-wide") {
             EXPECT_TRUE(data["results"][1]["systemCameraType"] == "default" ||
                         data["results"][1]["systemCameraType"] == "AVCaptureDeviceTypeBuiltInUltraWideCamera");
+        }
         EXPECT_EQ(screen->currentCamera(), screen->wideAngelCamera()) << "the wide-angle camera is current again";
         EXPECT_EQ(screen->operationId(), 0);
         advance(10);

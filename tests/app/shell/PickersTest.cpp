@@ -187,14 +187,16 @@ TEST_F(PickersTest, EachLanguageReachesTheStartAndHomeScreens)
         // The start screen runs the chain under its overlay, in the new language.
         env.runUntil([] { return t::hudState().visible; }, host::Seconds(5));
         EXPECT_EQ(t::hudState().status, expected("正在加载..."));
-        if (language != "zh-Hans")
+        if (language != "zh-Hans") {
             EXPECT_NE(expected("正在加载..."), "正在加载...");
+        }
         ASSERT_TRUE(settle());
         ASSERT_EQ(stack(), (std::vector<std::string>{"ZQHomeController"}));
         auto texts = t::visibleTexts();
         EXPECT_NE(std::find(texts.begin(), texts.end(), expected("质量检测")), texts.end());
-        if (language != "zh-Hans")
+        if (language != "zh-Hans") {
             EXPECT_EQ(std::find(texts.begin(), texts.end(), "质量检测"), texts.end());
+        }
         if (language == "en") {
             shoot("home_en");
             auto* home = dynamic_cast<ZQHomeController*>(t::topViewController());

@@ -146,8 +146,9 @@ TEST_F(CaptureTest, DiscoveryFollowsEachProfile)
                   c.telephoto);
         auto front = CaptureDevice::deviceWithPosition(CaptureDevicePosition::Front);
         EXPECT_EQ(front != nullptr, c.front);
-        if (!devices.empty())
+        if (!devices.empty()) {
             EXPECT_EQ(CaptureDevice::defaultVideoDevice(), devices.front());
+        }
     }
 }
 

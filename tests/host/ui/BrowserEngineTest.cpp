@@ -60,8 +60,9 @@ TEST(BrowserEngineTest, ScriptAnswersAsTheWebViewGivesThem)
         ASSERT_TRUE(env.runUntil([&] { return answer.has_value(); }, host::Seconds(30)));
         EXPECT_EQ(answer->first, c.value);
         EXPECT_EQ(answer->second.has_value(), c.error);
-        if (answer->second)
+        if (answer->second) {
             EXPECT_FALSE(answer->second->empty());
+        }
     }
     EXPECT_EQ(web->evaluatedScripts().size(), std::size(cases)) << "every script is still recorded";
 

@@ -305,8 +305,9 @@ TEST_F(ControlTest, ASingleTapWaitsForATripleTapToFail)
             env.advance(host::Seconds(0.1));
         }
         // Held back while a longer series could still come.
-        if (c.taps < 3)
+        if (c.taps < 3) {
             EXPECT_TRUE(seen.empty());
+        }
         env.advance(host::Seconds(1));
         EXPECT_EQ(seen, c.seen);
     }
