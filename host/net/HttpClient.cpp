@@ -183,15 +183,19 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
         });
     }
 
+    // Idempotent, and safe from two threads at once (the environment's shutdown and the client's
+    // destructor).
     void shutdown()
     {
-        {
-            std::lock_guard lock(mutex);
-            stopping = true;
-        }
-        curl_multi_wakeup(multi);
-        if (thread.joinable())
-            thread.join();
+        std::call_once(stopped, [this] {
+            {
+                std::lock_guard lock(mutex);
+                stopping = true;
+            }
+            curl_multi_wakeup(multi);
+            if (thread.joinable())
+                thread.join();
+        });
     }
 
     // --- any thread ---
@@ -582,6 +586,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
 
     CURLM* multi = nullptr;
     std::thread thread;
+    std::once_flag stopped;
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> active; // network thread only
 };
 
@@ -592,6 +597,16 @@ HttpClient::HttpClient(Configuration configuration) : m_impl(std::make_shared<Im
     if (m_impl->config.useSessionInterceptors)
         m_impl->interceptors = HttpSessionConfiguration::current().makeInterceptors();
     m_impl->start();
+    // The network thread is work of the environment still in progress: it stops before any of the
+    // environment's singletons go, so that no answer is handed to a queue already gone (the global
+    // queue, which the client does not own, may have been made after it and go before it).
+    if (auto* env = AppEnvironment::currentOrNull()) {
+        std::weak_ptr<Impl> weak = m_impl;
+        env->addQuiesceStep(m_impl, [weak] {
+            if (auto impl = weak.lock())
+                impl->shutdown();
+        });
+    }
 }
 
 HttpClient::~HttpClient() { m_impl->shutdown(); }

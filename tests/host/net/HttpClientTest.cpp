@@ -47,6 +47,7 @@ public:
             slowEntered.open();
             gate.wait(std::chrono::seconds(5));
             res.setContent("late", "text/plain");
+            slowLeft.open();
         });
         server.route("GET", "/id/(\\d+)", [](const HttpServerRequest& req, HttpServerResponse& res) {
             res.setContent(req.matches[1], "text/plain");
@@ -75,6 +76,7 @@ public:
     HttpServer server{HttpServerEngine::General};
     nettest::Gate gate;
     nettest::Gate slowEntered;
+    nettest::Gate slowLeft;
     std::atomic<int> slowStarted{0};
 };
 
@@ -460,6 +462,33 @@ TEST_F(HttpClientTest, CallbacksCanGoToAnotherQueue)
     });
     ASSERT_TRUE(env.runUntil([&] { return done.load(); }, Seconds(10)));
     EXPECT_TRUE(onGlobal);
+}
+
+// An environment that ends stops the client's network thread before any of its singletons go. Here
+// the global queue is made after the shared client, so it goes first; a singleton between them lets
+// the reply go while they go, and gives it time to arrive. Were the client still running, it would
+// hand the reply to the global queue already gone (AddressSanitizer sees it).
+TEST_F(HttpClientTest, ARequestInFlightWhenTheEnvironmentEndsReachesNoQueueAlreadyGone)
+{
+    struct LetsTheReplyGo {
+        TestServer* server = nullptr;
+        ~LetsTheReplyGo()
+        {
+            server->gate.open();
+            EXPECT_TRUE(server->slowLeft.wait(std::chrono::seconds(5)));
+            // Real time for the reply to cross loopback: there is no clock to advance for it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    };
+    std::atomic<bool> called{false};
+    {
+        host::ScopedAppEnvironment ending;
+        auto& shared = HttpClient::shared();
+        ending.env().singleton<LetsTheReplyGo>().server = &server;
+        shared.send(HttpRequest("GET", server.url("/slow")), host::DispatchQueue::global(), [&](const HttpResponse&) { called = true; });
+        ASSERT_TRUE(server.slowEntered.wait(std::chrono::seconds(5)));
+    }
+    EXPECT_FALSE(called);
 }
 
 TEST_F(HttpClientTest, ProxySettingsOfTheEnvironmentAreIgnored)
