@@ -2,7 +2,7 @@
 
 #include "app/core/KelvoIpAddressTool.h"
 #include "app/station/ServerSocketManager.h"
-#include "app/station/ZQQCRobotViewModel.h"
+#include "app/station/ZQGatewayPingMonitor.h"
 #include "host/foundation/DispatchQueue.h"
 #include "host/foundation/Log.h"
 
@@ -217,10 +217,10 @@ void AsyncRTPingHelper::tell(float milliseconds, const std::optional<host::Error
 std::string AsyncRTPingHelper::checkNetworkflow()
 {
     std::lock_guard lock(m_lock);
-    return ZQQCRobotViewModel::wifiFlowSince(m_wifiIBytesOld, m_wifiOBytesOld);
+    return ZQGatewayPingMonitor::wifiFlowSince(m_wifiIBytesOld, m_wifiOBytesOld);
 }
 
-std::string AsyncRTPingHelper::bytesToAvaiUnit(std::int32_t bytes) { return ZQQCRobotViewModel::bytesToAvaiUnit(bytes); }
+std::string AsyncRTPingHelper::bytesToAvaiUnit(std::int32_t bytes) { return ZQGatewayPingMonitor::bytesToAvaiUnit(bytes); }
 
 std::vector<ARTPingItem> AsyncRTPingHelper::pingItems() const
 {

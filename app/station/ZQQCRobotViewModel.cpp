@@ -15,6 +15,8 @@
 #include "app/station/CheckDisplayViewController.h"
 #include "app/station/ServerSocketManager.h"
 #include "app/station/ZQAuthManaging.h"
+#include "app/station/ZQBluetoothProbe.h"
+#include "app/station/ZQGatewayPingMonitor.h"
 #include "app/station/ZQRoboticServer.h"
 #include "app/station/ZQStationNotifications.h"
 #include "app/station/ZQStationReports.h"
@@ -89,7 +91,11 @@ std::shared_ptr<ZQQCRobotViewModel> ZQQCRobotViewModel::initWith(const std::shar
     return model;
 }
 
-ZQQCRobotViewModel::ZQQCRobotViewModel() : m_server(ServerSocketManager::sharedInstancePtr()) { setClassName("ZQQCRobotViewModel"); }
+ZQQCRobotViewModel::ZQQCRobotViewModel()
+    : m_server(ServerSocketManager::sharedInstancePtr()), m_gatewayMonitor(ZQGatewayPingMonitor::create()), m_bluetoothProbe(ZQBluetoothProbe::create())
+{
+    setClassName("ZQQCRobotViewModel");
+}
 
 ZQQCRobotViewModel::~ZQQCRobotViewModel() = default;
 
@@ -106,6 +112,10 @@ void ZQQCRobotViewModel::bind()
             self->pingGateway(host::value::boolOf(n.userInfo, "object"));
     });
 }
+
+void ZQQCRobotViewModel::pingGateway(bool start) { m_gatewayMonitor->pingGateway(start); }
+
+void ZQQCRobotViewModel::checkBlueToothStatus(std::function<void()> callBack) { m_bluetoothProbe->checkBlueToothStatus(std::move(callBack)); }
 
 void ZQQCRobotViewModel::loadCheckViewModel(const std::shared_ptr<ZQStationCheckRun>& checkViewModel)
 {

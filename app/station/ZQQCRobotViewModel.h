@@ -5,37 +5,31 @@
 // stores results the station decided, starts items of the quality-check run in station mode, relays
 // operations to the screen in front ("Handle_PC_Operation"), drives the calibration and display
 // pages, and frames every reply that a screen, service or the display page posts
-// ("Res_PC_For_Operation"). Main thread only.
+// ("Res_PC_For_Operation"). It owns the gateway ping monitor (ZQGatewayPingMonitor, whose ticks run on
+// a queue of its own) and the Bluetooth probe (ZQBluetoothProbe). Main thread only.
 #include "app/station/ServerSocketManagerDelegate.h"
 #include "app/station/TestHeader.h"
 #include "app/station/ZQRobotNotiModel.h"
 #include "app/station/ZQStationCheckRun.h"
 #include "host/foundation/NotificationCenter.h"
 #include "host/foundation/Object.h"
-#include "host/foundation/RunLoop.h"
 #include "host/foundation/Signal.h"
 
 #include <nlohmann/json.hpp>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace host {
-class DispatchQueue;
-}
 namespace host::ui {
 class ViewController;
 }
 class ServerSocketManager;
-namespace host::device {
-class BluetoothCentral;
-}
+class ZQBluetoothProbe;
+class ZQGatewayPingMonitor;
 
 class ZQQCRobotViewModel : public host::Object, public ServerSocketManagerDelegate {
 public:
@@ -100,37 +94,14 @@ public:
     void sendPrepareStatusInd(int ignored, const std::string& payload);
     static std::uint16_t getSerialNo();
 
-    // The gateway ping monitor's switch ("NOTI_Ping_Gateway", main thread), on channels with the
-    // station entry only: YES (re)starts the ticks with a fresh gateway (retried every 3 s while there
-    // is none and YES was the last request), NO stops them. Ten ticks a second on the monitor's serial
-    // queue; 49 of every 50 ping the gateway, the 50th logs the socket server's state and the Wi-Fi
-    // traffic and picks up a changed gateway. The ticks hold the handler weakly: its release stops them.
+    // The gateway ping monitor's switch ("NOTI_Ping_Gateway"): handed to the monitor, which runs its
+    // ticks on a queue of its own. The handler owns it: its release stops the ticks.
     void pingGateway(bool start);
-    bool pingGatewayRequested() const { return m_pingRequested; }
-    bool isMonitoring() const { return m_monitoring; }
-    // Where the ticks run (a serial queue of the handler's own unless set; tests use the main queue).
-    void setMonitorQueue(std::shared_ptr<host::DispatchQueue> queue);
-    // One tick of the monitor, on its queue.
-    void monitorTick();
-    std::int32_t pingCount() const { return m_pingCount.load(); }
-    // The gateway the ticks ping.
-    std::string monitoredGateway() const;
-    // "上行：…, 下行速度:…": en0's received and sent bytes since the last call (32-bit differences),
-    // or empty without an en0 link entry that is up or running. On the monitor's queue.
-    std::string checkNetworkflow();
-    // The same against the counters a caller keeps (the pinger's own), which it moves on.
-    static std::string wifiFlowSince(std::uint32_t& inputBytesOld, std::uint32_t& outputBytesOld);
-    // "%dB" to 1023, "%.1fKB" to 1048575, "%.2fMB" to 1073741823, else "%.3fGB" (negative counts as B).
-    static std::string bytesToAvaiUnit(std::int32_t bytes);
+    ZQGatewayPingMonitor& gatewayMonitor() const { return *m_gatewayMonitor; }
 
-    // The Bluetooth probe: keeps callBack and calls it (main thread) on every state the radio reports
-    // that is neither powered on nor resetting, for as long as the central manager is kept. A manager
-    // still unknown 3 s after the call is dropped, and the next probe makes a new one.
+    // The Bluetooth probe the home screen runs when it prepares the station link (ZQBluetoothProbe).
     void checkBlueToothStatus(std::function<void()> callBack);
-    // Made on first use; its reports reach centralManagerDidUpdateState.
-    const std::shared_ptr<host::device::BluetoothCentral>& centralManager();
-    bool hasCentralManager() const { return m_centralManager != nullptr; }
-    void centralManagerDidUpdateState(int state);
+    ZQBluetoothProbe& bluetoothProbe() const { return *m_bluetoothProbe; }
 
 private:
     void relayReply(const host::Notification& notification);
@@ -147,23 +118,8 @@ private:
     host::Disposable m_callBackSubscription;
     host::ObserverToken m_replyObserver;
     host::ObserverToken m_pingObserver;
-    bool m_pingRequested = false;
-    void startMonitor(const std::string& gateway);
-    void stopMonitor();
-    host::DispatchQueue& monitorQueue();
-    bool m_monitoring = false;                        // main thread
-    host::RunLoop::TaskId m_gatewayRetry = 0;         // main thread
-    std::shared_ptr<host::DispatchQueue> m_monitorQueue;
-    // Touched on the monitor's queue only (pingCount is atomic for readers elsewhere).
-    std::atomic<std::int32_t> m_pingCount{0};
-    std::uint32_t m_wifiIBytesOld = 0;
-    std::uint32_t m_wifiOBytesOld = 0;
-    std::string m_gateway;
-    mutable std::mutex m_gatewayMutex; // m_gateway is read by tests and the failure logs
-    host::RunLoop::TaskId m_tickTask = 0;
-    unsigned m_tickGeneration = 0;
-    std::shared_ptr<host::device::BluetoothCentral> m_centralManager;
-    std::function<void()> m_callBack;
+    std::shared_ptr<ZQGatewayPingMonitor> m_gatewayMonitor;
+    std::shared_ptr<ZQBluetoothProbe> m_bluetoothProbe;
     // Headers of the finish commands waiting for the one report request in flight.
     std::vector<TestHeader> m_pendingFinish;
 };

@@ -1,6 +1,7 @@
 #include "ShellTestSupport.h"
 
 #include "app/shell/ZQHomeController.h"
+#include "app/station/ZQBluetoothProbe.h"
 #include "app/station/ZQQCRobotViewModel.h"
 #include "host/device/BluetoothCentral.h"
 #include "host/device/Handset.h"
@@ -105,7 +106,7 @@ TEST_F(HomeBluetoothTest, RadioOnShowsNothingUntilItLaterGoesOff)
     auto* home = openHome({"1"});
     ASSERT_NE(home, nullptr);
     ASSERT_NE(home->robotViewModel(), nullptr);
-    EXPECT_TRUE(home->robotViewModel()->hasCentralManager());
+    EXPECT_TRUE(home->robotViewModel()->bluetoothProbe().hasCentralManager());
     EXPECT_EQ(t::visibleAlert(), nullptr);
 
     phone().setBluetoothState(kPoweredOff);

@@ -1,12 +1,6 @@
-// The station handler's gateway ping monitor. While a station works with the phone the Wi-Fi path
-// must stay awake and observable: ten echo requests a second to the gateway keep the radio from
-// dozing, and every five seconds the socket server's state and the traffic since the last report go
-// to the log, so a broken link can be read from the phone's log afterwards.
-//
-// The ticks and everything they count (pingCount, the traffic counters, the gateway they ping) live
-// on one serial queue; the main thread only starts and stops them. Each tick hands its ping to the
-// main thread and never waits for it.
-#include "app/station/ZQQCRobotViewModel.h"
+// The gateway ping monitor: the switch and its gateway retry on main, the ticks on the monitor's own
+// serial queue (see the header).
+#include "app/station/ZQGatewayPingMonitor.h"
 
 #include "app/core/DataManager.h"
 #include "app/core/ZQChannelParams.h"
@@ -42,22 +36,24 @@ std::optional<std::string> currentGateway()
 
 } // namespace
 
-void ZQQCRobotViewModel::setMonitorQueue(std::shared_ptr<host::DispatchQueue> queue) { m_monitorQueue = std::move(queue); }
+std::shared_ptr<ZQGatewayPingMonitor> ZQGatewayPingMonitor::create() { return std::shared_ptr<ZQGatewayPingMonitor>(new ZQGatewayPingMonitor); }
 
-host::DispatchQueue& ZQQCRobotViewModel::monitorQueue()
+void ZQGatewayPingMonitor::setMonitorQueue(std::shared_ptr<host::DispatchQueue> queue) { m_monitorQueue = std::move(queue); }
+
+host::DispatchQueue& ZQGatewayPingMonitor::monitorQueue()
 {
     if (!m_monitorQueue)
         m_monitorQueue = host::DispatchQueue::createSerial("com.zenko.ping-monitor");
     return *m_monitorQueue;
 }
 
-std::string ZQQCRobotViewModel::monitoredGateway() const
+std::string ZQGatewayPingMonitor::monitoredGateway() const
 {
     std::lock_guard lock(m_gatewayMutex);
     return m_gateway;
 }
 
-void ZQQCRobotViewModel::pingGateway(bool start)
+void ZQGatewayPingMonitor::pingGateway(bool start)
 {
     if (!hasStationEntry())
         return;
@@ -79,7 +75,7 @@ void ZQQCRobotViewModel::pingGateway(bool start)
     auto gateway = currentGateway();
     if (!gateway) {
         LOG_INFO("get gateway failed");
-        std::weak_ptr<ZQQCRobotViewModel> weak = std::static_pointer_cast<ZQQCRobotViewModel>(shared_from_this());
+        std::weak_ptr<ZQGatewayPingMonitor> weak = weak_from_this();
         m_gatewayRetry = host::RunLoop::main().postAfter(host::Seconds(kGatewayRetryDelay), [weak] {
             auto self = weak.lock();
             if (!self)
@@ -93,10 +89,10 @@ void ZQQCRobotViewModel::pingGateway(bool start)
     startMonitor(*gateway);
 }
 
-void ZQQCRobotViewModel::startMonitor(const std::string& gateway)
+void ZQGatewayPingMonitor::startMonitor(const std::string& gateway)
 {
     m_monitoring = true;
-    std::weak_ptr<ZQQCRobotViewModel> weak = std::static_pointer_cast<ZQQCRobotViewModel>(shared_from_this());
+    std::weak_ptr<ZQGatewayPingMonitor> weak = weak_from_this();
     monitorQueue().async([weak, gateway] {
         auto self = weak.lock();
         if (!self)
@@ -106,7 +102,7 @@ void ZQQCRobotViewModel::startMonitor(const std::string& gateway)
             self->m_gateway = gateway;
         }
         unsigned generation = ++self->m_tickGeneration;
-        // The first tick at once, then one every 100 ms; each re-arms the next while the handler lives
+        // The first tick at once, then one every 100 ms; each re-arms the next while the monitor lives
         // and no newer start or stop came.
         auto tick = std::make_shared<std::function<void()>>();
         std::weak_ptr<std::function<void()>> weakTick = tick;
@@ -122,10 +118,10 @@ void ZQQCRobotViewModel::startMonitor(const std::string& gateway)
     });
 }
 
-void ZQQCRobotViewModel::stopMonitor()
+void ZQGatewayPingMonitor::stopMonitor()
 {
     m_monitoring = false;
-    std::weak_ptr<ZQQCRobotViewModel> weak = std::static_pointer_cast<ZQQCRobotViewModel>(shared_from_this());
+    std::weak_ptr<ZQGatewayPingMonitor> weak = weak_from_this();
     monitorQueue().async([weak] {
         auto self = weak.lock();
         if (!self)
@@ -138,7 +134,7 @@ void ZQQCRobotViewModel::stopMonitor()
     });
 }
 
-void ZQQCRobotViewModel::monitorTick()
+void ZQGatewayPingMonitor::monitorTick()
 {
     std::int32_t count = ++m_pingCount;
     if (count >= kReportTick && count < 2 * kReportTick) {
@@ -157,7 +153,7 @@ void ZQQCRobotViewModel::monitorTick()
     std::string gateway = monitoredGateway();
     // setHost prepares a component: that belongs on the main thread, with the attempt.
     bool silent = count % 10 == 0;
-    std::weak_ptr<ZQQCRobotViewModel> weak = std::static_pointer_cast<ZQQCRobotViewModel>(shared_from_this());
+    std::weak_ptr<ZQGatewayPingMonitor> weak = weak_from_this();
     auto ping = [helper, gateway, silent, weak] {
         helper->setHost(gateway);
         helper->pingWithBlock([silent, weak](bool success) {
@@ -179,12 +175,12 @@ void ZQQCRobotViewModel::monitorTick()
         host::RunLoop::main().post(std::move(ping));
 }
 
-std::string ZQQCRobotViewModel::checkNetworkflow()
+std::string ZQGatewayPingMonitor::checkNetworkflow()
 {
     return wifiFlowSince(m_wifiIBytesOld, m_wifiOBytesOld);
 }
 
-std::string ZQQCRobotViewModel::wifiFlowSince(std::uint32_t& inputBytesOld, std::uint32_t& outputBytesOld)
+std::string ZQGatewayPingMonitor::wifiFlowSince(std::uint32_t& inputBytesOld, std::uint32_t& outputBytesOld)
 {
     for (const auto& entry : host::device::Handset::current().networkInterfaces()) {
         if (entry.family != host::device::AddressFamily::Link || entry.name != "en0" || !(entry.up || entry.running))
@@ -199,7 +195,7 @@ std::string ZQQCRobotViewModel::wifiFlowSince(std::uint32_t& inputBytesOld, std:
     return {};
 }
 
-std::string ZQQCRobotViewModel::bytesToAvaiUnit(std::int32_t bytes)
+std::string ZQGatewayPingMonitor::bytesToAvaiUnit(std::int32_t bytes)
 {
     if (bytes < 1024)
         return fmt::format("{}B", bytes);

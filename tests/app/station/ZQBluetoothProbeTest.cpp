@@ -1,3 +1,4 @@
+#include "app/station/ZQBluetoothProbe.h"
 #include "app/station/ZQQCRobotViewModel.h"
 
 #include "host/device/BluetoothCentral.h"
@@ -14,7 +15,7 @@ using namespace host::device;
 class BluetoothProbeTest : public ::testing::Test {
 protected:
     host::ScopedAppEnvironment env;
-    std::shared_ptr<ZQQCRobotViewModel> model = ZQQCRobotViewModel::initWith(nullptr);
+    std::shared_ptr<ZQBluetoothProbe> model = ZQBluetoothProbe::create();
     int calls = 0;
 
     host::device::Handset& phone() { return host::device::Handset::current(); }
@@ -41,17 +42,17 @@ TEST_F(BluetoothProbeTest, CallsBackForEveryRadioStateButPoweredOnAndResetting)
                                            {"unknown", kBluetoothStateUnknown, true}}) {
         SCOPED_TRACE(c.name);
         host::ScopedAppEnvironment scoped;
-        auto handler = ZQQCRobotViewModel::initWith(nullptr);
+        auto fresh = ZQBluetoothProbe::create();
         host::device::Handset::current().setBluetoothState(c.state);
         scoped.runUntilIdle();
         int count = 0;
-        handler->checkBlueToothStatus([&count] { ++count; });
+        fresh->checkBlueToothStatus([&count] { ++count; });
         // The state arrives as a report on a later turn, never inside the call.
         EXPECT_EQ(count, 0);
         scoped.advance(Seconds(1));
         EXPECT_EQ(count, c.called ? 1 : 0);
-        ASSERT_TRUE(handler->hasCentralManager());
-        EXPECT_EQ(handler->centralManager()->state(), c.state);
+        ASSERT_TRUE(fresh->hasCentralManager());
+        EXPECT_EQ(fresh->centralManager()->state(), c.state);
     }
 }
 
@@ -130,7 +131,7 @@ TEST_F(BluetoothProbeTest, ProbeKeepsTheLatestCallbackAndOneManager)
     EXPECT_EQ(calls, 1);
 }
 
-TEST_F(BluetoothProbeTest, ReleasedHandlerHearsNothingMore)
+TEST_F(BluetoothProbeTest, ReleasedProbeHearsNothingMore)
 {
     probe();
     env.advance(Seconds(1));
@@ -138,6 +139,24 @@ TEST_F(BluetoothProbeTest, ReleasedHandlerHearsNothingMore)
     phone().setBluetoothState(kBluetoothStatePoweredOff);
     env.advance(Seconds(5));
     EXPECT_EQ(calls, 0);
+}
+
+// The station handler runs its own probe: the home screen's callback reaches it, and the handler's
+// release ends it.
+TEST_F(BluetoothProbeTest, TheHandlersProbeCallsBackUntilTheHandlerGoes)
+{
+    auto handler = ZQQCRobotViewModel::initWith(nullptr);
+    handler->checkBlueToothStatus([this] { ++calls; });
+    env.advance(Seconds(1));
+    ASSERT_TRUE(handler->bluetoothProbe().hasCentralManager());
+    phone().setBluetoothState(kBluetoothStatePoweredOff);
+    env.runUntilIdle();
+    EXPECT_EQ(calls, 1);
+
+    handler.reset();
+    phone().setBluetoothState(kBluetoothStateUnsupported);
+    env.advance(Seconds(5));
+    EXPECT_EQ(calls, 1);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "app/core/DataManager.h"
+#include "app/station/ZQGatewayPingMonitor.h"
 #include "app/station/ZQQCRobotViewModel.h"
 #include "app/station/ZQStationNotifications.h"
 
@@ -20,24 +21,17 @@ using nlohmann::json;
 
 // The default phone's gateway 192.168.1.1 answers; its en0 link counters start at 5242880 received
 // and 1048576 sent. The ticks run on the main queue here, so the ManualClock drives them exactly.
-class PingMonitorTest : public ::testing::Test {
+class ZQGatewayPingMonitorTest : public ::testing::Test {
 protected:
     host::ScopedAppEnvironment env;
     testsupport::LogCapture log;
-    std::shared_ptr<ZQQCRobotViewModel> handler;
+    std::shared_ptr<ZQGatewayPingMonitor> monitor;
 
     void SetUp() override
     {
         setStationSwitch(true);
-        handler = makeHandler();
-    }
-
-    static std::shared_ptr<ZQQCRobotViewModel> makeHandler()
-    {
-        auto h = ZQQCRobotViewModel::initWith(nullptr);
-        h->bind();
-        h->setMonitorQueue(std::make_shared<host::MainQueue>(host::RunLoop::main()));
-        return h;
+        monitor = ZQGatewayPingMonitor::create();
+        monitor->setMonitorQueue(std::make_shared<host::MainQueue>(host::RunLoop::main()));
     }
 
     static void setStationSwitch(bool on)
@@ -46,28 +40,44 @@ protected:
             json{{"channelParameters", {{"hasTarvoEntry", json::array({on ? "1" : "0"})}}}});
     }
 
-    static void post(bool start)
+    void post(bool start) { monitor->pingGateway(start); }
+
+    // The station handler's switch: the notification every sender posts.
+    static void notify(bool start)
     {
         host::NotificationCenter::defaultCenter().post(kPingGatewayNotification, nullptr, json{{"object", start}});
     }
 
     host::device::Handset& phone() { return host::device::Handset::current(); }
     std::size_t echoesSent() { return host::net::EchoTransport::shared()->sentCount(); }
+
+    // Releases owner: once the pings in flight end it is gone, and no echo request goes out any more.
+    template <class T>
+    void releaseAndExpectSilence(std::shared_ptr<T>& owner)
+    {
+        std::weak_ptr<T> weak = owner;
+        owner.reset();
+        env.advance(Seconds(2.5));
+        EXPECT_TRUE(weak.expired());
+        std::size_t before = echoesSent();
+        env.advance(Seconds(1));
+        EXPECT_EQ(echoesSent(), before);
+    }
 };
 
-TEST_F(PingMonitorTest, NoTimerWithoutTheStationSwitch)
+TEST_F(ZQGatewayPingMonitorTest, NoTimerWithoutTheStationSwitch)
 {
     setStationSwitch(false);
     std::size_t before = echoesSent();
     post(true);
     env.advance(Seconds(1));
-    EXPECT_FALSE(handler->isMonitoring());
-    EXPECT_EQ(handler->pingCount(), 0);
+    EXPECT_FALSE(monitor->isMonitoring());
+    EXPECT_EQ(monitor->pingCount(), 0);
     EXPECT_EQ(echoesSent(), before);
     EXPECT_FALSE(log.contains("开始ping了"));
 }
 
-TEST_F(PingMonitorTest, WithoutAGatewayItRetriesEveryThreeSecondsUntilOneAppears)
+TEST_F(ZQGatewayPingMonitorTest, WithoutAGatewayItRetriesEveryThreeSecondsUntilOneAppears)
 {
     ASSERT_TRUE(phone().apply(R"({"network": {"gateway": null}})").ok());
     post(true);
@@ -78,16 +88,16 @@ TEST_F(PingMonitorTest, WithoutAGatewayItRetriesEveryThreeSecondsUntilOneAppears
     EXPECT_EQ(log.count("get gateway failed"), 2u);
     env.advance(Seconds(3));
     EXPECT_EQ(log.count("get gateway failed"), 3u);
-    EXPECT_FALSE(handler->isMonitoring());
+    EXPECT_FALSE(monitor->isMonitoring());
 
     ASSERT_TRUE(phone().apply(R"({"network": {"gateway": "192.168.1.1"}})").ok());
     env.advance(Seconds(3));
     EXPECT_EQ(log.count("get gateway failed"), 3u);
-    EXPECT_TRUE(handler->isMonitoring());
-    EXPECT_EQ(handler->monitoredGateway(), "192.168.1.1");
+    EXPECT_TRUE(monitor->isMonitoring());
+    EXPECT_EQ(monitor->monitoredGateway(), "192.168.1.1");
 }
 
-TEST_F(PingMonitorTest, ANoEndsTheGatewayRetries)
+TEST_F(ZQGatewayPingMonitorTest, ANoEndsTheGatewayRetries)
 {
     ASSERT_TRUE(phone().apply(R"({"network": {"gateway": null}})").ok());
     post(true);
@@ -99,30 +109,30 @@ TEST_F(PingMonitorTest, ANoEndsTheGatewayRetries)
     EXPECT_FALSE(log.contains("ping暂停"));
 }
 
-TEST_F(PingMonitorTest, FortyNinePingsThenAReportEveryFiftyTicks)
+TEST_F(ZQGatewayPingMonitorTest, FortyNinePingsThenAReportEveryFiftyTicks)
 {
     std::size_t before = echoesSent();
     post(true);
     EXPECT_TRUE(log.contains("开始ping了"));
     // Ticks at 0.0, 0.1, ..., 4.8 s: 49 pings, each answered.
     env.advance(Seconds(4.85));
-    EXPECT_EQ(handler->pingCount(), 49);
+    EXPECT_EQ(monitor->pingCount(), 49);
     EXPECT_EQ(echoesSent() - before, 49u);
     EXPECT_FALSE(log.contains("5s 一监控："));
     // The gateway moves before the 50th tick: the report picks it up.
     ASSERT_TRUE(phone().apply(R"({"network": {"gateway": "192.168.1.254", "icmp": {"answering": ["192.168.1.254"]}}})").ok());
     env.advance(Seconds(0.1));
-    EXPECT_EQ(handler->pingCount(), 0);
+    EXPECT_EQ(monitor->pingCount(), 0);
     EXPECT_EQ(echoesSent() - before, 49u) << "no ping on the report's tick";
     EXPECT_TRUE(log.contains("5s 一监控：状态"));
     // The traffic since the start: en0's counters as they are, less the zeros held at start.
     EXPECT_TRUE(log.contains("上行：5.00MB, 下行速度:1.00MB"));
-    EXPECT_EQ(handler->monitoredGateway(), "192.168.1.254");
+    EXPECT_EQ(monitor->monitoredGateway(), "192.168.1.254");
     // Every ping was answered: no failure logged.
     EXPECT_FALSE(log.contains("ping失败"));
 }
 
-TEST_F(PingMonitorTest, FailedPingsLogTheTrafficExceptOnEveryTenthTick)
+TEST_F(ZQGatewayPingMonitorTest, FailedPingsLogTheTrafficExceptOnEveryTenthTick)
 {
     ASSERT_TRUE(phone().apply(R"({"network": {"icmp": {"gatewayAnswers": false}}})").ok());
     post(true);
@@ -138,51 +148,70 @@ TEST_F(PingMonitorTest, FailedPingsLogTheTrafficExceptOnEveryTenthTick)
     EXPECT_EQ(log.count("上行：0B, 下行速度:0B"), 17u);
 }
 
-TEST_F(PingMonitorTest, ASecondYesRestartsWithAFreshGatewayAndKeepsTheCount)
+TEST_F(ZQGatewayPingMonitorTest, ASecondYesRestartsWithAFreshGatewayAndKeepsTheCount)
 {
     post(true);
     env.advance(Seconds(0.25)); // ticks at 0, 0.1, 0.2
-    EXPECT_EQ(handler->pingCount(), 3);
+    EXPECT_EQ(monitor->pingCount(), 3);
     ASSERT_TRUE(phone().apply(R"({"network": {"gateway": "192.168.1.254"}})").ok());
     post(true);
     env.advance(Seconds(0.05)); // the new timer's first tick at once
-    EXPECT_EQ(handler->pingCount(), 4);
-    EXPECT_EQ(handler->monitoredGateway(), "192.168.1.254");
+    EXPECT_EQ(monitor->pingCount(), 4);
+    EXPECT_EQ(monitor->monitoredGateway(), "192.168.1.254");
     env.advance(Seconds(0.1));
-    EXPECT_EQ(handler->pingCount(), 5) << "one timer, not two";
+    EXPECT_EQ(monitor->pingCount(), 5) << "one timer, not two";
 }
 
-TEST_F(PingMonitorTest, ReleasingTheHandlerStopsTheTicks)
+TEST_F(ZQGatewayPingMonitorTest, ReleasingTheMonitorStopsTheTicks)
 {
     post(true);
     env.advance(Seconds(0.25));
-    std::weak_ptr<ZQQCRobotViewModel> weak = handler;
-    handler.reset();
-    env.advance(Seconds(2.5)); // the pings in flight end
-    EXPECT_TRUE(weak.expired());
-    std::size_t before = echoesSent();
-    env.advance(Seconds(1));
-    EXPECT_EQ(echoesSent(), before);
+    releaseAndExpectSilence(monitor);
 }
 
-TEST_F(PingMonitorTest, TicksRunOffTheMainThreadOnTheirOwnQueue)
+// The station handler owns a monitor: "NOTI_Ping_Gateway" switches it, and the handler's release
+// stops its ticks.
+TEST_F(ZQGatewayPingMonitorTest, TheHandlersNotificationSwitchesItsMonitorAndItsReleaseStopsIt)
+{
+    auto handler = ZQQCRobotViewModel::initWith(nullptr);
+    handler->bind();
+    handler->gatewayMonitor().setMonitorQueue(std::make_shared<host::MainQueue>(host::RunLoop::main()));
+    std::size_t before = echoesSent();
+    notify(true);
+    EXPECT_TRUE(handler->gatewayMonitor().isMonitoring());
+    env.advance(Seconds(0.25)); // ticks at 0, 0.1, 0.2
+    EXPECT_EQ(handler->gatewayMonitor().pingCount(), 3);
+    EXPECT_EQ(echoesSent() - before, 3u);
+    notify(false);
+    EXPECT_FALSE(handler->gatewayMonitor().isMonitoring());
+    EXPECT_TRUE(log.contains("ping暂停"));
+    env.advance(Seconds(1));
+    EXPECT_EQ(handler->gatewayMonitor().pingCount(), 3);
+
+    notify(true);
+    env.advance(Seconds(0.25));
+    EXPECT_EQ(handler->gatewayMonitor().pingCount(), 6);
+    releaseAndExpectSilence(handler);
+}
+
+TEST_F(ZQGatewayPingMonitorTest, TicksRunOffTheMainThreadOnTheirOwnQueue)
 {
     auto own = ZQQCRobotViewModel::initWith(nullptr);
     own->bind();
     std::size_t before = echoesSent();
-    handler.reset();
-    post(true);
+    monitor.reset();
+    notify(true);
     // The first tick comes at once on the monitor's own thread and hands its ping to the main
     // thread; the wait holds the manual clock (work in flight) while it does.
     auto inFlight = env.loop().beginExternalWork();
-    ASSERT_TRUE(env.runUntil([&] { return own->pingCount() >= 1 && echoesSent() >= before + 1; }, Seconds(10)));
+    ASSERT_TRUE(env.runUntil([&] { return own->gatewayMonitor().pingCount() >= 1 && echoesSent() >= before + 1; }, Seconds(10)));
     inFlight.release();
-    post(false);
+    notify(false);
     env.runUntilIdle();
-    EXPECT_FALSE(own->isMonitoring());
+    EXPECT_FALSE(own->gatewayMonitor().isMonitoring());
 }
 
-TEST(PingMonitorUnits, ByteCountsInTheirUnit)
+TEST(ZQGatewayPingMonitorUnits, ByteCountsInTheirUnit)
 {
     struct Case {
         std::int32_t bytes;
@@ -193,11 +222,11 @@ TEST(PingMonitorUnits, ByteCountsInTheirUnit)
                           {1073741824, "1.000GB"}, {-5, "-5B"},          {INT32_MIN, "-2147483648B"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
-        EXPECT_EQ(ZQQCRobotViewModel::bytesToAvaiUnit(c.bytes), c.text);
+        EXPECT_EQ(ZQGatewayPingMonitor::bytesToAvaiUnit(c.bytes), c.text);
     }
 }
 
-TEST_F(PingMonitorTest, TrafficDifferencesAreTakenInThirtyTwoBits)
+TEST_F(ZQGatewayPingMonitorTest, TrafficDifferencesAreTakenInThirtyTwoBits)
 {
     auto setCounters = [&](std::uint64_t in, std::uint64_t out) {
         json patch = {{"network", {{"interfaces", json::array({{{"name", "en0"}, {"family", "link"}, {"inputBytes", in}, {"outputBytes", out}},
@@ -205,14 +234,14 @@ TEST_F(PingMonitorTest, TrafficDifferencesAreTakenInThirtyTwoBits)
         ASSERT_TRUE(phone().apply(patch).ok());
     };
     setCounters(4294967000u, 2048);
-    EXPECT_EQ(handler->checkNetworkflow(), "上行：-296B, 下行速度:2.0KB");
+    EXPECT_EQ(monitor->checkNetworkflow(), "上行：-296B, 下行速度:2.0KB");
     // The received counter wrapped past 2^32: 296 + 100 bytes since.
     setCounters(100, 2048);
-    EXPECT_EQ(handler->checkNetworkflow(), "上行：396B, 下行速度:0B");
+    EXPECT_EQ(monitor->checkNetworkflow(), "上行：396B, 下行速度:0B");
     // Without an en0 link entry that is up or running there is no text.
     json down = {{"network", {{"interfaces", json::array({{{"name", "en0"}, {"family", "link"}, {"up", false}, {"running", false}}})}}}};
     ASSERT_TRUE(phone().apply(down).ok());
-    EXPECT_EQ(handler->checkNetworkflow(), "");
+    EXPECT_EQ(monitor->checkNetworkflow(), "");
 }
 
 } // namespace

@@ -1,6 +1,4 @@
-// The station handler's Bluetooth probe. The station relies on the phone's Bluetooth, so the home
-// screen asks the operator to restart it whenever the radio is not usable.
-#include "app/station/ZQQCRobotViewModel.h"
+#include "app/station/ZQBluetoothProbe.h"
 
 #include "host/device/BluetoothCentral.h"
 #include "host/device/Handset.h"
@@ -14,10 +12,12 @@ constexpr double kUnknownStateTimeout = 3.0;
 
 } // namespace
 
-const std::shared_ptr<host::device::BluetoothCentral>& ZQQCRobotViewModel::centralManager()
+std::shared_ptr<ZQBluetoothProbe> ZQBluetoothProbe::create() { return std::shared_ptr<ZQBluetoothProbe>(new ZQBluetoothProbe); }
+
+const std::shared_ptr<host::device::BluetoothCentral>& ZQBluetoothProbe::centralManager()
 {
     if (!m_centralManager) {
-        std::weak_ptr<ZQQCRobotViewModel> weak = std::static_pointer_cast<ZQQCRobotViewModel>(shared_from_this());
+        std::weak_ptr<ZQBluetoothProbe> weak = weak_from_this();
         m_centralManager = host::device::Handset::current().makeBluetoothCentral([weak](int state) {
             if (auto self = weak.lock())
                 self->centralManagerDidUpdateState(state);
@@ -26,12 +26,12 @@ const std::shared_ptr<host::device::BluetoothCentral>& ZQQCRobotViewModel::centr
     return m_centralManager;
 }
 
-void ZQQCRobotViewModel::checkBlueToothStatus(std::function<void()> callBack)
+void ZQBluetoothProbe::checkBlueToothStatus(std::function<void()> callBack)
 {
     // Making the manager is what makes the platform report the radio's state.
     centralManager()->stopScan();
     m_callBack = std::move(callBack);
-    std::weak_ptr<ZQQCRobotViewModel> weak = std::static_pointer_cast<ZQQCRobotViewModel>(shared_from_this());
+    std::weak_ptr<ZQBluetoothProbe> weak = weak_from_this();
     host::DispatchQueue::main().after(host::Seconds(kUnknownStateTimeout), [weak] {
         auto self = weak.lock();
         if (self && self->m_centralManager && self->m_centralManager->state() == host::device::kBluetoothStateUnknown)
@@ -39,7 +39,7 @@ void ZQQCRobotViewModel::checkBlueToothStatus(std::function<void()> callBack)
     });
 }
 
-void ZQQCRobotViewModel::centralManagerDidUpdateState(int state)
+void ZQBluetoothProbe::centralManagerDidUpdateState(int state)
 {
     LOG_INFO("peripheralState = {}", state);
     if (state == host::device::kBluetoothStatePoweredOn || state == host::device::kBluetoothStateResetting)
