@@ -15,8 +15,9 @@
 //
 // Exit status: 0 when the run reached what --until asks (a report by default), 2 for bad arguments,
 // 3 when the quality-check screen is not part of this build, 4 when the time ran out (--timeout, in
-// wall time) or the operator's actions kept changing nothing, 5 when the start-up stopped on a screen
-// the operator cannot resolve.
+// wall time), the operator's actions kept changing nothing or the operator cannot do what the script
+// asks, 5 when the start-up stopped on a screen the operator cannot resolve, 128 + the signal's number
+// when SIGINT or SIGTERM ended the run.
 //
 // The station servers (the socket server and the file server) listen on 127.0.0.1, where they stand
 // for the simulated phone. --listen puts them on one of this machine's interfaces instead, for a
@@ -51,6 +52,9 @@
 
 #include <spdlog/sinks/null_sink.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +66,9 @@
 #include <string>
 
 namespace {
+
+// How long the run may take to end after a signal asked it to, before the process ends at once.
+constexpr unsigned kStopGraceSeconds = 10;
 
 struct Options {
     std::filesystem::path home;
@@ -292,7 +299,24 @@ int inspection::runInspectionApp(int argc, char** argv, std::ostream& out, std::
         ZQDebugManager::sharedManager().show();
         out << "debug window: shown\n";
     }
+    // SIGTERM, and SIGINT unless the shell that started us in the background ignores it for us, end the
+    // run as any end does (the summary, the servers stopped); a second signal, or an end that takes
+    // longer than kStopGraceSeconds, ends the process at once.
+    struct sigaction stop {};
+    stop.sa_handler = [](int signal) {
+        inspection::Progress::requestStop(signal);
+        ::alarm(kStopGraceSeconds);
+    };
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESETHAND;
+    struct sigaction interrupt {}, terminate {};
+    ::sigaction(SIGINT, nullptr, &interrupt);
+    if (interrupt.sa_handler != SIG_IGN)
+        ::sigaction(SIGINT, &stop, nullptr);
+    ::sigaction(SIGTERM, &stop, &terminate);
     int status = progress.run(env.mainLoop());
+    ::sigaction(SIGINT, &interrupt, nullptr);
+    ::sigaction(SIGTERM, &terminate, nullptr);
     host::ProcessExit::setHandler({});
     if (stats)
         stats->itemCpuSeconds = progress.itemCpuSeconds();

@@ -7,6 +7,7 @@
 #include "app/manualtests/FrontCameraTestViewController.h"
 #include "app/manualtests/RecorderViewController.h"
 #include "app/manualtests/ZQCameraTestViewController.h"
+#include "app/sharedui/KelvoAlertView_.h"
 #include "app/sharedui/ZQBaseViewController.h"
 #include "app/shell/ZQAuthQrcodeViewController.h"
 #include "app/shell/ZQHomeController.h"
@@ -122,7 +123,35 @@ PreviewLook lookAt(host::ui::View& preview)
     return static_cast<double>(edges) < 0.002 * static_cast<double>(pairs) ? PreviewLook::Soft : PreviewLook::Clear;
 }
 
+// The application's own question card in front (it shows in a window of its own over the screen).
+KelvoAlertView_* shownCard()
+{
+    for (auto* card : t::findAll<KelvoAlertView_>())
+        if (t::isVisible(*card))
+            return card;
+    return nullptr;
+}
+
+// The button of the card in front with that title.
+host::ui::Button* cardButton(const std::string& title)
+{
+    if (auto* card = shownCard())
+        for (auto* button : card->buttons())
+            if (button->titleLabel() && button->titleLabel()->text() == title)
+                return button;
+    return nullptr;
+}
+
 } // namespace
+
+Operator::ShownAlert Operator::alertInFront()
+{
+    if (auto* alert = t::visibleAlert())
+        return {alert, "alert " + alert->alertTitle()};
+    if (auto* card = shownCard())
+        return {card, "alert " + (card->titleLab() ? card->titleLab()->text() : std::string())};
+    return {};
+}
 
 std::optional<Operator> Operator::fromArgument(const std::string& argument, std::string& error)
 {
@@ -171,7 +200,7 @@ void Operator::setIdentity(std::string imei, std::string serialNumber)
 
 std::string Operator::act(double now, double unchangedFor)
 {
-    if (m_mode == Mode::None)
+    if (m_mode == Mode::None || !m_cannotGoOn.empty())
         return {};
     m_now = now;
     // A phone the person locked (the power key's test) is unlocked again after a moment.
@@ -185,6 +214,14 @@ std::string Operator::act(double now, double unchangedFor)
     // Away from the application (in the settings it opened) the person touches nothing of it.
     if (host::device::Handset::current().applicationState() == host::device::ApplicationState::Background)
         return returnFromSettings(now);
+    // A refusal is seen at once, while the person waits too.
+    if (m_showingBadge) {
+        auto* shown = t::topViewController();
+        if (auto refused = noticeRefusedBadge(shown ? t::screenName(*shown) : std::string()); !refused.empty()) {
+            m_lastActionAt = now;
+            return refused;
+        }
+    }
     // A person needs a moment between two touches, and nothing is touched while the overlay blocks.
     if (now < m_waitUntil || (m_lastActionAt >= 0 && now - m_lastActionAt < 0.8))
         return {};
@@ -209,6 +246,7 @@ std::string Operator::act(double now, double unchangedFor)
         m_lastScreen = top;
         m_handSteps.erase(top);
         m_scriptStep = 0;
+        m_stepFailingSince = -1;
         m_listening = Listening::Nothing;
         // A person looks at a new screen before touching it (and its picture is taken meanwhile).
         m_waitUntil = std::max(m_waitUntil, now + 1.0);
@@ -228,11 +266,12 @@ std::string Operator::act(double now, double unchangedFor)
     }
     std::optional<std::string> scripted;
     // An alert in front is a screen of its own for the script, its steps counted from its showing.
-    auto* alert = t::visibleAlert();
-    const std::string scriptName = alert ? "alert " + alert->alertTitle() : name;
+    const auto alert = alertInFront();
+    const std::string scriptName = alert.view ? alert.name : name;
     if (scriptName != m_lastScriptName) {
         m_lastScriptName = scriptName;
         m_scriptStep = 0;
+        m_stepFailingSince = -1;
     }
     if (m_mode == Mode::Script && m_script.contains("screens") && m_script["screens"].contains(scriptName))
         scripted = actScript(top, scriptName);
@@ -355,10 +394,60 @@ std::string Operator::answerAlert()
     return "alert: " + title;
 }
 
+std::string Operator::answerCard()
+{
+    auto* card = shownCard();
+    if (!card)
+        return {};
+    const auto buttons = card->buttons();
+    if (buttons.empty())
+        return {};
+    // The answer that says all is well: a forward text, or the first (on the damage questions the
+    // phone is whole, as every simulated phone is).
+    host::ui::Button* answer = buttons.front();
+    for (auto* button : buttons) {
+        const std::string title = button->titleLabel() ? button->titleLabel()->text() : std::string();
+        if (std::find(kForwardTexts.begin(), kForwardTexts.end(), title) != kForwardTexts.end()) {
+            answer = button;
+            break;
+        }
+    }
+    const std::string title = answer->titleLabel() ? answer->titleLabel()->text() : std::string();
+    return t::tapShown(*answer) ? "tap: " + title : std::string();
+}
+
+std::string Operator::noticeRefusedBadge(const std::string& screen)
+{
+    // The scanner says why it refused in its error overlay ("code:...\nreason:...").
+    const auto hud = t::hudState();
+    if (screen != "ScanCodeViewController" || !hud.visible || hud.kind != host::ui::HUDKind::Error)
+        return {};
+    std::string reason = hud.status;
+    std::replace(reason.begin(), reason.end(), '\n', ' ');
+    host::device::Handset::current().capture().takeAwayCode(host::device::CameraPosition::Back);
+    m_showingBadge = false;
+    const std::string refused =
+        "the scanner refused the badge " + m_badgeShown + (reason.empty() ? "" : " (" + reason + ")");
+    // Another badge later in the script for this screen is the person's next try.
+    bool another = false;
+    if (m_mode == Mode::Script && m_script.contains("screens") && m_script["screens"].contains(screen) &&
+        m_script["screens"][screen].is_array()) {
+        const auto& steps = m_script["screens"][screen];
+        for (std::size_t i = m_scriptStep; i < steps.size(); ++i)
+            another = another || (steps[i].is_object() && steps[i].contains("badge"));
+    }
+    if (!another)
+        m_cannotGoOn = refused + ", and the operator has no other badge to show";
+    return refused + "; takes it away";
+}
+
 std::string Operator::actAuto(host::ui::ViewController* top, const std::string& name)
 {
     if (auto answered = answerAlert(); !answered.empty())
         return answered;
+    // A question card of the application: nothing else is touched while it shows.
+    if (shownCard())
+        return answerCard();
     if (!top || waitsOnItsOwn(name))
         return {};
     if (auto away = hands::handAwayFrom(*top))
@@ -540,8 +629,9 @@ std::optional<std::string> Operator::actScript(host::ui::ViewController*, const 
     if (step.contains("alert") && step["alert"].is_string()) {
         auto* alert = t::visibleAlert();
         const auto text = step["alert"].get<std::string>();
-        const bool has = alert && std::any_of(alert->actions().begin(), alert->actions().end(),
-                                              [&](const auto& action) { return action->title() == text; });
+        const bool has = (alert && std::any_of(alert->actions().begin(), alert->actions().end(),
+                                               [&](const auto& action) { return action->title() == text; })) ||
+                         cardButton(text);
         if (!has)
             return std::nullopt;
     }
@@ -555,35 +645,65 @@ std::optional<std::string> Operator::actScript(host::ui::ViewController*, const 
         ++m_scriptStep;
         return actScript(nullptr, name);
     }
+    std::string whyNot;
+    bool finished = true;
+    std::string done = performStep(step, finished, whyNot);
+    if (!done.empty()) {
+        m_stepFailingSince = -1;
+        if (finished) {
+            ++m_scriptStep;
+            m_stepsDone.insert(stepKey);
+        }
+        return done;
+    }
+    // Not possible now: the person looks again for a moment (a screen may still be filling), then says
+    // which step they cannot do and why.
+    if (m_stepFailingSince < 0)
+        m_stepFailingSince = m_now;
+    if (m_now - m_stepFailingSince >= kStepPatience)
+        m_cannotGoOn = "cannot do step " + std::to_string(m_scriptStep + 1) + " of the script for " + name + ", " +
+                       step.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ": " + whyNot;
+    return std::string();
+}
+
+std::string Operator::performStep(const nlohmann::json& step, bool& finished, std::string& whyNot)
+{
+    const auto quoted = [](const std::string& text) { return "\"" + text + "\""; };
     if (step.contains("menu") && step["menu"].is_string()) {
         // The screen's more-menu: its button first, the entry once the menu shows.
         auto text = step["menu"].get<std::string>();
         if (!t::visibleMenu()) {
+            finished = false;
             auto* base = dynamic_cast<ZQBaseViewController*>(t::topViewController());
-            if (!base || !base->rightBtn() || !t::tap(*base->rightBtn()))
-                return std::string();
-            return std::string("tap: more-menu");
+            if (base && base->rightBtn() && t::tap(*base->rightBtn()))
+                return "tap: more-menu";
+            whyNot = "the screen has no menu button to tap";
+            return {};
         }
-        ++m_scriptStep;
-        m_stepsDone.insert(stepKey);
-        return std::string(t::tapMenuItem(text) ? "menu: " + text : std::string());
+        if (t::tapMenuItem(text))
+            return "menu: " + text;
+        whyNot = "the menu has no entry " + quoted(text);
+        return {};
     }
-    ++m_scriptStep;
-    m_stepsDone.insert(stepKey);
     if (step.contains("open") && step["open"].is_string()) {
         // A screen that no flow opens, made by its registered class name and pushed.
         auto className = step["open"].get<std::string>();
         auto screen = host::ClassRegistry::shared().create<host::ui::ViewController>(className);
         auto* nav = t::topNavigationController();
-        if (!screen || !nav)
-            return std::string();
+        if (!screen || !nav) {
+            whyNot = !screen ? className + " is not in this build" : "no navigation stack to push it on";
+            return {};
+        }
         nav->pushViewController(screen, true);
         return "open: " + className;
     }
-    if (auto done = hands::perform(step))
+    if (auto done = hands::perform(step)) {
+        if (done->empty())
+            whyNot = "the screen gives the hands nothing to do";
         return *done;
+    }
     if (step.contains("wait") && step["wait"].is_number()) {
-        m_waitUntil = m_lastActionAt + step["wait"].get<double>();
+        m_waitUntil = m_now + step["wait"].get<double>();
         return "wait";
     }
     if (step.contains("tapId") && step["tapId"].is_string()) {
@@ -591,7 +711,10 @@ std::optional<std::string> Operator::actScript(host::ui::ViewController*, const 
         // its own is not found by its text).
         auto id = step["tapId"].get<std::string>();
         auto* view = t::findById(id);
-        return std::string(view && t::tap(*view) ? "tap: " + id : std::string());
+        if (view && t::tapShown(*view))
+            return "tap: " + id;
+        whyNot = view ? "something in front of it takes the touch" : "nothing with that identifier on the screen";
+        return {};
     }
     if (step.contains("badge") && step["badge"].is_string())
         return showBadge(step["badge"].get<std::string>());
@@ -600,17 +723,32 @@ std::optional<std::string> Operator::actScript(host::ui::ViewController*, const 
         // The button of one table row: the row that shows the "row" text (each side key's own "异常").
         if (step.contains("row") && step["row"].is_string()) {
             const auto row = step["row"].get<std::string>();
-            for (auto* cell : t::findAll<host::ui::TableViewCell>())
-                if (t::findByText(row, cell))
-                    if (auto* button = t::findByText(text, cell); button && t::tap(*button))
-                        return "tap: " + text + " in the row " + row;
-            return std::string();
+            whyNot = "no row shows " + quoted(row);
+            for (auto* cell : t::findAll<host::ui::TableViewCell>()) {
+                if (!t::findByText(row, cell))
+                    continue;
+                auto* button = t::findByText(text, cell);
+                if (button && t::tapShown(*button))
+                    return "tap: " + text + " in the row " + row;
+                whyNot = button ? "something in front of it takes the touch"
+                                : "the row " + quoted(row) + " shows no " + quoted(text);
+            }
+            return {};
         }
-        return std::string(t::tapText(text) ? "tap: " + text : std::string());
+        // A text on a button, a row or a tile: the finger goes where it shows.
+        auto* view = t::findByText(text);
+        if (view && t::tapShown(*view))
+            return "tap: " + text;
+        whyNot = view ? "something in front of it takes the touch" : "the screen shows no such text";
+        return {};
     }
     if (step.contains("alert") && step["alert"].is_string()) {
         auto text = step["alert"].get<std::string>();
-        return std::string(t::tapAlertAction(text) ? "alert: " + text : std::string());
+        auto* button = cardButton(text);
+        if (button ? t::tapShown(*button) : t::tapAlertAction(text))
+            return "alert: " + text;
+        whyNot = "the alert has no button " + quoted(text);
+        return {};
     }
     if (step.contains("type") && step["type"].is_string()) {
         auto text = step["type"].get<std::string>();
@@ -619,22 +757,27 @@ std::optional<std::string> Operator::actScript(host::ui::ViewController*, const 
                 t::pressReturn(*field);
                 return "type: " + text;
             }
-        return std::string();
+        whyNot = "no field to type into";
+        return {};
     }
     if (step.contains("more")) {
         // The bar's right button (the home screen's menu): a picture without a text to tap by.
         auto* base = dynamic_cast<ZQBaseViewController*>(t::topViewController());
         if (base && base->rightBtn() && t::tap(*base->rightBtn()))
-            return std::string("more");
-        return std::string();
+            return "more";
+        whyNot = "the screen has no menu button to tap";
+        return {};
     }
     if (step.contains("back")) {
-        if (auto* nav = t::topNavigationController()) {
+        if (auto* nav = t::topNavigationController(); nav && nav->viewControllers().size() > 1) {
             nav->popViewController(true);
-            return std::string("back");
+            return "back";
         }
+        whyNot = "there is no screen to go back to";
+        return {};
     }
-    return std::string();
+    whyNot = "not a step the operator knows";
+    return {};
 }
 
 std::string Operator::authoriseAsStaff(host::ui::ViewController& top)
@@ -675,6 +818,7 @@ std::string Operator::showBadge(const std::string& number)
     host::device::Handset::current().capture().holdCode(host::device::CameraPosition::Back, number,
                                                         host::device::HandsetCapture::CodeSymbology::Code128);
     m_showingBadge = true;
+    m_badgeShown = number;
     return "shows the badge " + number + " (Code 128) to the camera";
 }
 

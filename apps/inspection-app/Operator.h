@@ -35,8 +35,15 @@
 //
 // Screens the script does not name get the "auto" person's actions, or none with "otherScreens": "none"
 // (a person who only picks the station flow and leaves the rest to the station).
-// An alert is the screen "alert <its title>"; an "alert" step whose button that alert does not have
-// leaves the alert to the automatic answer (several alerts share a title).
+// An alert is the screen "alert <its title>", the system's and the application's own question card alike
+// (the station tile's damage questions: {"alert 后壳碎裂程度": [{"tap": "后壳完好 / 轻微碎裂（可进Tarvo）"}]});
+// an "alert" step whose button that alert does not have leaves the alert to the automatic answer
+// (several alerts share a title). The "auto" person answers a question card with the answer that says
+// the phone is fine (the simulated phones are whole).
+// A "wait" step waits that long from the moment it is reached. A step that cannot be done (its text is
+// not on the screen, something in front takes the touch) is tried again for a few seconds, as a person
+// looks for what the script names; then the person says which step and why, and the run stops. So does
+// a badge the scanner refused when the script has no other badge for it.
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -80,11 +87,33 @@ public:
     // Set once the start tile was tapped on the home screen.
     bool startedInspection() const { return m_startedInspection; }
 
+    // Why the person cannot go on: a script step that cannot be done on the screen in front, or a badge
+    // the scanner refused when there is no other to show. Empty while they can; the run stops once set.
+    const std::string& cannotGoOn() const { return m_cannotGoOn; }
+
+    // The alert in front, as the person and the terminal name it ("alert <its title>"): the system's
+    // alert, or the application's own question card (the station tile's damage questions), with its view
+    // so that a new alert is told from the one before. Nothing when none shows.
+    struct ShownAlert {
+        const void* view = nullptr;
+        std::string name;
+    };
+    static ShownAlert alertInFront();
+
 private:
     std::string actAuto(host::ui::ViewController* top, const std::string& name);
     // Nothing when the step does not apply to what is shown (the automatic answer then acts).
     std::optional<std::string> actScript(host::ui::ViewController* top, const std::string& name);
     std::string answerAlert();
+    // The application's own question card: the answer that says the phone is fine (a forward text, the
+    // damage questions' "whole"), else its first button.
+    std::string answerCard();
+    // One script step done on the screen in front: what was done (finished false when the step goes on
+    // at the next look, as a menu's entry after its button), or nothing and why not.
+    std::string performStep(const nlohmann::json& step, bool& finished, std::string& whyNot);
+    // The scanner refused the badge shown to it: the person takes it away, and shows the next one the
+    // script gives; with none, they cannot go on.
+    std::string noticeRefusedBadge(const std::string& screen);
     // The QR authorisation screen: a veiled code is refreshed; a shown one is read off the screen and
     // confirmed by a member of staff, once per code.
     std::string authoriseAsStaff(host::ui::ViewController& screen);
@@ -136,6 +165,12 @@ private:
     std::string m_staffNo = "E1001";
     std::string m_confirmedCode;
     bool m_showingBadge = false;
+    std::string m_badgeShown;
+    // Since when (the phone's time) the script's next step could not be done; -1 while steps go. A
+    // person looks for a moment (a screen may still be filling) before saying what they cannot do.
+    double m_stepFailingSince = -1;
+    static constexpr double kStepPatience = 5;
+    std::string m_cannotGoOn;
     // The charging item's screen while the charger is in, and since when.
     const void* m_chargerScreen = nullptr;
     double m_chargerPluggedAt = 0;

@@ -22,6 +22,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <iomanip>
 #include <sstream>
@@ -34,6 +36,9 @@ namespace t = host::ui::testing;
 namespace {
 
 constexpr double kTick = 0.2;
+
+// The signal that asked the run to end; 0 while none did.
+std::atomic<int> s_stopSignal{0};
 
 double clockSeconds()
 {
@@ -94,6 +99,8 @@ int Progress::run(host::RunLoop& loop)
     loop.run();
     return m_status < 0 ? 4 : m_status;
 }
+
+void Progress::requestStop(int signal) { s_stopSignal.store(signal); }
 
 void Progress::applicationEnded(int status)
 {
@@ -157,6 +164,12 @@ void Progress::printSummary()
 
 void Progress::tick()
 {
+    if (const int signal = s_stopSignal.load(); signal != 0) {
+        m_out << "stopped by " << (signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal") << " on "
+              << (m_lastTopName.empty() ? "(no screen)" : m_lastTopName) << "\n";
+        finish(128 + signal);
+        return;
+    }
     if (std::chrono::steady_clock::now() - m_started > m_settings.realTimeLimit) {
         m_out << "time is up (" << m_settings.realTimeLimit.count() << " s of wall time, --timeout) on "
               << (m_lastTopName.empty() ? "(no screen)" : m_lastTopName) << "\n";
@@ -189,6 +202,13 @@ void Progress::tick()
         m_out << "  operator on " << m_lastTopName << ": " << action << "\n";
         if (!judgeAction(action, stateBefore))
             return;
+    }
+    // The person cannot do what the script asks, or has nothing left to try: nothing will get on.
+    if (!m_operator.cannotGoOn().empty()) {
+        m_out << "the operator is stuck on " << (m_lastTopName.empty() ? "(no screen)" : m_lastTopName) << ": "
+              << m_operator.cannotGoOn() << "; the run stops here\n";
+        finish(4);
+        return;
     }
     // The phone waits for something the operator does not know to do: nothing will change any more.
     if (m_operator.mode() != Operator::Mode::None && m_settings.until != "forever" && now - m_lastChangeAt > kIdleLimit) {
@@ -319,14 +339,15 @@ void Progress::followNavigation()
 void Progress::watchScreens()
 {
     auto* top = t::topViewController();
-    auto* alert = t::visibleAlert();
-    const void* shown = alert ? static_cast<const void*>(alert) : static_cast<const void*>(top);
+    // An alert, the system's or the application's own question card, is a screen of its own.
+    const auto alert = Operator::alertInFront();
+    const void* shown = alert.view ? alert.view : static_cast<const void*>(top);
     const double now = clockSeconds();
-    std::string name = alert ? "alert " + alert->alertTitle() : top ? t::screenName(*top) : "";
+    std::string name = alert.view ? alert.name : top ? t::screenName(*top) : "";
     // The screens that were in front for a moment between two ticks, in their order (those under an
     // alert in front now are covered by it).
     for (const auto& passing : std::exchange(*m_shownSinceTick, {})) {
-        if (alert || passing.empty() || passing == m_lastTopName)
+        if (alert.view || passing.empty() || passing == m_lastTopName)
             continue;
         m_out << "screen: " << passing << "\n";
         m_lastTopName = passing;
@@ -389,7 +410,9 @@ void Progress::watchItems()
              << item.jsonKey().value_or("?") << " " << item.title().value_or("");
         return text.str();
     };
-    if (!m_itemsAnnounced && m_operator.startedInspection()) {
+    // Once the check has been started: by the operator's start tile, or in front by any other way (the
+    // station tile, a station's command).
+    if (!m_itemsAnnounced && (m_operator.startedInspection() || m_lastTopName == kQualityCheckControllerClassName)) {
         m_itemsAnnounced = true;
         m_lastItemCpu = processCpuSeconds();
         m_out << "inspection: " << total << " items\n";

@@ -43,6 +43,11 @@ public:
     // The application asked to end the process with status: the run ends with it.
     void applicationEnded(int status);
 
+    // A signal (SIGINT, SIGTERM) asks the run to end: at the next tick it says so, prints the summary
+    // and ends with 128 + the signal's number, and the application's servers stop as at any end. Safe
+    // to call from a signal handler.
+    static void requestStop(int signal);
+
     // The QR code of text in block characters, two module rows per line.
     static std::string terminalQr(const std::string& text);
 

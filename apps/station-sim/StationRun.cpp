@@ -25,6 +25,8 @@ constexpr std::int16_t kCheckScreenNotInFront = 102;
 constexpr std::int16_t kDisplayPageInFront = 103;
 // A test screen's "ready, waiting for the station" in its type-5 envelope.
 constexpr int kWaitsForStation = 3;
+// The camera's focus: the screen focuses and answers nothing, so the station does not wait for a reply.
+constexpr int kFocusOperation = 1013;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -90,8 +92,9 @@ std::vector<StationRun::Operation> StationRun::operationsFor(std::int64_t itemId
                 {1006, nlohmann::json::object(), 0},
                 {1003, nlohmann::json::object(), 1.0},
                 {1004, nlohmann::json::object(), 0}};
-    case 0x20: // the rear camera: focus, a photo, a short video, a photo and a clip on each camera named
-        return {{1013, nlohmann::json::object(), 0},
+    case 0x20: // the rear camera: focus (answered by nobody; a moment for the lens), a photo, a short video, a
+               // photo and a clip on each camera named
+        return {{1013, nlohmann::json::object(), 1.0},
                 {1009, {{"needFocusing", true}}, 0},
                 {1011, nlohmann::json::object(), 2.0},
                 {1007, nlohmann::json::object(), 0},
@@ -142,6 +145,24 @@ bool StationRun::loadScript(const std::string& path)
         m_itemTimeout = script["itemTimeout"].get<double>();
     if (script.contains("reportTimeout") && script["reportTimeout"].is_number())
         m_reportTimeout = script["reportTimeout"].get<double>();
+    if (script.contains("itemTimeouts") && script["itemTimeouts"].is_object()) {
+        // By item id or by the registry's key of the item.
+        for (const auto& [key, value] : script["itemTimeouts"].items()) {
+            char* end = nullptr;
+            std::int64_t id = std::strtoll(key.c_str(), &end, 0);
+            if (key.empty() || *end != '\0') {
+                id = -1;
+                for (const auto& spec : TestManager::catalogue())
+                    if (spec.key == key)
+                        id = spec.id;
+            }
+            if (id < 0 || !value.is_number() || value.get<double>() < 0) {
+                std::cerr << "station-sim: an item's wait is {\"<item id or key>\": seconds}: " << key << "\n";
+                return false;
+            }
+            m_itemTimeouts[id] = value.get<double>();
+        }
+    }
     if (script.contains("verdicts") && script["verdicts"].is_object()) {
         for (const auto& [key, value] : script["verdicts"].items()) {
             char* end = nullptr;
@@ -186,7 +207,8 @@ std::string StationRun::operate(std::int64_t itemId)
     for (const auto& operation : operations) {
         nlohmann::json data = operation.data;
         data["operationId"] = operation.id;
-        auto reply = request(10005, {{"data", data}}, std::max(m_options.timeout, 15.0));
+        const double wait = operation.id == kFocusOperation ? 0.0 : std::max(m_options.timeout, 15.0);
+        auto reply = request(10005, {{"data", data}}, wait);
         if (reply) {
             ++answered;
             std::vector<std::string> urls;
@@ -245,8 +267,10 @@ StationRun::Outcome StationRun::inspectItem(std::int64_t itemId)
     // A fresh start: the item's stored result is cleared, so a result that appears afterwards is this
     // run's (a test that decides without telling the station is seen in the item list).
     request(10007, {{"data", {{"itemIds", nlohmann::json::array({itemId})}}}}, m_options.timeout);
+    const auto ownWait = m_itemTimeouts.find(itemId);
+    const double itemTimeout = ownWait == m_itemTimeouts.end() ? m_itemTimeout : ownWait->second;
     const auto started = Clock::now();
-    while (secondsSince(started) < m_itemTimeout) {
+    while (secondsSince(started) < itemTimeout) {
         auto serial = m_client.send(10004, dump({{"data", {{"itemId", itemId}}}}));
         if (!serial)
             return {"the link is gone", false};
@@ -254,7 +278,7 @@ StationRun::Outcome StationRun::inspectItem(std::int64_t itemId)
         // envelope (type 5) when it waits for the station or has decided.
         bool retry = false;
         auto lastLook = Clock::now();
-        while (secondsSince(started) < m_itemTimeout) {
+        while (secondsSince(started) < itemTimeout) {
             auto frame = m_client.readReply(10004, *serial, host::Seconds(0.25));
             if (!frame) {
                 if (!m_client.isConnected())

@@ -53,6 +53,9 @@ private:
     std::map<std::int64_t, int> m_verdicts;
     nlohmann::json m_finish = {{"inspectionReportId", "SIM-RUN-0001"}, {"machineId", "station-sim"}, {"stayBright", true}};
     double m_itemTimeout = 20;
+    // Waits of their own, by item id (the items whose screens never tell a station they wait for it
+    // need no more than a moment).
+    std::map<std::int64_t, double> m_itemTimeouts;
     double m_reportTimeout = 120;
     std::filesystem::file_time_type m_screenBeforeFinish = std::filesystem::file_time_type::min();
 };

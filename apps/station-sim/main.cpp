@@ -47,7 +47,8 @@
 // screen: the picture the station's camera sees (--screen FILE, a PNG the phone's screen is saved to).
 // One line per item; exit status 0 only when the report number was read.
 // Script (JSON, every member optional): {"imei": "...", "verdicts": {"<item id>": code},
-//   "finish": {..10008 data..}, "itemTimeout": seconds, "reportTimeout": seconds}
+//   "finish": {..10008 data..}, "itemTimeout": seconds, "itemTimeouts": {"<item id or key>": seconds},
+//   "reportTimeout": seconds}
 //
 // Exit status: 0 when every command was answered, 1 when one was not, 2 for a usage error.
 #include "ScreenReader.h"

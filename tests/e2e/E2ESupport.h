@@ -29,6 +29,7 @@ public:
     Process& operator=(const Process&) = delete;
 
     bool started() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
     // Reads what is there; true while the process runs.
     bool pump(std::chrono::milliseconds wait = std::chrono::milliseconds(100));
     // Reads until the output holds text or the process ends or time runs out.

@@ -67,12 +67,18 @@ std::optional<Point> visibleCenter(View& view)
     return Point{c.x + w->frame().x(), c.y + w->frame().y()};
 }
 
-bool landsIn(View& view, Point screen)
+// The view a touch at the screen point goes to.
+View* hitAt(Point screen)
 {
     auto w = Application::shared().windowAt(screen);
     if (!w)
-        return false;
-    View* hit = w->hitTest({screen.x - w->frame().x(), screen.y - w->frame().y()}, nullptr);
+        return nullptr;
+    return w->hitTest({screen.x - w->frame().x(), screen.y - w->frame().y()}, nullptr);
+}
+
+bool landsIn(View& view, Point screen)
+{
+    View* hit = hitAt(screen);
     return hit && hit->isDescendantOf(&view);
 }
 
@@ -212,6 +218,20 @@ bool tapText(const std::string& text)
 {
     View* v = findByText(text);
     return v && tap(*v);
+}
+
+bool tapShown(View& view)
+{
+    layoutAll();
+    auto keep = view.weak_from_this().lock();
+    auto c = isVisible(view) ? visibleCenter(view) : std::nullopt;
+    if (!c)
+        return false;
+    View* hit = hitAt(*c);
+    if (!hit || (!hit->isDescendantOf(&view) && !view.isDescendantOf(hit)))
+        return false;
+    tapAt(*c);
+    return true;
 }
 
 bool tapWithFingers(View& view, int fingers)

@@ -71,6 +71,10 @@ bool tap(View& view);
 bool tapAt(Point screenPoint);
 // Finds the visible view with the text and taps it.
 bool tapText(const std::string& text);
+// A finger on what the view shows: the touch goes in the middle of its visible part when it reaches the
+// view, a view inside it, or a view holding it (a label takes no touches: its row, tile or button does),
+// and true then; false, with no touch, when nothing of it shows or something in front would take it.
+bool tapShown(View& view);
 // Several fingers tapping together around the middle of the view (10 points apart).
 bool tapWithFingers(View& view, int fingers);
 bool longPress(View& view, double seconds = 0.8);

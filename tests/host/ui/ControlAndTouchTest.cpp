@@ -2,6 +2,7 @@
 
 #include "host/foundation/NotificationCenter.h"
 #include "host/ui/Button.h"
+#include "host/ui/Label.h"
 #include "host/ui/Screen.h"
 #include "host/ui/LongPressGestureRecognizer.h"
 #include "host/ui/PanGestureRecognizer.h"
@@ -228,6 +229,40 @@ TEST_F(ControlTest, DisabledControlsPassTouchesOnAndHiddenOrCoveredViewsAreNotHi
     cover->setHidden(false);
     cover->setUserInteractionEnabled(false);
     EXPECT_TRUE(uit::tap(*b)) << "views that take no touches let them through";
+}
+
+TEST_F(ControlTest, ATapOnWhatAViewShowsReachesTheViewHoldingItAndNothingBehindACover)
+{
+    // A tile: a label that takes no touches on a view that does, as a row or a grid cell holds its title.
+    std::vector<std::string> log;
+    auto tile = std::make_shared<TouchLog>(Rect{0, 100, 375, 300});
+    tile->log = &log;
+    rootView().addSubview(tile);
+    auto title = Label::create();
+    title->setFrame({100, 50, 100, 30});
+    title->setText("Tarvo质检");
+    tile->addSubview(title);
+    EXPECT_FALSE(uit::tap(*title)) << "the label itself takes no touch";
+    log.clear();
+    env.advance(host::Seconds(1));
+    EXPECT_TRUE(uit::tapShown(*title));
+    EXPECT_EQ(log, (std::vector<std::string>{"view.began", "view.ended"}));
+
+    // Something in front of the label: no touch at all.
+    log.clear();
+    auto cover = std::make_shared<TouchLog>(Rect{0, 0, 375, 300});
+    std::vector<std::string> covered;
+    cover->log = &covered;
+    tile->addSubview(cover);
+    env.advance(host::Seconds(1));
+    EXPECT_FALSE(uit::tapShown(*title));
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(covered.empty());
+    // Nothing of it on screen: no touch either.
+    cover->removeFromSuperview();
+    title->setHidden(true);
+    EXPECT_FALSE(uit::tapShown(*title));
+    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(ControlTest, HitTestingFollowsTransformsAndClipsToBounds)
