@@ -659,6 +659,50 @@ TEST_F(InspectionAppTest, TheOperatorQrCodeIsReadOffTheScreenConfirmedByStaffAnd
     EXPECT_FALSE(requestsTo("GET /opt-app-service//app-authorization/qr-code/check").empty());
     EXPECT_EQ(requestsTo("POST /opt-app-service/app-authorization/qr-code/confirm").size(), 1u);
     EXPECT_TRUE(std::regex_search(output, std::regex("report: \\S+"))) << output;
+
+    // No log file of the run holds the phone's identity or the code that authorised it in clear: the
+    // log viewer shows them and the uploader sends them. The default phone's IMEI and serial number,
+    // and the code's two texts as the confirmation sent them.
+    const auto confirm = requestsTo("POST /opt-app-service/app-authorization/qr-code/confirm");
+    ASSERT_FALSE(confirm.empty());
+    const auto code = json::parse(confirm.front().value("body", ""), nullptr, false);
+    ASSERT_TRUE(code.is_object()) << confirm.front().dump();
+    std::vector<std::string> secrets = {"356789104512345", "F2LZK3MVN72J", code.value("data", "")};
+    const auto checks = requestsTo("GET /opt-app-service//app-authorization/qr-code/check");
+    std::smatch token;
+    const std::string query = checks.front().value("query", "");
+    ASSERT_TRUE(std::regex_search(query, token, std::regex("token=([^&]+)"))) << query;
+    // The token as sent (percent-encoded) and as the reply gave it.
+    const std::string sent = token[1];
+    std::string decoded;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        if (sent[i] == '%' && i + 2 < sent.size()) {
+            decoded += static_cast<char>(std::stoi(sent.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += sent[i];
+        }
+    }
+    secrets.push_back(sent);
+    secrets.push_back(decoded);
+    std::size_t logs = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".log")
+            continue;
+        ++logs;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const auto& secret : secrets) {
+            ASSERT_FALSE(secret.empty());
+            const auto at = text.find(secret);
+            if (at == std::string::npos)
+                continue;
+            const auto lineStart = text.rfind('\n', at);
+            const auto start = lineStart == std::string::npos ? 0 : lineStart + 1;
+            ADD_FAILURE() << secret << " in " << entry.path() << ":\n" << text.substr(start, text.find('\n', at) - start);
+        }
+    }
+    EXPECT_GT(logs, 0u);
 }
 
 } // namespace

@@ -226,8 +226,10 @@ TEST_F(AppDelegateTest, IdentityUrlIsStoredOnlyWhenItPassesTheFormatCheck)
     };
     const std::vector<Case> cases = {
         {"mireldaVeltra://serial:F2LXK0ABHG7Fimei:356789012345678", true, "F2LXK0ABHG7F", "356789012345678", false},
-        {"mireldaVeltra://serial:F2LXK0ABHG7F%20imei:356789012345678", false, "", "", false},
-        {"mireldaVeltra://serial:F2LXK0ABHG7Fimei:35678;rm -rf", false, "", "", false},
+        // Refused links are shown to the operator as a failure, whatever is wrong with them.
+        {"mireldaVeltra://serial:F2LXK0ABHG7F%20imei:356789012345678", false, "", "", true},
+        {"mireldaVeltra://serial:F2LXK0ABHG7Fimei:35678;rm -rf", false, "", "", true},
+        {"mireldaVeltra://imei:356789012345678serial:F2LXK0ABHG7F", false, "", "", true},
         {"mireldaVeltra://serial:F2LXK0ABHG7F", false, "", "", true},
         {"mireldaVeltra://imei:356789012345678", false, "", "", true},
         {std::nullopt, false, "", "", false},
@@ -241,7 +243,11 @@ TEST_F(AppDelegateTest, IdentityUrlIsStoredOnlyWhenItPassesTheFormatCheck)
         int posted = 0;
         auto token = host::NotificationCenter::defaultCenter().addObserver(std::string(kImeiInputOkNotification),
                                                                             [&](const host::Notification&) { ++posted; });
+        LogCapture log;
         EXPECT_EQ(app->handleOpenURL(c.url), c.accepted);
+        // The log has the serial number and the IMEI masked.
+        EXPECT_FALSE(log.contains("F2LXK0ABHG7F")) << log.text();
+        EXPECT_FALSE(log.contains("356789012345678")) << log.text();
         EXPECT_EQ(posted, c.accepted ? 1 : 0);
         EXPECT_EQ(Util::deStringValueForKey("SERIAL").value_or(""), c.serial);
         EXPECT_EQ(Util::deStringValueForKey("IMEI").value_or(""), c.imei);
@@ -268,8 +274,14 @@ TEST_F(AppDelegateTest, DeviceNameImeiIsTakenOnlyWhenItPassesTheFormatCheck)
         SCOPED_TRACE(c.name);
         Util::enSaveForKeyWithStringValue("IMEI", std::string_view(""));
         ASSERT_TRUE(host::device::Handset::current().apply(json{{"identity", {{"deviceName", c.name}}}}).ok());
+        LogCapture log;
         app->getImeiFromDeviceName();
         EXPECT_EQ(Util::deStringValueForKey("IMEI").value_or(""), c.imei);
+        // The name is logged with its IMEI masked.
+        EXPECT_TRUE(log.contains("设备名字")) << log.text();
+        EXPECT_FALSE(log.contains("356789012345678")) << log.text();
+        EXPECT_FALSE(log.contains("356789012345679")) << log.text();
+        EXPECT_FALSE(log.contains("12345")) << log.text();
     }
 }
 
