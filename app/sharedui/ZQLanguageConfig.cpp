@@ -85,6 +85,8 @@ bool ZQLanguageConfig::isChinese() { return userLanguage() == "zh-Hans"; }
 bool ZQLanguageConfig::isEnglish() { return userLanguage() == "en"; }
 bool ZQLanguageConfig::isArabia() { return userLanguage() == "ar"; }
 
+bool ZQLanguageConfig::readsChinese() { return userLanguage().starts_with("zh"); }
+
 bool ZQLanguageConfig::isMandarin()
 {
     auto language = userLanguage();
