@@ -245,6 +245,44 @@ TEST_F(InspectionAppTest, EveryShippedProfileReachesAReport)
     }
 }
 
+// A phone set up in English (United Kingdom): the application starts in English, the operator reads
+// the English screens through to the report, and what the run shows is English.
+TEST_F(InspectionAppTest, APhoneSetUpInEnglishRunsInEnglishToItsReport)
+{
+    const auto screens = dir.path() / "screens";
+    std::string output;
+    ASSERT_EQ(runApp("report", &output,
+                     {"--profile", shippedProfile("iphone-english.json").string(), "--screens", screens.string(),
+                      "--timeout", "120"}),
+              0)
+        << output;
+    // The home screen's memory line and the items' results, in the application's English words.
+    EXPECT_NE(output.find("home screen: iPhone 11, RAM:4G | Storage:128G\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("  Normal (1)\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("正常"), std::string::npos) << output;
+    // The alerts the operator answered, by their English titles and buttons; their pictures are named by the title.
+    EXPECT_NE(output.find("screen: alert Notice\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("alert: Go to Settings\n"), std::string::npos) << output;
+    bool alertPicture = false;
+    for (const auto& entry : std::filesystem::directory_iterator(screens))
+        alertPicture = alertPicture || entry.path().filename().string().ends_with("-alert_Notice.png");
+    EXPECT_TRUE(alertPicture);
+    // The buttons the operator read and tapped: the quality check's start and report buttons, upper-cased
+    // as English titles are, and the entry screen's.
+    for (const char* tapped : {"tap: START TEST\n", "tap: CREATE REPORT\n", "tap: SUBMIT\n"})
+        EXPECT_NE(output.find(tapped), std::string::npos) << tapped << "\n" << output;
+    for (const char* chinese : {"tap: 开始检测", "tap: 生成报告", "tap: 提交"})
+        EXPECT_EQ(output.find(chinese), std::string::npos) << chinese << "\n" << output;
+    // The report screen's picture carries the number.
+    std::smatch number;
+    ASSERT_TRUE(std::regex_search(output, number, std::regex("\nreport: (\\S+)\n"))) << output;
+    auto picture = host::ui::imageFromFile(screens / "report.png");
+    ASSERT_NE(picture, nullptr);
+    auto codes = testsupport::decodeBarcodes(*picture);
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.front().text, number[1].str());
+}
+
 TEST_F(InspectionAppTest, AHomeKeyAndForceTouchPhoneRunsItsKeyAndTouchItemsToAReport)
 {
     // The stub's list for a phone with a Home key, Touch ID and force touch has 3D Touch, and the phone
@@ -760,6 +798,8 @@ TEST_F(InspectionAppTest, EveryFaultProfileFailsItsItemsAndOnlyThose)
         {"iphone-dead-torch.json", "iphone.json", {{"FlashLightManual", 2, 2}}},
         // The phone does not start charging on the operator's charger.
         {"iphone-broken-charging-port.json", "iphone.json", {{"USBCharge", 2, 2}}},
+        // Nothing broken: a phone set up in English, whose operator reads the English screens.
+        {"iphone-english.json", "iphone.json", {}},
     };
     std::set<std::string> shipped, covered;
     for (const auto& entry : std::filesystem::directory_iterator(INSPECTION_PROFILES_DIR))
