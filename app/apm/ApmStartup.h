@@ -1,12 +1,9 @@
 #pragma once
-// Start-up of the request-monitoring component and the request fingerprint.
-#include <cstdint>
+// Start-up of the request-monitoring component.
+#include <string>
 
-// Installs the "nuvra" fingerprint as the request layer's VeltraRequestFingerprint (once, before the
-// first request).
-void installRequestFingerprint();
 // Puts the monitoring interceptor first in every HTTP client (the shared one included) and starts the
-// component as "Veltra-iOS" with state 2 for production (server state 1) and 1 otherwise. Call once,
+// component with the application name and the SDK state the application delegate decided. Call once,
 // early in start-up, before other clients are made; a second call only restarts the component with
 // the state given.
-void installRequestMonitoring(std::uint64_t serverState);
+void installRequestMonitoring(const std::string& appName, int sdkState);

@@ -1,8 +1,5 @@
 #include "app/identity/IdentityClasses.h"
 
-#include "app/core/AppSeam.h"
-#include "app/identity/AIReportApi.h"
-#include "app/identity/TestReport.h"
 #include "app/identity/TestReportResultViewController.h"
 #include "app/identity/Touch3DViewController.h"
 #include "app/identity/WarrantyHolder.h"
@@ -14,33 +11,7 @@
 #include "app/identity/ZQCertifyTouchItemCell.h"
 #include "app/identity/ZQDeviceInfoViewController.h"
 #include "app/identity/ZQIMEIViewController.h"
-#include "app/station/ZQStationReports.h"
 #include "host/foundation/ClassRegistry.h"
-
-namespace {
-
-// The station's finish files the report builder's station report.
-class TestReportStationReports : public ZQStationReports {
-public:
-    nlohmann::json aiReport() override { return TestReport().aiReport(); }
-
-    void sendAiReport(const nlohmann::json& body, Done done) override
-    {
-        auto api = AIReportApi::initWith(body);
-        api->start(
-            [done](VeltraBaseApi& request) {
-                bool saved = request.saveResult();
-                if (done)
-                    done(true, saved);
-            },
-            [done](VeltraBaseApi&) {
-                if (done)
-                    done(false, false);
-            });
-    }
-};
-
-} // namespace
 
 void registerIdentityClasses()
 {
@@ -57,9 +28,4 @@ void registerIdentityClasses()
     WarrantyHolder::registerNib();
     // The certify archive's routes must be in the store before the launch notification starts them.
     ZQCertifyReducer::registerRoutes();
-}
-
-void installIdentityServices()
-{
-    AppSeam<ZQStationReports>::install(std::make_shared<TestReportStationReports>());
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The steps of the start-up sequence and of the lifecycle calls that the application delegate hands to
 // other parts (crash reporter, request monitoring, log manager, usage analytics, the device-identity
-// profile server). The application installs its implementation once at start-up
-// (installApplicationServices); the delegate's tests install a recording one.
+// profile server). The delegate decides what each step is given; an implementation uses what it is
+// given and decides none of it again. The application installs its implementation once at start-up
+// (installApplicationSeams); the delegate's tests install a recording one.
 #include <nlohmann/json_fwd.hpp>
 
 #include <functional>

@@ -585,10 +585,7 @@ void DeviceIpQrViewController::adjustBrightness()
 
 void DeviceIpQrViewController::requestAuth()
 {
-    if (!AppSeam<ZQAuthManaging>::installed()) {
-        LOG_WARN("no permission helper: the station's permissions are not asked for");
-        return;
-    }
+    // The application installs the permission helper before it starts (app/main/ApplicationSeams.cpp).
     auto& auth = AppSeam<ZQAuthManaging>::current();
     std::weak_ptr<DeviceIpQrViewController> weak = self();
     // The answers may come off the main thread right after the user was asked: the settings alert

@@ -19,6 +19,7 @@ class ZQAnalyticsClient : public host::Object {
 public:
     struct Options {
         std::string serverURL;
+        nlohmann::json launchOptions;   // what the application was launched with (kept for the client)
         bool debugMode = false;
         double flushInterval = 0;   // seconds; 0: no periodic flush
         std::size_t flushBulkSize = 0;

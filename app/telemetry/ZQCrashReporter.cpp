@@ -1,6 +1,5 @@
 #include "app/telemetry/ZQCrashReporter.h"
 
-#include "app/telemetry/ZQTelemetrySettings.h"
 #include "host/crypto/Random.h"
 #include "host/device/Handset.h"
 #include "host/foundation/AppEnvironment.h"
@@ -29,23 +28,6 @@ bool drawSample(double rate)
 } // namespace
 
 ZQCrashReporter& ZQCrashReporter::shared() { return host::AppEnvironment::current().singleton<ZQCrashReporter>(); }
-
-ZQCrashReporter::Options ZQCrashReporter::optionsForServerState(std::uint64_t serverState)
-{
-    Options options;
-    options.collectionURL = ZQTelemetrySettings::crashCollectionURL();
-    options.publicKey = ZQTelemetrySettings::crashPublicKey();
-    options.debug = false;
-    options.autoSessionTracking = false;
-    if (serverState == 1) {
-        options.environment = "production";
-        options.sampleRate = 0.25;
-    } else {
-        options.environment = "develop";
-        options.sampleRate = 1.0;
-    }
-    return options;
-}
 
 void ZQCrashReporter::start(Options options)
 {

@@ -17,17 +17,13 @@ public:
     struct Options {
         std::string collectionURL;   // where records are posted
         std::string publicKey;       // sent as "X-Crash-Key"; never logged
-        std::string environment = "production";
-        double sampleRate = 1.0;     // 0..1
+        std::string environment;     // as the application delegate decided it
+        double sampleRate = 1.0;     // 0..1, as the application delegate decided it
         bool debug = false;
         bool autoSessionTracking = false;
     };
 
     static ZQCrashReporter& shared();
-
-    // The options of the application's start-up for a server state (1 production: "production" and
-    // 0.25; otherwise "develop" and 1), with the configured collection and key.
-    static Options optionsForServerState(std::uint64_t serverState);
 
     // Starts reporting and sends the records of earlier runs.
     void start(Options options);

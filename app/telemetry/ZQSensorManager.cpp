@@ -3,6 +3,7 @@
 #include "app/core/DataManager.h"
 #include "app/core/Util.h"
 #include "app/telemetry/ZQAnalyticsClient.h"
+#include "app/telemetry/ZQTelemetrySettings.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/Log.h"
 
@@ -19,6 +20,23 @@ std::int64_t nowMillis()
 } // namespace
 
 ZQSensorManager& ZQSensorManager::shareManager() { return host::AppEnvironment::current().singleton<ZQSensorManager>(); }
+
+void ZQSensorManager::startAnalytics(const nlohmann::json& superProperties, const nlohmann::json& launchOptions)
+{
+    auto& client = ZQAnalyticsClient::sharedInstance();
+    ZQAnalyticsClient::Options options;
+    options.serverURL = ZQTelemetrySettings::analyticsCollectionURL();
+    options.launchOptions = launchOptions;
+    options.debugMode = false;
+    options.flushInterval = 0;
+    options.flushBulkSize = 0;
+    client.start(options);
+    client.registerSuperProperties(superProperties);
+    client.trackInstallation("AppInstall");
+    client.enableAutoTrack(ZQAnalyticsClient::kAutoTrackAppStart | ZQAnalyticsClient::kAutoTrackAppEnd
+                           | ZQAnalyticsClient::kAutoTrackAppClick | ZQAnalyticsClient::kAutoTrackAppViewScreen);
+    client.enableLog(false);
+}
 
 nlohmann::json ZQSensorManager::basePara()
 {

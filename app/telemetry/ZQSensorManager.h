@@ -20,6 +20,11 @@ public:
 
     static ZQSensorManager& shareManager();
 
+    // Starts the analytics client as the application does: the collection URL with the launch options,
+    // no batching, the super properties given (the application delegate decides them), the
+    // installation event "AppInstall", automatic tracking of every kind and the client's own log off.
+    static void startAnalytics(const nlohmann::json& superProperties, const nlohmann::json& launchOptions);
+
     void trackEventWithName(const std::optional<std::string>& name, const std::optional<nlohmann::json>& extPara);
     void track(std::int64_t eventNumber, const std::optional<nlohmann::json>& extPara);
     // 0 the empty name, 1 "checker_over", any other nothing.

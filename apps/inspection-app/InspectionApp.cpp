@@ -36,6 +36,7 @@
 #include "app/core/Util.h"
 #include "app/main/AppDelegate.h"
 #include "app/main/ApplicationClasses.h"
+#include "app/main/ApplicationSeams.h"
 #include "app/qualitycheck/ZQQualityCheckViewModel.h"
 #include "app/request/VeltraServerConfig.h"
 #include "app/station/ServerSocketManager.h"
@@ -262,7 +263,7 @@ int inspection::runInspectionApp(int argc, char** argv, std::ostream& out, std::
 
     registerApplicationClasses();
     try {
-        installApplicationServices();
+        installApplicationSeams();
     } catch (const std::logic_error& e) {
         err << e.what() << "\n";
         return 1;

@@ -1,5 +1,6 @@
 #include "tests/app/request/StubTestSupport.h"
 
+#include "app/apm/ApmSeams.h"
 #include "app/apm/ApmStartup.h"
 #include "app/apm/KQApmProtocol.h"
 #include "app/apm/KQApmSDK.h"
@@ -32,8 +33,8 @@ protected:
         server->route("GET", "/tid/none", [](const host::net::HttpServerRequest&, host::net::HttpServerResponse& response) {
             response.setJson(json{{"code", 200}}, 404);
         });
-        installRequestMonitoring(3); // development: the test collector
-        installRequestFingerprint();
+        installRequestMonitoring("Veltra-iOS", 1); // development: the test collector
+        installApmSeams();
     }
 
     long fetch(const std::string& url, host::net::HttpRequest request = {})
@@ -213,7 +214,7 @@ TEST_F(ApmTest, TheRequestLogSwitchedOnGoesBeforeTheMonitorAndTakesEveryRequest)
     EXPECT_TRUE(isMonitor(host::net::HttpClient::shared().interceptors().front()));
 
     ZQReqLogURLProtocol::startFetch();
-    installRequestMonitoring(3); // twice: still one interceptor, still after the request log
+    installRequestMonitoring("Veltra-iOS", 1); // twice: still one interceptor, still after the request log
     for (const auto& interceptors : {host::net::HttpClient::shared().interceptors(), host::net::HttpClient().interceptors()}) {
         ASSERT_GE(interceptors.size(), 2u);
         EXPECT_TRUE(isRequestLog(interceptors[0]));

@@ -6,7 +6,7 @@
 #include "app/autotests/CellularTestService.h"
 #include "app/request/VeltraServerConfig.h"
 #include "app/telemetry/ZQAnalyticsClient.h"
-#include "app/telemetry/ZQCoreStartup.h"
+#include "app/telemetry/ZQSensorManager.h"
 #include "host/foundation/Bundle.h"
 #include "host/ui/HUD.h"
 
@@ -38,7 +38,7 @@ protected:
         Util::enSaveForKeyWithStringValue("IMEI", "356789104512345");
         Util::enSaveForKeyWithStringValue("SERIAL", "F2LXK0ABCDEF");
         Util::enSaveForKeyWithStringValue("ZQ_AppId", "201007");
-        ZQCoreStartup::startUsageAnalytics();
+        ZQSensorManager::startAnalytics(json{{"app_name", "vel_tra"}, {"platform", "ios"}, {"app_channel", "Demo"}, {"user_key", "0"}}, nullptr);
     }
     ~CellularTestServiceTest() override { server.stop(); }
 

@@ -11,6 +11,7 @@
 #include "app/request/GetAppleCoverageApi.h"
 #include "app/identity/ZQCertifyCache.h"
 #include "app/identity/IdentityClasses.h"
+#include "app/identity/IdentitySeams.h"
 #include "app/identity/TestReport.h"
 #include "app/identity/TestReportResultViewController.h"
 #include "app/request/ZQGetAppcodeApi.h"
@@ -65,7 +66,7 @@ protected:
         StubTest::SetUp();
         registerSharedUIClasses();
         registerIdentityClasses();
-        installIdentityServices();
+        installIdentitySeams();
         ZQSensorManager::shareManager().setTracker([](const std::string&, const json&) {});
         ZQBundle::installLanguageBundle();
         ZQLanguageConfig::setUserLanguage("zh-Hans");

@@ -8,6 +8,7 @@
 #include "app/main/AppStartupSteps.h"
 #include "app/qualitycheck/ZQQualityCheckController.h"
 #include "app/main/ApplicationClasses.h"
+#include "app/main/ApplicationSeams.h"
 #include "app/request/VeltraServerConfig.h"
 #include "app/shell/ShellNotifications.h"
 #include "app/station/ServerSocketManager.h"
@@ -79,7 +80,7 @@ protected:
     void SetUp() override
     {
         registerApplicationClasses();
-        installApplicationServices();
+        installApplicationSeams();
         stationtest::listenOnEphemeralLoopbackPorts();
         server = std::make_unique<stub::StubServer>();
         stub::installBusinessRoutes(*server);

@@ -4,6 +4,7 @@
 #include "app/identity/HttpServerConfig.h"
 #include "app/main/AppStartupSteps.h"
 #include "app/main/ApplicationClasses.h"
+#include "app/main/ApplicationSeams.h"
 #include "app/request/VeltraLogUploader.h"
 #include "app/request/VeltraRequestFingerprint.h"
 #include "app/request/VeltraRequestOverlays.h"
@@ -52,7 +53,7 @@ TEST_F(ApplicationSeamsTest, AFreshEnvironmentHasNoSeamAndAskingForOneThrows)
 TEST_F(ApplicationSeamsTest, TheApplicationInstallsEverySeamAndAMissingOneIsNamed)
 {
     registerApplicationClasses();
-    ASSERT_NO_THROW(installApplicationServices());
+    ASSERT_NO_THROW(installApplicationSeams());
     EXPECT_TRUE(missingApplicationSeams().empty());
 
     struct Case {
@@ -73,7 +74,7 @@ TEST_F(ApplicationSeamsTest, TheApplicationInstallsEverySeamAndAMissingOneIsName
         SCOPED_TRACE(c.name);
         c.remove();
         EXPECT_EQ(missingApplicationSeams(), std::vector<std::string>{c.name});
-        installApplicationServices();
+        installApplicationSeams();
         EXPECT_TRUE(missingApplicationSeams().empty());
     }
 }
@@ -81,7 +82,7 @@ TEST_F(ApplicationSeamsTest, TheApplicationInstallsEverySeamAndAMissingOneIsName
 TEST_F(ApplicationSeamsTest, TheInstalledImplementationsAreTheApplicationsOwn)
 {
     registerApplicationClasses();
-    installApplicationServices();
+    installApplicationSeams();
 
     // The shared UI's error overlay: the application's error image, for the time given.
     AppSeam<VeltraRequestOverlays>::current().showError("签名错误", 2.0);

@@ -7,6 +7,7 @@
 #include "app/core/Util.h"
 #include "app/main/AppDelegate.h"
 #include "app/main/ApplicationClasses.h"
+#include "app/main/ApplicationSeams.h"
 #include "app/request/VeltraServerConfig.h"
 #include "app/station/ServerSocketManager.h"
 #include "app/telemetry/ZQCrashReporter.h"
@@ -41,7 +42,7 @@ std::shared_ptr<AppDelegate> startApplication(const std::string& serverURL)
     // A test server state: the crash reporter sends every record (production samples a quarter).
     VeltraServerConfig::sharedInstance().setServerState(VeltraServerState::Uat);
     registerApplicationClasses();
-    installApplicationServices();
+    installApplicationSeams();
     stationtest::listenOnEphemeralLoopbackPorts();
     EXPECT_TRUE(VeltraServerConfig::sharedInstance().setServerURLOverride(serverURL));
     auto app = std::make_shared<AppDelegate>();
@@ -130,6 +131,9 @@ TEST(CrashReportTest, ACrashAfterTheStartUpIsReportedWithItsStackByTheNextLaunch
     auto record = json::parse(records[0].body);
     EXPECT_EQ(record["exception"]["type"], "std::runtime_error");
     EXPECT_EQ(record["exception"]["value"], "boom in a worker");
+    // The delegate's choice for a test server state, and the collection's key with the record.
+    EXPECT_EQ(record["environment"], "develop");
+    EXPECT_TRUE(records[0].headers.get("X-Crash-Key").has_value());
     ASSERT_TRUE(record["exception"]["stacktrace"].is_array());
     EXPECT_FALSE(record["exception"]["stacktrace"].empty());
     EXPECT_TRUE(fs::is_empty(ZQCrashReporter::recordsDirectory()));
@@ -143,6 +147,10 @@ TEST(CrashReportTest, ACrashAfterTheStartUpIsReportedWithItsStackByTheNextLaunch
     ASSERT_EQ(logPuts.size(), 1u);
     auto entries = logtest::readZip(logPuts[0].body, home.path / "read.bin");
     ASSERT_EQ(entries.size(), 1u);
+    auto logFiles = host::RollingFileSink::logFiles(host::RollingFileSink::defaultDirectory(env.container()),
+                                                    host::RollingFileSink::kDefaultBundleId);
+    ASSERT_FALSE(logFiles.empty());
+    EXPECT_EQ(entries[0].name, logFiles.front().fileName);
     const std::string& log = entries[0].content;
     EXPECT_NE(log.find("the line before the crash"), std::string::npos);
     EXPECT_NE(log.find("崩溃exceptionInfo------>"), std::string::npos);

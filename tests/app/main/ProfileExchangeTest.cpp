@@ -7,6 +7,7 @@
 #include "app/core/AppSeam.h"
 #include "app/main/AppStartupSteps.h"
 #include "app/main/ApplicationClasses.h"
+#include "app/main/ApplicationSeams.h"
 #include "app/qualitycheck/ZQQualityCheckController.h"
 #include "app/station/ServerSocketManager.h"
 #include "app/station/ZQRoboticServer.h"
@@ -48,7 +49,7 @@ protected:
     void SetUp() override
     {
         registerApplicationClasses();
-        installApplicationServices();
+        installApplicationSeams();
         ServerSocketManager::sharedInstance().setListenAddress("127.0.0.1");
         ServerSocketManager::sharedInstance().setUsesEphemeralPort(true);
         ZQRoboticServer::sharedServer().setListenAddress("127.0.0.1");

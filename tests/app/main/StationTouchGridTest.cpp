@@ -7,6 +7,7 @@
 #include "app/core/Util.h"
 #include "app/main/AppDelegate.h"
 #include "app/main/ApplicationClasses.h"
+#include "app/main/ApplicationSeams.h"
 #include "app/manualtests/TouchScreenTestViewController.h"
 #include "app/station/ServerSocketManager.h"
 #include "app/station/ZQRoboticServer.h"
@@ -39,7 +40,7 @@ protected:
         if (!std::filesystem::exists(stationtest::simulatorPath()))
             GTEST_SKIP() << "station-sim is not built";
         registerApplicationClasses();
-        installApplicationServices();
+        installApplicationSeams();
         stationtest::listenOnEphemeralLoopbackPorts();
         business.emplace();
         auto& server = business->server;

@@ -11,7 +11,7 @@
 #include "app/request/VeltraServerConfig.h"
 #include "app/station/ZQFileManager.h"
 #include "app/telemetry/ZQAnalyticsClient.h"
-#include "app/telemetry/ZQCoreStartup.h"
+#include "app/telemetry/ZQSensorManager.h"
 #include "host/media/AudioSession.h"
 #include "host/ui/HUD.h"
 
@@ -293,7 +293,7 @@ protected:
         Util::enSaveForKeyWithStringValue("IMEI", "356789104512345");
         Util::enSaveForKeyWithStringValue("SERIAL", "F2LXK0ABCDEF");
         Util::enSaveForKeyWithStringValue("ZQ_AppId", "201007");
-        ZQCoreStartup::startUsageAnalytics();
+        ZQSensorManager::startAnalytics(json{{"app_name", "vel_tra"}, {"platform", "ios"}, {"app_channel", "Demo"}, {"user_key", "0"}}, nullptr);
     }
     ~RecorderAnalyticsTest() override { server.stop(); }
 

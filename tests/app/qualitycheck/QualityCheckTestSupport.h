@@ -9,6 +9,7 @@
 #include "app/core/DataManager.h"
 #include "app/core/Util.h"
 #include "app/identity/IdentityClasses.h"
+#include "app/identity/IdentitySeams.h"
 #include "app/qualitycheck/QualityCheckClasses.h"
 #include "app/qualitycheck/ZQQualityCheckController.h"
 #include "app/sharedui/SharedUIClasses.h"
@@ -106,7 +107,7 @@ protected:
         registerSharedUIClasses();
         registerQualityCheckClasses();
         registerIdentityClasses();
-        installIdentityServices();
+        installIdentitySeams();
         auto& registry = host::ClassRegistry::shared();
         BaseTestService::registerServiceClass<FakePassService>("FakePassService");
         BaseTestService::registerServiceClass<FakeSilentService>("FakeSilentService");

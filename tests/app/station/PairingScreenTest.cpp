@@ -5,6 +5,7 @@
 #include "app/core/AppSeam.h"
 #include "app/core/Util.h"
 #include "app/sharedui/SharedUIClasses.h"
+#include "app/sharedui/SharedUISeams.h"
 #include "app/sharedui/ZQButton.h"
 #include "app/station/DeviceIpQrViewController.h"
 #include "app/station/ZQAuthManaging.h"
@@ -77,7 +78,7 @@ protected:
     {
         Util::createSettingsStoreIfAbsent();
         registerSharedUIClasses();
-        installSharedUIServices();
+        installSharedUISeams();
         AppSeam<ZQAuthManaging>::install(auth);
         business = std::make_unique<stationtest::BusinessStub>();
         stationtest::listenOnEphemeralLoopbackPorts();
@@ -226,6 +227,8 @@ TEST_F(PairingScreenTest, JoinOutcomesFollowTheTableWithOneAutomaticRetry)
         SCOPED_TRACE(c.name);
         host::ScopedAppEnvironment scoped;
         Util::createSettingsStoreIfAbsent();
+        // The screen asks for the station's permissions on loading, as in the application.
+        AppSeam<ZQAuthManaging>::install(std::make_shared<FakeAuth>());
         testsupport::LogCapture lines;
         auto win = host::ui::Window::create();
         auto root = std::make_shared<host::ui::ViewController>();
@@ -304,6 +307,8 @@ TEST_F(PairingScreenTest, ListRequestsAreBoundedToThreePerLoad)
         SCOPED_TRACE(c.name);
         host::ScopedAppEnvironment scoped;
         Util::createSettingsStoreIfAbsent();
+        // The screen asks for the station's permissions on loading, as in the application.
+        AppSeam<ZQAuthManaging>::install(std::make_shared<FakeAuth>());
         stationtest::BusinessStub stub;
         ASSERT_TRUE(host::device::Handset::current().apply(R"({"wifi": {"ssid": "Office", "join": {"*": [0]}}})").ok());
         stub::Fault fault;

@@ -1,6 +1,5 @@
 #include "LogTestSupport.h"
 
-#include "app/telemetry/ZQCoreStartup.h"
 #include "host/device/Handset.h"
 #include "tests/app/core/CoreTestSupport.h"
 
@@ -202,22 +201,6 @@ TEST_F(LogManagerTest, APackingFailureStillCallsTheCompletion)
     EXPECT_TRUE(logPuts().empty());
 }
 
-TEST_F(LogManagerTest, ACrashLogThatCannotBePackedStaysForTheNextLaunch)
-{
-    manager();
-    auto tmp = env.container().tmp();
-    std::filesystem::remove_all(tmp);
-    std::ofstream(tmp) << "not a directory";
-    host::UserDefaults::standard().setBool(kIsCrashedKey, true);
-
-    bool started = false;
-    ZQCoreStartup::startLogging([&] { started = true; });
-    ASSERT_TRUE(env.runUntil([&] { return started; }, host::Seconds(30))) << "logging starts all the same";
-    EXPECT_TRUE(ZQLogManager::isCrashed());
-    EXPECT_TRUE(logPuts().empty());
-    EXPECT_TRUE(webhookPosts().empty());
-}
-
 TEST_F(LogManagerTest, ZipDataLeavesNoArchiveBehind)
 {
     LOG_INFO("station line");
@@ -251,21 +234,6 @@ TEST_F(LogManagerTest, StartClearsTheFlagAndWritesTheBanner)
         << capture.text();
     EXPECT_TRUE(capture.contains("当前电量:50.00%")) << capture.text();
     EXPECT_TRUE(handset.batteryMonitoringEnabled());
-}
-
-TEST_F(LogManagerTest, StartupUploadsACrashedRunsLogBeforeStarting)
-{
-    host::UserDefaults::standard().setBool(kIsCrashedKey, true);
-    bool started = false;
-    ZQCoreStartup::startLogging([&] { started = true; });
-    EXPECT_FALSE(started);
-    ASSERT_TRUE(env.runUntil([&] { return started; }, host::Seconds(30)));
-    EXPECT_FALSE(ZQLogManager::isCrashed());
-    auto posts = webhookPosts();
-    ASSERT_EQ(posts.size(), 1u);
-    auto content = json::parse(posts[0].body)["card"]["elements"][0]["text"]["content"].get<std::string>();
-    EXPECT_EQ(content.rfind("**问题类型**: Crash Report\n", 0), 0u) << content;
-    EXPECT_NE(content.find("\n*crash*\n"), std::string::npos) << content;
 }
 
 TEST_F(LogManagerTest, ClearLogKeepsOnlyTheFileSink)

@@ -3,7 +3,7 @@
 #include "app/core/BaseTestItem.h"
 #include "app/core/DataManager.h"
 #include "app/telemetry/ZQAnalyticsClient.h"
-#include "app/telemetry/ZQCoreStartup.h"
+#include "app/telemetry/TelemetrySeams.h"
 #include "app/telemetry/ZQSensorManager.h"
 #include "app/telemetry/ZQTelemetrySettings.h"
 
@@ -21,7 +21,7 @@ protected:
         env.clock().setWallTime(host::Clock::WallTime(std::chrono::seconds(1688198950)));
         DataManager::sharedInstance().setVersionInfo(json{{"channelNameEn", "Demo"}});
         Util::enSaveForKeyWithStringValue("ZQ_AppId", "201007");
-        ZQCoreStartup::startUsageAnalytics();
+        ZQSensorManager::startAnalytics(json{{"app_name", "vel_tra"}, {"platform", "ios"}, {"app_channel", "Demo"}, {"user_key", "0"}}, nullptr);
     }
 
     // The events the collection received, in order (the start-up's own events left out).
@@ -71,7 +71,7 @@ TEST_F(SensorManagerTest, StartupRegistersTheClientAndTheUsageEvents)
 
     // DataManager's once-per-install count goes through the wrapper as event number 0, once the
     // telemetry is installed as the inspection record's usage events.
-    ZQCoreStartup::installLogServices();
+    installTelemetrySeams();
     DataManager::calculateNumberOfUsers();
     auto events = waitForEvents(1);
     ASSERT_EQ(events.size(), 1u);
