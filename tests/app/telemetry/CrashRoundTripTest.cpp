@@ -7,6 +7,7 @@
 #include "host/foundation/RollingFileSink.h"
 #include "host/foundation/UserDefaults.h"
 #include "host/foundation/Uuid.h"
+#include "tests/support/BusinessStub.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -57,9 +58,7 @@ TEST(CrashRoundTripTest, ACrashedRunIsUploadedAndAnnouncedByTheNextLaunch)
     host::ScopedAppEnvironment env(options);
     Util::createSettingsStoreIfAbsent();
     stub::StubServer server;
-    stub::installBusinessRoutes(server);
-    ASSERT_TRUE(server.start().ok());
-    ASSERT_TRUE(VeltraServerConfig::sharedInstance().setServerURLOverride(server.url()));
+    ASSERT_TRUE(testsupport::serveBusiness(server));
 
     ASSERT_TRUE(ZQLogManager::isCrashed());
     bool started = false;
