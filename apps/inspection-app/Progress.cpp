@@ -459,7 +459,7 @@ bool Progress::watchReport()
     // station that has just gone: "客户端已断开...") go first, its fade-out too (a dismissed HUD is
     // gone for the application at once but still covers the code while it fades): a station reads
     // the code once nothing covers it. One that stays is in the picture after a few seconds.
-    host::ui::testing::settle(0);
+    host::RunLoop::main().runUntilIdle();
     const double now = clockSeconds();
     if (t::hudState().drawn) {
         if (m_reportHudSeenAt < 0)

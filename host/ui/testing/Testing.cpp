@@ -594,8 +594,6 @@ std::vector<ProgressHUDState> visibleProgressHUDs()
     return found;
 }
 
-void settle(double seconds) { passTime(seconds); }
-
 Image screenshot(double scale) { return Renderer::renderScreen(scale); }
 
 bool saveScreenshot(const std::filesystem::path& path, double scale) { return Renderer::writePng(screenshot(scale), path); }

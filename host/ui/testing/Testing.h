@@ -139,10 +139,6 @@ std::vector<ProgressHUDState> visibleProgressHUDs();
 std::shared_ptr<PopupMenu> visibleMenu();
 std::string screenName(const ViewController& controller);
 
-// --- time ---
-// Moves the main loop's clock on by seconds (ManualClock), running what falls due; runs due work otherwise.
-void settle(double seconds = 0);
-
 // --- pictures ---
 Image screenshot(double scale = 0);
 bool saveScreenshot(const std::filesystem::path& path, double scale = 0);

@@ -1,4 +1,4 @@
-#include "tests/app/request/StubTestSupport.h"
+#include "tests/support/StubTest.h"
 
 #include "app/apm/ApmSeams.h"
 #include "app/apm/ApmStartup.h"

@@ -9,6 +9,7 @@
 #include "app/telemetry/ZQSensorManager.h"
 #include "host/foundation/Bundle.h"
 #include "host/ui/HUD.h"
+#include "tests/support/BusinessStub.h"
 
 using namespace autotest;
 using nlohmann::json;
@@ -27,10 +28,7 @@ class CellularTestServiceTest : public AutoTestBench {
 protected:
     CellularTestServiceTest()
     {
-        stub::installBusinessRoutes(server);
-        auto port = server.start();
-        EXPECT_TRUE(port.ok()) << port.error().reason;
-        EXPECT_TRUE(VeltraServerConfig::sharedInstance().setServerURLOverride(server.url()));
+        EXPECT_TRUE(testsupport::serveBusiness(server));
         auto& bundle = host::Bundle::main();
         bundle.overrideSetting(kCellularSearchSiteURLSetting, server.url() + kSearchPath);
         bundle.overrideSetting(kCellularShopSiteURLSetting, server.url() + kShopPath);

@@ -9,6 +9,7 @@
 #include "app/core/AppSeam.h"
 #include "app/request/VeltraRequestOverlays.h"
 #include "app/request/VeltraServerConfig.h"
+#include "tests/support/BusinessStub.h"
 
 using namespace autotest;
 using nlohmann::json;
@@ -40,10 +41,7 @@ protected:
     WarrantyTestServiceTest()
     {
         AppSeam<VeltraRequestOverlays>::install(overlays);
-        stub::installBusinessRoutes(server);
-        auto port = server.start();
-        EXPECT_TRUE(port.ok()) << port.error().reason;
-        EXPECT_TRUE(VeltraServerConfig::sharedInstance().setServerURLOverride(server.url()));
+        EXPECT_TRUE(testsupport::serveBusiness(server));
         Util::enSaveForKeyWithStringValue("IMEI", "356789104512345");
     }
     ~WarrantyTestServiceTest() override { server.stop(); }

@@ -8,6 +8,7 @@
 #include "host/ui/Screen.h"
 #include "host/ui/ViewController.h"
 #include "host/ui/Window.h"
+#include "tests/support/ScreenBench.h"
 #include "tests/support/Screenshots.h"
 
 #include <gtest/gtest.h>
@@ -18,28 +19,16 @@
 
 namespace baselib_test {
 
-inline void useScreen(double width, double height, double scale = 2, double statusBar = 20)
-{
-    host::ui::ScreenMetrics metrics;
-    metrics.size = {width, height};
-    metrics.scale = scale;
-    metrics.statusBarHeight = statusBar;
-    metrics.safeAreaInsets = {statusBar, 0, 0, 0};
-    host::ui::Screen::main().setProvider(std::make_shared<host::ui::DefaultScreenProvider>(metrics));
-}
-
 class ScreenTest : public ::testing::Test {
 protected:
     host::ScopedAppEnvironment env;
     std::shared_ptr<host::ui::Window> window;
 
-    void SetUp() override { useScreen(375, 667); }
+    void SetUp() override { testsupport::useScreen(375, 667); }
 
     void show(std::shared_ptr<host::ui::ViewController> root)
     {
-        window = host::ui::Window::create();
-        window->setRootViewController(std::move(root));
-        window->makeKeyAndVisible();
+        window = testsupport::showInWindow(std::move(root));
         window->layoutIfNeeded();
         env.runUntilIdle();
     }

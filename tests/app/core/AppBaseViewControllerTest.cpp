@@ -10,6 +10,7 @@
 #include "host/ui/NavigationController.h"
 #include "host/ui/Window.h"
 #include "tests/app/core/CoreTestSupport.h"
+#include "tests/support/ScreenBench.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -91,7 +92,6 @@ protected:
         return screen;
     }
     host::ui::ViewController* top() const { return nav->topViewController(); }
-    void settle() { env.advance(host::Seconds(1)); }
 
     host::ScopedAppEnvironment env;
     std::vector<std::string> events;
@@ -115,7 +115,7 @@ TEST_F(AppBaseViewControllerTest, OperatorVerdictIsStoredAtOnceThenTheScreenRetu
     EXPECT_TRUE(delegate->codes.empty());
     EXPECT_EQ(top(), screen.get());
 
-    settle();
+    testsupport::advanceBy(1);
     EXPECT_EQ(delegate->codes, (std::vector<TestResultCode>{1}));
     EXPECT_EQ(top(), check.get()) << "back to the quality-check screen";
 }
@@ -124,7 +124,7 @@ TEST_F(AppBaseViewControllerTest, AutomaticRunTellsTheFlowAndStays)
 {
     auto screen = open(true);
     screen->testFailed(11, TestResultType::Operator);
-    settle();
+    testsupport::advanceBy(1);
     EXPECT_EQ(delegate->codes, (std::vector<TestResultCode>{11}));
     EXPECT_EQ(top(), screen.get()) << "the flow replaces the screen itself";
     auto entry = DataManager::sharedInstance().getAppcodeResultModelForKey("FlashLightManual");
@@ -138,7 +138,7 @@ TEST_F(AppBaseViewControllerTest, KeysComeFromTheCatalogueForUntypedAndFromTheIt
     // The screen's class names no catalogue item: untyped verdicts store nothing but still end it.
     auto power = open<ZQPowerButtonViewController>(true, "PowerButton", 0x8);
     power->testPass();
-    settle();
+    testsupport::advanceBy(1);
     EXPECT_EQ(delegate->codes, (std::vector<TestResultCode>{1}));
     EXPECT_TRUE(DataManager::sharedInstance().appCodeResults().empty());
 
@@ -161,7 +161,7 @@ TEST_F(AppBaseViewControllerTest, BackButtonsCancelAndWriteTheInterruption)
 
     // A late verdict (a subclass's timer, the station) is ignored and stores nothing.
     screen->testPass();
-    settle();
+    testsupport::advanceBy(1);
     EXPECT_TRUE(delegate->codes.empty());
     EXPECT_EQ(Util::deIntValueForKey("FlashLightManual"), 0);
 }
@@ -182,7 +182,7 @@ TEST_F(AppBaseViewControllerTest, BackButtonOrderAndOperatorScreens)
 
     auto pressed = open<Order>(false);
     pressed->backButtonPressed();
-    settle();
+    testsupport::advanceBy(1);
     EXPECT_EQ(events, (std::vector<std::string>{"cancel", "leaving"}));
     EXPECT_EQ(top(), check.get());
 }
@@ -208,7 +208,7 @@ TEST_F(AppBaseViewControllerTest, StationVerdicts)
         auto screen = open(true);
         host::NotificationCenter::defaultCenter().post(kPCSendTestResultNotification, nullptr,
             json{{"TestItemId", c.itemId}, {"TestResult", c.result}});
-        settle();
+        testsupport::advanceBy(1);
         if (!c.stored) {
             EXPECT_TRUE(delegate->codes.empty());
             EXPECT_EQ(Util::deIntValueForKey("FlashLightManual"), 99);
@@ -248,17 +248,17 @@ TEST_F(AppBaseViewControllerTest, ReappearingAllowsANewVerdictButCancellingDoesN
 {
     auto screen = open(true);
     screen->testPass();
-    settle();
+    testsupport::advanceBy(1);
     auto cover = std::make_shared<host::ui::ViewController>();
     nav->pushViewController(cover, false);
     nav->popViewController(false);
     screen->testFailed();
-    settle();
+    testsupport::advanceBy(1);
     EXPECT_EQ(delegate->codes, (std::vector<TestResultCode>{1, 2}));
 
     host::NotificationCenter::defaultCenter().post(kRequestFailRefreshGotResultNotification);
     screen->testNotSupport();
-    settle();
+    testsupport::advanceBy(1);
     EXPECT_EQ(delegate->codes.back(), 3);
 }
 
@@ -339,7 +339,7 @@ TEST_F(AppBaseViewControllerTest, TheStationDecidesByWhatTheScreenSawAndHearsThe
         ASSERT_EQ(replies.size(), 1u);
         EXPECT_EQ(json::parse(replies[0]["payload"].get<std::string>()),
                   (json{{"type", 6}, {"data", {{"result", c.answered}, {"operationId", 1007}}}}));
-        settle();
+        testsupport::advanceBy(1);
     }
 }
 
@@ -367,14 +367,14 @@ TEST_F(AppBaseViewControllerTest, PopToFindsTheScreenNearestTheRoot)
     nav->pushViewController(second, false);
     auto screen = open(false);
     screen->testPass();
-    settle();
+    testsupport::advanceBy(1);
     EXPECT_EQ(top(), check.get());
 
     // Without a quality-check screen in the stack the stack stays as it is.
     nav->setViewControllers({home}, false);
     auto alone = open(false);
     alone->testPass();
-    settle();
+    testsupport::advanceBy(1);
     EXPECT_EQ(top(), alone.get());
 }
 

@@ -28,6 +28,7 @@
 #include "host/ui/Renderer.h"
 #include "host/ui/Window.h"
 #include "host/ui/testing/Testing.h"
+#include "tests/support/ScreenBench.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -59,11 +60,9 @@ public:
         ZQBundle::installLanguageBundle();
         ZQLanguageConfig::setUserLanguage("zh-Hans");
         ui::HandsetScreenProvider::install();
-        window = ui::Window::create();
         nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
         nav->setNavigationBarHidden(true);
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
+        window = testsupport::showInWindow(nav);
         delegate->w = window;
         ui::Application::shared().setDelegate(delegate);
     }
@@ -151,7 +150,7 @@ public:
             host::ClassRegistry::shared().create<ui::ViewController>("ZQCertifyController"));
         EXPECT_TRUE(screen) << "settings opens it by class name";
         nav->pushViewController(screen, false);
-        uit::settle(0.5);
+        testsupport::advanceBy(0.5);
         window->layoutIfNeeded();
         return screen;
     }
@@ -235,7 +234,7 @@ TEST_F(CertifyScreenTest, SegmentsFollowThePagesOfTheArchive)
             uit::saveScreenshot(testsupport::shotsDirectory("certify") / "certify-sim.png");
             // A segment chosen scrolls to its page; a page that comes to rest selects its segment.
             ASSERT_TRUE(uit::tapText("触摸"));
-            uit::settle(1);
+            testsupport::advanceBy(1);
             EXPECT_EQ(screen->scrollPage()->currentIndex(), 3u);
             screen->scrollPage()->scrollToIndex(1, false);
             screen->scrollViewDidEndDecelerating(*screen->scrollPage());
@@ -243,12 +242,12 @@ TEST_F(CertifyScreenTest, SegmentsFollowThePagesOfTheArchive)
             // A vertical drag does not move the pages.
             const auto before = screen->scrollPage()->contentOffset();
             uit::drag(ui::Point{200, 300}, ui::Point{200, 100});
-            uit::settle(1);
+            testsupport::advanceBy(1);
             EXPECT_DOUBLE_EQ(screen->scrollPage()->contentOffset().y, 0);
             EXPECT_DOUBLE_EQ(screen->scrollPage()->contentOffset().x, before.x);
         }
         nav->popToRootViewController(false);
-        uit::settle(1);
+        testsupport::advanceBy(1);
         window->setHidden(true);
     }
 }
@@ -282,12 +281,12 @@ TEST_F(CertifyScreenTest, ScreenshotsOpenThePreviewOrSayThereIsNone)
     ASSERT_TRUE(uit::tap(*cells[0]->preview()));
     EXPECT_EQ(hudTexts(), std::vector<std::string>{"没有截图"});
     EXPECT_TRUE(uit::findAll<ZQCertifySimCardPreview>(window.get()).empty());
-    uit::settle(3);
+    testsupport::advanceBy(3);
 
     ASSERT_TRUE(uit::tap(*cells[1]->preview()));
     auto previews = uit::findAll<ZQCertifySimCardPreview>(window.get());
     ASSERT_EQ(previews.size(), 1u);
-    uit::settle(0.4);
+    testsupport::advanceBy(0.4);
     EXPECT_NEAR(previews[0]->transform().a, 1.0, 1e-9);
     EXPECT_EQ(previews[0]->frame().size.width, window->bounds().size.width);
     // The picture across the width, 40 points down, in its own proportions (207 x 448).
@@ -295,7 +294,7 @@ TEST_F(CertifyScreenTest, ScreenshotsOpenThePreviewOrSayThereIsNone)
     EXPECT_DOUBLE_EQ(previews[0]->p()->frame().origin.y, 40);
     uit::saveScreenshot(testsupport::shotsDirectory("certify") / "certify-preview.png");
     ASSERT_TRUE(uit::tap(*previews[0]));
-    uit::settle(0.4);
+    testsupport::advanceBy(0.4);
     EXPECT_TRUE(uit::findAll<ZQCertifySimCardPreview>(window.get()).empty());
 
     // A row bound again to a record without a picture previews nothing.
@@ -344,7 +343,7 @@ TEST_F(CertifyScreenTest, RecordingsPlayOneAtATimeThroughTheChosenPort)
         ASSERT_TRUE(uit::tap(*row("QR20").play()));
         EXPECT_TRUE(uit::findByText("请选择播放方式", window.get()));
         ASSERT_TRUE(uit::tapText(port.button));
-        uit::settle(0.5);
+        testsupport::advanceBy(0.5);
         EXPECT_FALSE(uit::findByText("请选择播放方式", window.get())) << "the alert has closed";
         ASSERT_TRUE(page->player());
         EXPECT_EQ(host::media::AudioSession::sharedInstance().category(), port.category);
@@ -359,7 +358,7 @@ TEST_F(CertifyScreenTest, RecordingsPlayOneAtATimeThroughTheChosenPort)
         ASSERT_TRUE(uit::tap(*row("QR21").play()));
         EXPECT_EQ(hudTexts(), std::vector<std::string>{"请等待上次播放完成"});
         EXPECT_FALSE(uit::findByText("请选择播放方式", window.get()));
-        uit::settle(2);
+        testsupport::advanceBy(2);
         if (std::string(port.output) == "Speaker") {
             ASSERT_TRUE(uit::tap(*row("QR20").play()));
             EXPECT_FALSE(page->player());
@@ -368,12 +367,12 @@ TEST_F(CertifyScreenTest, RecordingsPlayOneAtATimeThroughTheChosenPort)
         } else {
             // Played to the end: every row is reset.
             EXPECT_TRUE(page->player());
-            uit::settle(2);
+            testsupport::advanceBy(2);
             EXPECT_FALSE(page->player());
             EXPECT_FALSE(row("QR20").model()->isPlaying());
             EXPECT_EQ(row("QR20").play()->image(), ui::imageNamed("recorder_play"));
         }
-        uit::settle(3);
+        testsupport::advanceBy(3);
     }
 
     ASSERT_TRUE(uit::tap(*row("QR22").play()));

@@ -1,6 +1,6 @@
 // The create-report request: which answers count as a created report, the snapshot's address in the
 // body, the log line that must not give away the phone's and the operator's numbers, and its time-out.
-#include "tests/app/request/StubTestSupport.h"
+#include "tests/support/StubTest.h"
 
 #include "app/core/Util.h"
 #include "app/identity/ZQCreateReportApi.h"

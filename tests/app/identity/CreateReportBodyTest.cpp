@@ -2,7 +2,7 @@
 // Touch ID phone: the start-up stores its static facts, the inspection state is what the IMEI screen
 // and the runs leave, the create-report request builds its body with the report builder, and the stub
 // records what arrived. Every expected value below is read off the profile by hand.
-#include "tests/app/request/StubTestSupport.h"
+#include "tests/support/StubTest.h"
 
 #include "app/core/DataManager.h"
 #include "app/core/KelvoFileTool.h"

@@ -1,6 +1,6 @@
 // The device-information screen: its rows on a full and a sparse phone, the hidden entries (five taps
 // and an access code), the re-query that starts over at the start screen, and its picture.
-#include "tests/app/request/StubTestSupport.h"
+#include "tests/support/StubTest.h"
 #include "tests/support/Screenshots.h"
 
 #include "app/core/DataManager.h"
@@ -21,6 +21,7 @@
 #include "host/ui/NavigationController.h"
 #include "host/ui/Window.h"
 #include "host/ui/testing/Testing.h"
+#include "tests/support/ScreenBench.h"
 
 #include <filesystem>
 
@@ -56,11 +57,9 @@ protected:
     {
         if (window)
             window->setHidden(true);
-        window = ui::Window::create();
         nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
         nav->setNavigationBarHidden(true);
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
+        window = testsupport::showInWindow(nav);
     }
     void TearDown() override
     {
@@ -82,23 +81,18 @@ protected:
         auto screen = host::ClassRegistry::shared().create<ZQDeviceInfoViewController>("ZQDeviceInfoViewController");
         EXPECT_TRUE(screen);
         nav->pushViewController(screen, false);
-        settle();
+        testsupport::advanceBy(1);
         return screen;
-    }
-    void settle()
-    {
-        env.advance(host::Seconds(1));
-        window->layoutIfNeeded();
     }
     void leave()
     {
         nav->popToRootViewController(false);
-        settle();
+        testsupport::advanceBy(1);
     }
     void tapRow(ZQDeviceInfoViewController& screen, int section, int row)
     {
         screen.tableView()->tapRow({section, row});
-        settle();
+        testsupport::advanceBy(1);
     }
     // Types the code into the prompt and confirms it.
     void enterCode(const std::string& code)
@@ -108,7 +102,7 @@ protected:
         ASSERT_EQ(alert->alertTitle(), "输入密码");
         alert->textFields().front()->setText(code);
         ASSERT_TRUE(alert->tapAction("确认"));
-        settle();
+        testsupport::advanceBy(1);
     }
 
     std::shared_ptr<ui::Window> window;
@@ -191,7 +185,7 @@ TEST_F(DeviceInfoScreenTest, FiveTapsOverTwoVisitsThenTheEngineeringCode)
 
     // A sixth tap starts counting again.
     debugNav->dismissViewController(false);
-    settle();
+    testsupport::advanceBy(1);
     tapRow(*screen, 0, 0);
     EXPECT_EQ(uit::visibleAlert(), nullptr);
 }
@@ -219,7 +213,7 @@ TEST_F(DeviceInfoScreenTest, EachPromptTakesOnlyItsOwnCode)
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->alertTitle(), "请选择入口");
     ASSERT_TRUE(sheet->tapAction("网络日志"));
-    settle();
+    testsupport::advanceBy(1);
     EXPECT_EQ(nav->viewControllers().size(), 3u) << "the request log is pushed over the screen";
 }
 
@@ -229,13 +223,13 @@ TEST_F(DeviceInfoScreenTest, EngineeringModeAlreadyOnTopOpensNothingNew)
     auto debugRoot = host::ClassRegistry::shared().create<ui::ViewController>("ZQDebugViewController");
     auto debugNav = std::make_shared<ui::NavigationController>(debugRoot);
     screen->presentViewController(debugNav, false);
-    settle();
+    testsupport::advanceBy(1);
     const auto before = uit::presentedScreens().size();
     // What the right code does while the engineering screen is the top-most one.
     auto* top = uit::topViewController();
     ASSERT_NE(dynamic_cast<FakeDebugScreen*>(top), nullptr);
     ZQEngineeringAccess::openEngineeringMode();
-    settle();
+    testsupport::advanceBy(1);
     EXPECT_EQ(uit::presentedScreens().size(), before);
     EXPECT_EQ(uit::topViewController(), top);
 }
@@ -248,18 +242,18 @@ TEST_F(DeviceInfoScreenTest, RequeryClearsAndLeavesOnlyTheStartScreen)
     auto screen = open();
     // Cancelled: nothing changes.
     screen->tapClearData();
-    settle();
+    testsupport::advanceBy(1);
     ASSERT_NE(uit::visibleAlert(), nullptr);
     EXPECT_EQ(uit::visibleAlert()->message(), "重新查询型号将清除所有测试数据，是否继续？");
     ASSERT_TRUE(uit::visibleAlert()->tapAction("取消"));
-    settle();
+    testsupport::advanceBy(1);
     EXPECT_EQ(Util::deStringValueForKey("IMEI"), "356789104512345");
     EXPECT_EQ(nav->viewControllers().size(), 2u);
 
     screen->tapClearData();
-    settle();
+    testsupport::advanceBy(1);
     ASSERT_TRUE(uit::visibleAlert()->tapAction("确认"));
-    settle();
+    testsupport::advanceBy(1);
     EXPECT_EQ(Util::deStringValueForKey("IMEI"), "");
     EXPECT_EQ(Util::deIntValueForKey("product_id"), 0);
     EXPECT_FALSE(Util::boolValueForKey("is_init_data_loaded"));

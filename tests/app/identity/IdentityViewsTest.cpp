@@ -1,6 +1,6 @@
 // The small identity views no flow shows yet: the missing-property picker, the erasure record, the
 // IMEI overlay and the regulatory model number entry, with pictures of each.
-#include "tests/app/request/StubTestSupport.h"
+#include "tests/support/StubTest.h"
 #include "tests/support/Screenshots.h"
 
 #include "app/core/Util.h"
@@ -23,6 +23,7 @@
 #include "host/ui/Window.h"
 #include "host/ui/testing/Testing.h"
 #include "host/graphics/ImageCodec.h"
+#include "tests/support/ScreenBench.h"
 
 #include <filesystem>
 
@@ -54,22 +55,15 @@ protected:
     {
         if (window)
             window->setHidden(true);
-        window = ui::Window::create();
         root = std::make_shared<ui::ViewController>();
-        window->setRootViewController(root);
+        window = testsupport::showInWindow(root);
         root->view()->setBackgroundColor(ui::Color::white());
-        window->makeKeyAndVisible();
         window->layoutIfNeeded();
     }
     void apply(const json& patch)
     {
         auto applied = host::device::Handset::current().apply(patch);
         ASSERT_TRUE(applied.ok()) << applied.error().reason;
-    }
-    void settle(double seconds = 0.1)
-    {
-        env.advance(host::Seconds(seconds));
-        window->layoutIfNeeded();
     }
     void shot(const char* name)
     {
@@ -110,18 +104,18 @@ TEST_F(IdentityViewsTest, PickerEnablesTheReportOnceEveryPropertyHasAValue)
     picker->setComplete([&] { ++completed; });
     picker->loadData(properties(kTwoProperties));
     root->view()->addSubview(picker);
-    settle();
+    testsupport::advanceBy(0.1);
     auto& table = *picker->tableView();
     auto& button = *picker->reportButton();
     EXPECT_FALSE(button.isUserInteractionEnabled());
     EXPECT_DOUBLE_EQ(button.alpha(), 0.5);
 
     table.tapRow({0, 0});
-    settle();
+    testsupport::advanceBy(0.1);
     EXPECT_FALSE(button.isUserInteractionEnabled()) << "the second property has no value yet";
     // The mark moves: only the last choice of a property stays.
     table.tapRow({0, 2});
-    settle();
+    testsupport::advanceBy(0.1);
     auto values = picker->dataSource()[0]->pricePropertyValues();
     EXPECT_FALSE(values[0]->isSelected());
     EXPECT_TRUE(values[2]->isSelected());
@@ -135,13 +129,13 @@ TEST_F(IdentityViewsTest, PickerEnablesTheReportOnceEveryPropertyHasAValue)
     EXPECT_DOUBLE_EQ(table.rectForRow({0, 0}).size.height, 55);
 
     table.tapRow({1, 1});
-    settle();
+    testsupport::advanceBy(0.1);
     EXPECT_TRUE(button.isUserInteractionEnabled());
     EXPECT_DOUBLE_EQ(button.alpha(), 1.0);
     shot("lack-property.png");
 
     ASSERT_TRUE(uit::tap(button));
-    settle();
+    testsupport::advanceBy(0.1);
     EXPECT_EQ(Util::arrayForKey(kLackPropertyKey), json::array({113, 222}));
     EXPECT_EQ(picker->superview(), nullptr);
     EXPECT_EQ(completed, 1);
@@ -168,9 +162,9 @@ TEST_F(IdentityViewsTest, PickerEdges)
     picker = ZQLackPropertyView::initWithFrame(screenFrame());
     picker->loadData(list);
     root->view()->addSubview(picker);
-    settle();
+    testsupport::advanceBy(0.1);
     picker->tableView()->tapRow({0, 1});
-    settle();
+    testsupport::advanceBy(0.1);
     EXPECT_FALSE(picker->reportButton()->isUserInteractionEnabled());
     // Without a completion the button still stores and closes.
     picker->tapReport();
@@ -260,7 +254,7 @@ TEST_F(IdentityViewsTest, OverlayRefusesBeforeTheServer)
     auto overlay = showOverlay(*root, screenFrame());
     std::vector<std::string> accepted;
     overlay->setSureButtonClick([&](const std::string& v) { accepted.push_back(v); });
-    settle();
+    testsupport::advanceBy(0.1);
     shot("imei-overlay.png");
     const std::string empty = "必须输入IMEI号，不能为空";
     const std::string format = "IMEI格式不正确，请输入正确的IMEI";
@@ -276,7 +270,7 @@ TEST_F(IdentityViewsTest, OverlayRefusesBeforeTheServer)
         EXPECT_EQ(uit::hudState().status, message);
         EXPECT_EQ(overlay->textField()->text(), typed) << "the text stays for correction";
         EXPECT_TRUE(server->requestLog().entries().empty());
-        settle(3);
+        testsupport::advanceBy(3);
     }
     EXPECT_TRUE(accepted.empty());
 }
@@ -302,7 +296,7 @@ TEST_F(IdentityViewsTest, OverlayAsksTheServerOnAPhone)
     overlay->sureButtonAction();
     ASSERT_TRUE(env.runUntil([&] { return !overlay->isChecking(); }, host::Seconds(30)));
     EXPECT_EQ(uit::hudState().status, "IMEI/SN校验失败");
-    settle(3);
+    testsupport::advanceBy(3);
     addFault("GET", "/opt-app-service/check-imei", stub::Fault::Kind::Status, 500);
     overlay->sureButtonAction();
     ASSERT_TRUE(env.runUntil([&] { return !overlay->isChecking(); }, host::Seconds(30)));
@@ -334,7 +328,7 @@ TEST_F(IdentityViewsTest, OverlayOnAPadTakesTheSerialWithoutARequest)
     EXPECT_EQ(overlay->mIcon(), "imei_ipad");
     std::vector<std::string> accepted;
     overlay->setSureButtonClick([&](const std::string& v) { accepted.push_back(v); });
-    settle();
+    testsupport::advanceBy(0.1);
     shot("imei-overlay-pad.png");
     overlay->textField()->setText("DMPXK1ABKD6L");
     overlay->sureButtonAction();
@@ -366,7 +360,7 @@ TEST_F(IdentityViewsTest, ModelNumberEntry)
     view->setComplete([&](const std::string& v) { accepted.push_back(v); });
     view->setCenter({ui::Screen::main().width() / 2, ui::Screen::main().height() / 2});
     root->view()->addSubview(view);
-    settle();
+    testsupport::advanceBy(0.1);
     shot("a-model-fill.png");
 
     // Empty: nothing, no message.

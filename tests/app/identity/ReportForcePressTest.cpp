@@ -1,6 +1,6 @@
 // The report code screen's force-press preview, its preview page, and the pieces no flow shows
 // (backup prompts, account reminder, status-bar backdrop).
-#include "tests/app/request/StubTestSupport.h"
+#include "tests/support/StubTest.h"
 
 #include "app/core/DataManager.h"
 #include "app/core/LocalizedText.h"
@@ -27,6 +27,7 @@
 #include "host/ui/testing/Testing.h"
 #include "tests/support/BarcodeDecode.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/ScreenBench.h"
 
 #include <filesystem>
 
@@ -58,11 +59,9 @@ protected:
         DataManager::sharedInstance().setVersionInfo(
             json{{"channelNameEn", "Demo"}, {"channelParameters", {{"isQRCode", {"0"}}}}});
 
-        window = ui::Window::create();
         nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
         nav->setNavigationBarHidden(true);
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
+        window = testsupport::showInWindow(nav);
     }
     void TearDown() override
     {

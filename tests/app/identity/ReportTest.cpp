@@ -1,5 +1,5 @@
 // The report bodies, the coverage answer handling, the AI report request and the report code screen.
-#include "tests/app/request/StubTestSupport.h"
+#include "tests/support/StubTest.h"
 
 #include "app/core/DataManager.h"
 #include "app/core/KelvoFileTool.h"

@@ -1,6 +1,6 @@
 // The warranty lookup in the real browser engine against the stub's coverage page: the page loads
 // over loopback, the lookup writes the form and submits it by script, and reads the answer back.
-#include "tests/app/request/StubTestSupport.h"
+#include "tests/support/StubTest.h"
 #include "tests/support/LogCapture.h"
 
 #include "app/core/Util.h"
@@ -13,6 +13,7 @@
 #include "host/ui/BrowserEngine.h"
 #include "host/ui/HandsetScreenProvider.h"
 #include "host/ui/Window.h"
+#include "tests/support/ScreenBench.h"
 
 namespace {
 
@@ -31,9 +32,7 @@ protected:
         ZQBundle::installLanguageBundle();
         ZQLanguageConfig::setUserLanguage("zh-Hans");
         ui::HandsetScreenProvider::install();
-        window = ui::Window::create();
-        window->setRootViewController(std::make_shared<ui::ViewController>());
-        window->makeKeyAndVisible();
+        window = testsupport::showInWindow(std::make_shared<ui::ViewController>());
         const std::string end = host::DateFormat::formatTime(
             host::AppEnvironment::current().clock().wallNow() + std::chrono::hours(24 * 90), "yyyy年MM月dd日");
         setFixture("vendor/coverage",

@@ -1,7 +1,7 @@
 // The warranty lookup against a coverage page that behaves as the vendor's: the web view's scripts are
 // answered by a model of the page (form, errors, captcha, result), its captcha pictures come from a
 // server on loopback, and the lookup's outcomes are read from its panel, the overlays and the store.
-#include "tests/app/request/StubTestSupport.h"
+#include "tests/support/StubTest.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screenshots.h"
 
@@ -20,6 +20,7 @@
 #include "host/ui/Renderer.h"
 #include "host/ui/Window.h"
 #include "host/ui/testing/Testing.h"
+#include "tests/support/ScreenBench.h"
 
 #include <regex>
 
@@ -123,9 +124,7 @@ protected:
         ASSERT_TRUE(port.ok());
         // The lookup's page lives where the single server is.
         ASSERT_TRUE(VeltraServerConfig::sharedInstance().setServerURLOverride("http://127.0.0.1:" + std::to_string(*port)));
-        window = ui::Window::create();
-        window->setRootViewController(std::make_shared<ui::ViewController>());
-        window->makeKeyAndVisible();
+        window = testsupport::showInWindow(std::make_shared<ui::ViewController>());
     }
     void TearDown() override
     {
@@ -154,16 +153,16 @@ protected:
             auto image = view->holder()->codeImageView.lock();
             return !view->superview() || (image && image->image());
         }, host::Seconds(10));
-        settle();
+        advanceWithReplies();
         return view;
     }
-    // Runs the loop until nothing is left to do (captcha fetches over loopback included).
-    void settle(double seconds = 0.5)
+    // Seconds of clock time, with the loopback replies (captcha fetches, queries) waited for 0.2 s
+    // before and 0.1 s after.
+    void advanceWithReplies(double seconds = 0.5)
     {
-        env.runUntil([] { return false; }, host::Seconds(0.2));
-        env.advance(host::Seconds(seconds));
-        env.runUntil([] { return false; }, host::Seconds(0.1));
-        window->layoutIfNeeded();
+        testsupport::runFor(0.2);
+        testsupport::advanceBy(seconds);
+        testsupport::runFor(0.1);
     }
     // Submits the form; the error overlays shown on the way, from their log lines (an error overlay
     // may give way to the next one at once).
@@ -173,7 +172,7 @@ protected:
         view.holder()->snNumberField.lock()->setText(serial);
         view.holder()->codeField.lock()->setText(captcha);
         view.holder()->findWarrantyBtn.lock()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
-        settle(1);
+        advanceWithReplies(1);
         std::vector<std::string> shown;
         static const std::regex line("保修查询：([^\\n]*)");
         const std::string text = log.text();
@@ -253,7 +252,7 @@ TEST_F(WarrantyLookupTest, OutcomesOfTheQuery)
             for (const auto& script : view->webView().evaluatedScripts())
                 EXPECT_EQ(script.find("serial-number"), std::string::npos) << script;
         }
-        settle(4); // a new captcha takes 3 s
+        advanceWithReplies(4); // a new captcha takes 3 s
         EXPECT_EQ(captchaPaths.size(), 1u + c.captchaReloads);
         // After a rejection the picture is a new one.
         if (!c.overlay.empty() && c.captchaReloads == 2) {
@@ -275,7 +274,7 @@ TEST_F(WarrantyLookupTest, OutcomesOfTheQuery)
             EXPECT_FALSE(view->superview());
         }
         view->removeFromSuperview();
-        settle(3);
+        advanceWithReplies(3);
     }
 }
 
@@ -286,7 +285,7 @@ TEST_F(WarrantyLookupTest, ADroppedFirstLoadClosesAndTheFormIsDrawn)
     });
     EXPECT_EQ(uit::hudState().status, "网络异常，请手动选择保修期");
     EXPECT_FALSE(view->superview());
-    settle(3);
+    advanceWithReplies(3);
 
     auto form = open();
     uit::saveScreenshot(testsupport::shotsDirectory("warranty") / "warranty-form.png");
@@ -313,7 +312,7 @@ TEST_F(WarrantyLookupTest, SettingsAddressByTheSystemVersion)
         auto view = open();
         const auto before = host::device::Handset::current().openedURLs().size();
         view->holder()->lookBtn.lock()->sendActionsForControlEvents(ui::ControlEvent::TouchUpInside);
-        settle();
+        advanceWithReplies();
         auto opened = host::device::Handset::current().openedURLs();
         ASSERT_EQ(opened.size(), before + 1);
         EXPECT_EQ(opened.back(), c.url);

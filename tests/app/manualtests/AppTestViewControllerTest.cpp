@@ -3,6 +3,7 @@
 #include "app/core/Util.h"
 #include "app/manualtests/AppTestViewController.h"
 #include "host/ui/Renderer.h"
+#include "tests/support/ScreenBench.h"
 
 using namespace manualtest;
 using host::ui::Rect;
@@ -49,11 +50,9 @@ TEST_F(AppTestViewControllerTest, TheStandardPageGeometry)
     } cases[] = {{375, 667, 20}, {414, 896, 44}, {320, 568, 20}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-        useScreen(c.width, c.height, c.statusBar);
-        window = host::ui::Window::create();
+        testsupport::useScreen(c.width, c.height, 2, c.statusBar);
         nav = std::make_shared<host::ui::NavigationController>(home);
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
+        window = testsupport::showInWindow(nav);
         auto page = openPage();
         page->setTitle("标题");
         page->setHintTitle("提示标题");

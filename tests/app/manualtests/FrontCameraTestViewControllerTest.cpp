@@ -13,6 +13,7 @@
 #include "host/crypto/Base64.h"
 #include "host/foundation/UserDefaults.h"
 #include "host/ui/HUD.h"
+#include "tests/support/BusinessStub.h"
 
 #include <fstream>
 
@@ -28,9 +29,7 @@ class FrontCameraTestViewControllerTest : public ManualTestBench {
 protected:
     void SetUp() override
     {
-        stub::installBusinessRoutes(server);
-        ASSERT_TRUE(server.start().ok());
-        ASSERT_TRUE(VeltraServerConfig::sharedInstance().setServerURLOverride(server.url()));
+        ASSERT_TRUE(testsupport::serveBusiness(server));
         Util::enSaveForKeyWithIntValue("product_id", 10086);
     }
     std::shared_ptr<FrontCameraTestViewController> openFront(bool station = false)

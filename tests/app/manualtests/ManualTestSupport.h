@@ -24,7 +24,10 @@
 #include "host/ui/Window.h"
 #include "host/ui/testing/Testing.h"
 #include "host/graphics/ImageCodec.h"
+#include "tests/support/ItemBench.h"
 #include "tests/support/PictureCheck.h"
+#include "tests/support/ScreenBench.h"
+#include "tests/support/StationReplies.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -38,8 +41,8 @@
 
 namespace manualtest {
 
-class ZQHomeController : public host::ui::ViewController {};
-class ZQQualityCheckController : public host::ui::ViewController {};
+using testsupport::ZQHomeController;
+using testsupport::ZQQualityCheckController;
 
 class RecordingDelegate : public TestItemDelegate {
 public:
@@ -55,34 +58,9 @@ public:
     std::function<void()> onCancel;
 };
 
-struct StationReplies {
-    struct Reply {
-        nlohmann::json payload;
-        std::vector<std::uint8_t> header;
-    };
-    std::vector<Reply> replies;
-    host::ObserverToken token = host::NotificationCenter::defaultCenter().addObserver(
-        std::string(kResPCForOperationNotification), [this](const host::Notification& n) {
-            Reply reply;
-            reply.payload = nlohmann::json::parse(host::value::stringOf(n.userInfo, kReplyPayloadKey).value_or(""),
-                                                  nullptr, false);
-            if (const auto* h = host::value::find(n.userInfo, kReplyHeaderDataKey); h && h->is_binary())
-                reply.header.assign(h->get_binary().begin(), h->get_binary().end());
-            replies.push_back(std::move(reply));
-        });
-};
+using testsupport::StationReplies;
 
 inline const std::vector<std::uint8_t> kStationHeader = {0, 0, 0x27, 0x14, 0, 0, 0, 5, 0, 1, 2, 1, 1, 0, 0, 0};
-
-inline void useScreen(double width, double height, double statusBar)
-{
-    host::ui::ScreenMetrics metrics;
-    metrics.size = {width, height};
-    metrics.scale = 2;
-    metrics.statusBarHeight = statusBar;
-    metrics.safeAreaInsets = {statusBar, 0, 0, 0};
-    host::ui::Screen::main().setProvider(std::make_shared<host::ui::DefaultScreenProvider>(metrics));
-}
 
 // Where rendered pages go: MANUALTESTS_RENDER_DIR when set, else the test's container.
 inline std::filesystem::path renderDir()
@@ -122,30 +100,13 @@ void expectTestPagePicture(Page& page, const std::string& name)
     }
 }
 
-class ManualTestBench : public ::testing::Test {
+class ManualTestBench : public testsupport::ItemBench {
 protected:
-    ManualTestBench()
+    ManualTestBench() : ItemBench([] { testsupport::useScreen(375, 667); })
     {
-        useScreen(375, 667, 20);
-        registerSharedUIClasses();
         registerAutoTestClasses();
         registerManualTestClasses();
-        ZQBundle::installLanguageBundle();
-        ZQLanguageConfig::setUserLanguage("zh-Hans");
-        Util::createSettingsStoreIfAbsent();
         host::ui::Toast::hideAll();
-        window = host::ui::Window::create();
-        nav = std::make_shared<host::ui::NavigationController>(home);
-        nav->pushViewController(check, false);
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        window->layoutIfNeeded();
-    }
-
-    void applyHandset(const nlohmann::json& patch)
-    {
-        auto applied = host::device::Handset::current().apply(patch);
-        ASSERT_TRUE(applied.ok()) << applied.error().reason;
     }
 
     // Made by class name and pushed, as the quality-check screen does.
@@ -153,14 +114,9 @@ protected:
     std::shared_ptr<T> open(const std::string& className, const std::string& key, std::int64_t id,
                             bool station = false, bool automatic = false, std::string index = "3/12")
     {
-        auto screen = host::ClassRegistry::shared().create<T>(className);
-        EXPECT_TRUE(screen) << className << " is not registered";
+        auto screen = createForItem<T>(className, key, id);
         if (!screen)
             return nullptr;
-        auto item = std::make_shared<BaseTestItem>();
-        item->setJsonKey(key);
-        item->setAppTestId(id);
-        screen->setTestItem(item);
         screen->setDelegate(delegate);
         screen->setIsAuto(automatic);
         screen->setIndexStr(std::move(index));
@@ -188,22 +144,10 @@ protected:
             nlohmann::json{{std::string(kStationTestItemIdKey), itemId}, {std::string(kStationTestResultKey), result}});
     }
 
-    std::pair<std::int32_t, std::int64_t> stored(const std::string& key)
-    {
-        auto entry = DataManager::sharedInstance().getAppcodeResultModelForKey(key);
-        return {Util::deIntValueForKey(key), entry ? entry->type() : 0};
-    }
     static std::size_t toastCount() { return host::ui::Toast::activeToasts().size() + host::ui::Toast::queuedCount(); }
 
-    void turn() { env.env().mainLoop().runUntilIdle(); }
-    void advance(double seconds) { env.advance(host::Seconds(seconds)); }
     host::ui::ViewController* top() const { return nav->topViewController(); }
 
-    host::ScopedAppEnvironment env;
-    std::shared_ptr<host::ui::Window> window;
-    std::shared_ptr<ZQHomeController> home = std::make_shared<ZQHomeController>();
-    std::shared_ptr<ZQQualityCheckController> check = std::make_shared<ZQQualityCheckController>();
-    std::shared_ptr<host::ui::NavigationController> nav;
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
 };
 

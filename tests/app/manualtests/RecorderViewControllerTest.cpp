@@ -14,6 +14,7 @@
 #include "app/telemetry/ZQSensorManager.h"
 #include "host/media/AudioSession.h"
 #include "host/ui/HUD.h"
+#include "tests/support/BusinessStub.h"
 
 #include <sndfile.h>
 
@@ -285,10 +286,7 @@ class RecorderAnalyticsTest : public RecorderViewControllerTest {
 protected:
     RecorderAnalyticsTest()
     {
-        stub::installBusinessRoutes(server);
-        auto port = server.start();
-        EXPECT_TRUE(port.ok()) << port.error().reason;
-        EXPECT_TRUE(VeltraServerConfig::sharedInstance().setServerURLOverride(server.url()));
+        EXPECT_TRUE(testsupport::serveBusiness(server));
         DataManager::sharedInstance().setVersionInfo(json{{"channelNameEn", "Demo"}});
         Util::enSaveForKeyWithStringValue("IMEI", "356789104512345");
         Util::enSaveForKeyWithStringValue("SERIAL", "F2LXK0ABCDEF");

@@ -20,8 +20,6 @@ protected:
         turn();
         return screen;
     }
-    // The evaluation answers on the global queue; the screen hears it on main.
-    void settle() { env.runUntil([] { return false; }, host::Seconds(0.3)); }
 };
 
 TEST_F(TouchIdTestViewControllerTest, ThePlatformsAnswerDecides)
@@ -43,7 +41,7 @@ TEST_F(TouchIdTestViewControllerTest, ThePlatformsAnswerDecides)
             b["contextAvailable"] = true;
         applyHandset(json{{"biometrics", b}});
         auto screen = openBiometric();
-        settle();
+        testsupport::runFor(0.3);
         if (c.stored.first == 0) {
             EXPECT_EQ(screen->hintLabel()->text(), "锁屏密码未设置，无法使用面容 ID");
             EXPECT_EQ(top(), screen.get());
@@ -81,7 +79,7 @@ TEST_F(TouchIdTestViewControllerTest, WithoutEnrolmentTheOperatorIsSentToTheSett
     applyHandset(json{{"biometrics", {{"type", "faceID"}, {"contextAvailable", true}, {"canEvaluateError", -7}}}});
     auto& phone = host::device::Handset::current();
     auto screen = openBiometric();
-    settle();
+    testsupport::runFor(0.3);
     auto* alert = uit::visibleAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->alertTitle(), "请先到设置->面容 ID与密码 设置面容后重试");
@@ -93,14 +91,14 @@ TEST_F(TouchIdTestViewControllerTest, WithoutEnrolmentTheOperatorIsSentToTheSett
 
     // Back without enrolling: the hint changes, no verdict.
     host::NotificationCenter::defaultCenter().post("shouldShowTouchIdView");
-    settle();
+    testsupport::runFor(0.3);
     EXPECT_EQ(screen->hintLabel()->text(), "请先录入面容再验证");
     EXPECT_EQ(stored("FaceId").first, 0);
 
     // Enrolled in the settings: the evaluation runs and passes.
     applyHandset(json{{"biometrics", {{"canEvaluateError", nullptr}}}});
     host::NotificationCenter::defaultCenter().post("shouldShowTouchIdView");
-    settle();
+    testsupport::runFor(0.3);
     EXPECT_EQ(phone.evaluationReasons().size(), asked + 1);
     EXPECT_EQ(stored("FaceId"), (std::pair<std::int32_t, std::int64_t>{1, 1}));
 }
@@ -110,7 +108,7 @@ TEST_F(TouchIdTestViewControllerTest, AReturnWhileAnotherScreenIsInFrontStartsNo
     applyHandset(json{{"biometrics", {{"type", "faceID"}, {"contextAvailable", true}, {"canEvaluateError", -7}}}});
     auto& phone = host::device::Handset::current();
     auto screen = openBiometric();
-    settle();
+    testsupport::runFor(0.3);
     uit::tapAlertAction("确定");
     turn();
     applyHandset(json{{"biometrics", {{"canEvaluateError", nullptr}}}});
@@ -119,7 +117,7 @@ TEST_F(TouchIdTestViewControllerTest, AReturnWhileAnotherScreenIsInFrontStartsNo
     turn();
     const auto asked = phone.evaluationReasons().size();
     host::NotificationCenter::defaultCenter().post("shouldShowTouchIdView");
-    settle();
+    testsupport::runFor(0.3);
     EXPECT_EQ(phone.evaluationReasons().size(), asked);
     EXPECT_EQ(stored("FaceId").first, 0);
 }

@@ -153,7 +153,7 @@ TEST_F(TouchScreenTest, TheCountdownFailsTwentyOneSecondsAfterTheStart)
 
 TEST_F(TouchScreenTest, APadCountsDownThirtySeconds)
 {
-    useScreen(768, 1024, 20);
+    testsupport::useScreen(768, 1024);
     host::ui::ScreenMetrics metrics = host::ui::Screen::main().metrics();
     metrics.idiom = host::ui::UserInterfaceIdiom::Pad;
     host::ui::Screen::main().setProvider(std::make_shared<host::ui::DefaultScreenProvider>(metrics));

@@ -11,6 +11,7 @@
 #include "host/foundation/UserDefaults.h"
 #include "tests/support/LogCapture.h"
 #include "host/crypto/Base64.h"
+#include "tests/support/BusinessStub.h"
 
 #include <fstream>
 
@@ -26,9 +27,7 @@ class ZQCameraTestViewControllerTest : public ManualTestBench {
 protected:
     void SetUp() override
     {
-        stub::installBusinessRoutes(server);
-        ASSERT_TRUE(server.start().ok());
-        ASSERT_TRUE(VeltraServerConfig::sharedInstance().setServerURLOverride(server.url()));
+        ASSERT_TRUE(testsupport::serveBusiness(server));
         Util::enSaveForKeyWithIntValue("product_id", 10086);
     }
     std::shared_ptr<ZQCameraTestViewController> openCamera(bool station = false)

@@ -91,7 +91,7 @@ TEST_F(ZQTouchControllerTest, TheTopMarginFollowsTheScreenAndTheBiometry)
         EXPECT_EQ(ZQTouchController::topMargin(), c.margin);
     }
     // On a 375 x 812 phone the cells are (375 / 9) x ((812 - 80) / 16).
-    useScreen(375, 812, 44);
+    testsupport::useScreen(375, 812, 2, 44);
     window->setFrame(host::ui::Rect{0, 0, 375, 812});
     useFaceId(false);
     auto screen = openTouch();

@@ -31,7 +31,7 @@ TEST_F(CoverageLookupTest, SuccessStoresTheAnswerAndTheWarrantyResult)
     setFixture("query/apple_coverage", reply);
     open();
     ASSERT_TRUE(waitFor([&] { return Util::dicForKey("SorvinSurportInfo").has_value(); }));
-    settle(0.3);
+    testsupport::advanceInSteps(0.3);
     EXPECT_EQ(coverageRequests(), 1u);
     auto sent = json::parse(requests("apple/coverage")[0].body);
     EXPECT_EQ(sent, (json{{"sn", "356789104512345"}, {"source", "src-7"}}));
@@ -48,7 +48,7 @@ TEST_F(CoverageLookupTest, BlockedDeviceIsShownOnceAndNotAskedAgain)
     setFixture("query/apple_coverage", json{{"code", 13501016}, {"resultMessage", "该设备已锁定"}});
     open();
     ASSERT_TRUE(waitFor([&] { return !alerts().empty(); }));
-    settle(2.0);
+    testsupport::advanceInSteps(2.0);
     EXPECT_EQ(coverageRequests(), 1u);
     EXPECT_EQ(alerts(), std::vector<std::string>{"【13501016】该设备已锁定"});
     EXPECT_FALSE(Util::dicForKey("SorvinSurportInfo"));
@@ -71,7 +71,7 @@ TEST_F(CoverageLookupTest, FailuresAreTriedThreeTimesAtMost)
         c.arrange();
         open();
         ASSERT_TRUE(waitFor([&] { return coverageRequests() >= 3; }));
-        settle(3.0);
+        testsupport::advanceInSteps(3.0);
         EXPECT_EQ(coverageRequests(), 3u);
         EXPECT_EQ(screen->retryCount(), 2);
         window->setHidden(true);
@@ -82,13 +82,13 @@ TEST_F(CoverageLookupTest, NoLookupWithoutTheWarrantyItemOrWithAResult)
 {
     setItems({item(0x2000, "WIFI", "FakePassService", "WIFI")});
     open();
-    settle(1.0);
+    testsupport::advanceInSteps(1.0);
     EXPECT_EQ(coverageRequests(), 0u);
     setItems({item(22, "WarrantyStatus", "FakeSilentService", "保修")});
     Util::enSaveForKeyWithIntValue("WarrantyStatus", 1);
     window->setHidden(true);
     open();
-    settle(1.0);
+    testsupport::advanceInSteps(1.0);
     EXPECT_EQ(coverageRequests(), 0u);
 }
 

@@ -40,7 +40,7 @@ TEST_F(QualityCheckFlowTest, OldFlowRunsEveryItemAndSubmitsTheReport)
 
     pressMainButton();
     ASSERT_TRUE(waitFor([&] { return screen->viewModel()->checkedItemCount() == 3 && !screen->viewModel()->checking(); }));
-    settle(1.0);
+    testsupport::advanceInSteps(1.0);
     EXPECT_EQ(counters().passStarts, 2);
     EXPECT_EQ(counters().screensShown, 1);
     EXPECT_EQ(stepText(), "3/3");
@@ -53,7 +53,7 @@ TEST_F(QualityCheckFlowTest, OldFlowRunsEveryItemAndSubmitsTheReport)
 
     pressMainButton();
     ASSERT_TRUE(waitFor([&] { return topName() == "TestReportResultViewController"; }));
-    settle(0.5);
+    testsupport::advanceInSteps(0.5);
 
     auto posts = requests("create-report");
     ASSERT_EQ(posts.size(), 1u);
@@ -111,7 +111,7 @@ TEST_F(QualityCheckFlowTest, OldFlowRunsEveryItemAndSubmitsTheReport)
     auto qr = std::make_shared<TestReportResultViewController>();
     qr->setMStringUUID(number);
     nav->pushViewController(qr, false);
-    settle(0.5);
+    testsupport::advanceInSteps(0.5);
     EXPECT_TRUE(qr->showsQRCode());
     found = false;
     for (const auto& d : decodeScreen("report-qr.png"))
@@ -126,12 +126,12 @@ TEST_F(QualityCheckFlowTest, ReportWithoutAStoredSnapshotNamesNoPicture)
     open();
     pressMainButton();
     ASSERT_TRUE(waitFor([&] { return screen->viewModel()->checkedItemCount() == 1 && !screen->viewModel()->checking(); }));
-    settle(1.0);
+    testsupport::advanceInSteps(1.0);
     // The storage refuses every upload: the report still goes out, without an address.
     addFault("PUT", "*", stub::Fault::Kind::Status, 500);
     pressMainButton();
     ASSERT_TRUE(waitFor([&] { return !requests("create-report").empty(); }));
-    settle(0.5);
+    testsupport::advanceInSteps(0.5);
     bool putTried = false;
     for (const auto& entry : server->requestLog().entries())
         putTried |= entry.method == "PUT" && entry.path.find(".jpg") != std::string::npos;
@@ -152,16 +152,16 @@ TEST_F(QualityCheckFlowTest, LoadMakesABluetoothManagerKeptOnlyWhenTheRadioAnswe
                                            {"the radio answers after 5 s", R"({"bluetooth": {"states": [{"after": 5, "state": 5}]}})", false}}) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(host::device::Handset::current().apply(c.radio).ok());
-        settle(0.1); // the change of radio reaches the managers already made
+        testsupport::advanceInSteps(0.1); // the change of radio reaches the managers already made
         setItems({item(0x2000, "WIFI", "FakePassService", "WIFI")});
         open();
         ASSERT_TRUE(screen->centralManager());
         EXPECT_FALSE(screen->centralManager()->isScanning());
-        settle(3.2);
+        testsupport::advanceInSteps(3.2);
         EXPECT_EQ(screen->centralManager() != nullptr, c.kept);
         nav->popViewController(false);
         screen.reset();
-        settle(0.1);
+        testsupport::advanceInSteps(0.1);
     }
 }
 

@@ -41,7 +41,7 @@ TEST_F(QualityCheckRunTest, StationFlowRunsPhoneItemsFirstThenHandsOver)
 
     pressMainButton();
     ASSERT_TRUE(runToEnd());
-    settle(0.5);
+    testsupport::advanceInSteps(0.5);
     EXPECT_EQ(counters().passStarts, 2);
     EXPECT_EQ(stepText(), "2/3");
     EXPECT_EQ(centerTitle(), "Tarvo检测");
@@ -54,7 +54,7 @@ TEST_F(QualityCheckRunTest, StationFlowRunsPhoneItemsFirstThenHandsOver)
     // The main button at the hand-over opens the pairing screen and switches to the station layout.
     host::ClassRegistry::shared().registerClass<FakeStationPairing>("DeviceIpQrViewController", "screen");
     pressCenterButton();
-    settle(0.5);
+    testsupport::advanceInSteps(0.5);
     EXPECT_EQ(topName(), "DeviceIpQrViewController");
     EXPECT_TRUE(Util::boolValueForKey("TarvoSelected"));
     const double W = host::ui::Screen::main().width();
@@ -66,10 +66,10 @@ TEST_F(QualityCheckRunTest, StationFlowRunsPhoneItemsFirstThenHandsOver)
 
     // "人工继续检测" runs the station's items on the phone.
     nav->popToViewController(screen.get(), false);
-    settle(0.3);
+    testsupport::advanceInSteps(0.3);
     footer->leftButton()->sendActionsForControlEvents(host::ui::ControlEvent::TouchUpInside);
     ASSERT_TRUE(runToEnd());
-    settle(0.5);
+    testsupport::advanceInSteps(0.5);
     EXPECT_FALSE(Util::boolValueForKey("TarvoSelected"));
     EXPECT_EQ(stepText(), "3/3");
     EXPECT_EQ(footerTitle(), "生成报告");
@@ -85,7 +85,7 @@ TEST_F(QualityCheckRunTest, HiddenItemsPassWithoutATestAndOnlyOthersEnterFilterA
     open();
     pressMainButton();
     ASSERT_TRUE(runToEnd());
-    settle(0.3);
+    testsupport::advanceInSteps(0.3);
     EXPECT_EQ(counters().silentStarts, 0);
     EXPECT_EQ(counters().passStarts, 1);
     EXPECT_EQ(stepText(), "4/4");
@@ -119,9 +119,9 @@ TEST_F(QualityCheckRunTest, EmptyListNeverStartsAndShowsZeroOfZero)
     EXPECT_EQ(stepText(), "0/0");
     EXPECT_EQ(screen->statusView()->stepLayer()->strokeEnd(), 0.0);
     pressMainButton();
-    settle(0.5);
+    testsupport::advanceInSteps(0.5);
     pressMainButton();
-    settle(0.5);
+    testsupport::advanceInSteps(0.5);
     EXPECT_FALSE(screen->viewModel()->checking());
     EXPECT_EQ(footerTitle(), "开始检测");
     EXPECT_TRUE(requests("create-report").empty());
@@ -133,7 +133,7 @@ TEST_F(QualityCheckRunTest, UnknownClassResetsTheItemAndStopsTheRun)
     setItems({item(0x2000, "WIFI", "NoSuchTestService", "WIFI"), item(0x4000, "Bluetooth", "FakePassService", "蓝牙")});
     open();
     pressMainButton();
-    settle(0.5);
+    testsupport::advanceInSteps(0.5);
     EXPECT_FALSE(screen->viewModel()->checking());
     EXPECT_EQ(screen->viewModel()->checkItems()[0]->status(), kQCStatusUntested);
     EXPECT_EQ(counters().passStarts, 0);
@@ -156,7 +156,7 @@ TEST_F(QualityCheckRunTest, WhenAskedTheRunLeavesOutUnbuiltItemsAndGoesOn)
     open();
     pressMainButton();
     ASSERT_TRUE(runToEnd());
-    settle(0.5);
+    testsupport::advanceInSteps(0.5);
     // The missing tests are stored as not supported and kept out of the report; the next item ran.
     EXPECT_EQ(counters().passStarts, 1);
     EXPECT_EQ(DataManager::sharedInstance().getAppcodeResultForKey("WIFI"), kTestResultNotSupported);
@@ -186,7 +186,7 @@ TEST_F(QualityCheckRunTest, WhenAskedTheRunLeavesOutUnbuiltItemsAndGoesOn)
     // The run is over: the main button goes to the report instead of starting the last item again.
     log.clear();
     pressMainButton();
-    settle(0.5);
+    testsupport::advanceInSteps(0.5);
     EXPECT_FALSE(log.contains("NoSuchGpsService")) << log.text();
     EXPECT_FALSE(log.contains("检测项没有回调")) << log.text();
     EXPECT_TRUE(log.contains("点击了生成报告按钮")) << log.text();
@@ -198,15 +198,15 @@ TEST_F(QualityCheckRunTest, SilentServiceIsRestartedAfterPauseAndContinue)
     setItems({item(0x2000, "WIFI", "FakeSilentService", "WIFI")});
     open();
     pressMainButton();
-    settle(0.5);
+    testsupport::advanceInSteps(0.5);
     EXPECT_EQ(counters().silentStarts, 1);
     EXPECT_EQ(screen->viewModel()->checkItems()[0]->status(), kQCStatusChecking);
     EXPECT_EQ(centerTitle(), "暂停检测");
     pressMainButton(); // pause
-    settle(0.2);
+    testsupport::advanceInSteps(0.2);
     EXPECT_FALSE(screen->viewModel()->checking());
     pressMainButton(); // continue: the silent test is stopped and run again
-    settle(0.2);
+    testsupport::advanceInSteps(0.2);
     EXPECT_EQ(counters().silentStops, 1);
     EXPECT_EQ(counters().silentStarts, 2);
     EXPECT_TRUE(screen->viewModel()->checking());
@@ -230,10 +230,10 @@ TEST_F(QualityCheckRunTest, SimBlocksSubmissionOnlyWithTheChannelSwitch)
         open();
         pressMainButton();
         ASSERT_TRUE(runToEnd());
-        settle(0.3);
+        testsupport::advanceInSteps(0.3);
         insertSim();
         pressMainButton();
-        settle(0.5);
+        testsupport::advanceInSteps(0.5);
         auto* alert = uit::visibleAlert();
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->message(), "SIM卡未移除，请及时移除");
@@ -241,7 +241,7 @@ TEST_F(QualityCheckRunTest, SimBlocksSubmissionOnlyWithTheChannelSwitch)
         if (c.reportSent)
             EXPECT_TRUE(waitFor([&] { return topName() == "TestReportResultViewController"; }));
         else
-            settle(2.0);
+            testsupport::advanceInSteps(2.0);
         EXPECT_EQ(requests("create-report").size(), c.reportSent ? 1u : 0u);
         bool snapshot = false;
         for (const auto& e : server->requestLog().entries())
@@ -268,7 +268,7 @@ TEST_F(QualityCheckRunTest, ImeiGateOpensTheEntryScreenAndRepeatsThePress)
         setFixture("gateway/check_imei", c.reply);
         open();
         pressMainButton();
-        settle(0.5);
+        testsupport::advanceInSteps(0.5);
         ASSERT_EQ(topName(), "ZQIMEIViewController");
         EXPECT_EQ(counters().passStarts, 0);
         auto entry = std::dynamic_pointer_cast<ZQIMEIViewController>(nav->viewControllers().back());
@@ -282,7 +282,7 @@ TEST_F(QualityCheckRunTest, ImeiGateOpensTheEntryScreenAndRepeatsThePress)
         ASSERT_TRUE(waitFor([&] {
             return topName() != "ZQIMEIViewController" || uit::hudState().kind == host::ui::HUDKind::Error;
         }));
-        settle(0.5);
+        testsupport::advanceInSteps(0.5);
         auto checks = requests("check-imei");
         ASSERT_EQ(checks.size(), 1u);
         EXPECT_EQ(checks[0].query, "imei=356789104512345");
@@ -331,12 +331,12 @@ TEST_F(QualityCheckRunTest, ImeiEntryChecksTheFormatOnEveryIdiomBeforeStoring)
         std::optional<std::string> handed;
         entry->setSubmitClick([&](const std::string& value) { handed = value; });
         nav->pushViewController(entry, false);
-        settle(0.2);
+        testsupport::advanceInSteps(0.2);
         entry->textField()->setText(c.typed);
         entry->updateSubmitState();
         ASSERT_TRUE(entry->submitButton()->isEnabled());
         entry->submitButton()->sendActionsForControlEvents(host::ui::ControlEvent::TouchUpInside);
-        settle(0.5);
+        testsupport::advanceInSteps(0.5);
         EXPECT_EQ(!Util::isEmpty(Util::deStringValueForKey("IMEI")), c.stored);
         EXPECT_EQ(handed.has_value(), c.stored);
         EXPECT_EQ(!requests("check-imei").empty(), c.requested);
@@ -354,16 +354,16 @@ TEST_F(QualityCheckRunTest, RecheckClearsEverythingAndRunsAgain)
     open();
     pressMainButton();
     ASSERT_TRUE(runToEnd());
-    settle(0.3);
+    testsupport::advanceInSteps(0.3);
     EXPECT_EQ(stepText(), "2/2");
     screen->reCheck();
-    settle(0.3);
+    testsupport::advanceInSteps(0.3);
     auto* alert = uit::visibleAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->alertTitle(), "重新检测");
     uit::tapAlertAction("确认");
     ASSERT_TRUE(waitFor([&] { return counters().passStarts == 4 && !screen->viewModel()->checking(); }));
-    settle(0.3);
+    testsupport::advanceInSteps(0.3);
     EXPECT_EQ(stepText(), "2/2");
 }
 
@@ -374,7 +374,7 @@ TEST_F(QualityCheckRunTest, RestartRestoresResultsAndTheReportScreenFromTheStore
     open();
     pressMainButton();
     ASSERT_TRUE(runToEnd());
-    settle(0.3);
+    testsupport::advanceInSteps(0.3);
     // The report screen was on top when the application went away: its keys are in the stores.
     auto report = std::make_shared<TestReportResultViewController>();
     report->setMStringUUID(std::string("QR20261214000001"));
@@ -390,7 +390,7 @@ TEST_F(QualityCheckRunTest, RestartRestoresResultsAndTheReportScreenFromTheStore
     open();
     EXPECT_EQ(stepText(), "2/2");
     EXPECT_EQ(footerTitle(), "生成报告");
-    settle(1.0);
+    testsupport::advanceInSteps(1.0);
     ASSERT_EQ(topName(), "TestReportResultViewController");
     auto restored = std::dynamic_pointer_cast<TestReportResultViewController>(nav->viewControllers().back());
     EXPECT_EQ(restored->mStringUUID(), "QR20261214000001");
@@ -426,7 +426,7 @@ TEST_F(QualityCheckRunTest, RowTapsRetestOnlyWhatTheSwitchAllows)
         open();
         counters() = {};
         screen->didSelectRow(*screen->tb(), {0, c.row});
-        settle(0.3);
+        testsupport::advanceInSteps(0.3);
         EXPECT_EQ(counters().passStarts, c.starts);
         // A single item started by a tap does not start the next one.
         EXPECT_FALSE(screen->viewModel()->checking());
@@ -442,14 +442,14 @@ TEST_F(QualityCheckRunTest, OperatorNumberGateAndItsNotification)
     open(true);
     // An operator number that another screen stored is not a request of this one.
     host::NotificationCenter::defaultCenter().post(kQCEmployeeNoInputOkNotification);
-    settle(0.3);
+    testsupport::advanceInSteps(0.3);
     EXPECT_TRUE(requests("create-report").empty());
 
     pressMainButton();
     ASSERT_TRUE(runToEnd());
-    settle(0.3);
+    testsupport::advanceInSteps(0.3);
     screen->prepareForSubmitReport(); // no operator number: the scanner would open (not in this build)
-    settle(0.3);
+    testsupport::advanceInSteps(0.3);
     EXPECT_TRUE(requests("create-report").empty());
     EXPECT_TRUE(log.contains("ScanCodeViewController"));
     Util::enSaveForKeyWithStringValue("EmployeeNo", "2012345");
@@ -457,7 +457,7 @@ TEST_F(QualityCheckRunTest, OperatorNumberGateAndItsNotification)
     // A second request while the first is in flight sends nothing more.
     screen->submitReport();
     ASSERT_TRUE(waitFor([&] { return topName() == "TestReportResultViewController"; }));
-    settle(0.5);
+    testsupport::advanceInSteps(0.5);
     auto posts = requests("create-report");
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(json::parse(posts[0].body)["employeeNo"], "2012345");

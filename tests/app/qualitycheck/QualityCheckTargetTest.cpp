@@ -61,7 +61,7 @@ TEST_F(QualityCheckTargetTest, EvidenceIsTheTargetsListAttachedToTheItem)
 
     // Without a target there is nothing to draw and nothing is uploaded.
     model->snapshootWithKey("HomeButton");
-    settle(0.5);
+    testsupport::advanceInSteps(0.5);
     EXPECT_TRUE(requests("upload-info").empty());
     EXPECT_TRUE(DataManager::sharedInstance().getAppcodeResultModelForKey("HomeButton")->resources().empty());
 

@@ -2,7 +2,7 @@
 // A quality-check test environment: the server stub on loopback, the shared, quality-check and
 // identity classes registered, a phone without a SIM, a home screen at the root of the navigation
 // stack, and fake tests (services that pass, fail or stay silent, a screen that passes when shown).
-#include "tests/app/request/StubTestSupport.h"
+#include "tests/support/StubTest.h"
 
 #include "app/core/AppBaseViewController.h"
 #include "app/core/BaseTestService.h"
@@ -25,6 +25,7 @@
 #include "host/ui/testing/Testing.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/ScreenBench.h"
 
 
 #include <filesystem>
@@ -164,25 +165,12 @@ protected:
     {
         nav = std::make_shared<host::ui::NavigationController>(std::make_shared<FakeHome>());
         nav->setNavigationBarHidden(true);
-        window = host::ui::Window::create();
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
+        window = testsupport::showInWindow(nav);
         screen = std::make_shared<ZQQualityCheckController>();
         screen->setIsTarvoNewFlow(stationFlow);
         nav->pushViewController(screen, false);
         window->layoutIfNeeded();
-        settle(0.1);
-    }
-
-    void settle(double seconds)
-    {
-        // Small steps so that every delayed step and every animation runs in order.
-        const int steps = std::max(1, static_cast<int>(seconds / 0.05));
-        for (int i = 0; i < steps; ++i)
-            env.advance(host::Seconds(seconds / steps));
-        env.runUntilIdle();
-        if (window)
-            window->layoutIfNeeded();
+        testsupport::advanceInSteps(0.1);
     }
 
     // Runs the loop (network answers included) until pred holds.

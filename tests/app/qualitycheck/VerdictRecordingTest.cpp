@@ -10,6 +10,7 @@
 #include "app/station/ZQQCRobotViewModel.h"
 #include "app/qualitycheck/ZQQualityCheckViewModel.h"
 #include "host/foundation/NotificationCenter.h"
+#include "tests/support/ScreenBench.h"
 
 namespace qc_test {
 namespace {
@@ -62,11 +63,9 @@ protected:
         auto s = std::make_shared<Screen>();
         s->setTestItem(item(id, key, "Screen", key));
         nav = std::make_shared<host::ui::NavigationController>(s);
-        window = host::ui::Window::create();
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
+        window = testsupport::showInWindow(nav);
         window->layoutIfNeeded();
-        settle(0.1);
+        testsupport::advanceInSteps(0.1);
         return s;
     }
 
@@ -246,7 +245,7 @@ TEST_F(VerdictRecordingTest, EveryPathUpdatesTheItemsOneEntryAndKeepsItsPictures
         Util::enSaveForKeyWithIntValue(path.key, 9);
 
         path.give();
-        settle(1.0);
+        testsupport::advanceInSteps(1.0);
 
         expectRecorded(path);
         const auto list = storedList();
@@ -265,11 +264,11 @@ TEST_F(VerdictRecordingTest, EveryPathGivenTwiceLeavesOneNewEntry)
         SCOPED_TRACE(path.name);
         forgetEverything();
         path.give();
-        settle(1.0);
+        testsupport::advanceInSteps(1.0);
         closeEverything();
         Util::removeValueForKey("SorvinSurportInfo"); // the screen looks coverage up once
         path.give();
-        settle(1.0);
+        testsupport::advanceInSteps(1.0);
 
         expectRecorded(path);
         const auto list = storedList();

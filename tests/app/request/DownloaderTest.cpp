@@ -1,5 +1,5 @@
 #include "tests/app/core/CoreTestSupport.h"
-#include "tests/app/request/StubTestSupport.h"
+#include "tests/support/StubTest.h"
 
 #include "app/request/ZQDownloader.h"
 #include "host/foundation/RunLoop.h"

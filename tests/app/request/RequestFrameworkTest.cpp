@@ -1,4 +1,4 @@
-#include "StubTestSupport.h"
+#include "tests/support/StubTest.h"
 
 #include "app/request/ZQInspectionVersionInfoApi.h"
 #include "host/foundation/DispatchQueue.h"

@@ -1,4 +1,4 @@
-#include "StubTestSupport.h"
+#include "tests/support/StubTest.h"
 
 #include "app/core/DataManager.h"
 #include "app/core/KelvoFileTool.h"

@@ -1,4 +1,4 @@
-#include "StubTestSupport.h"
+#include "tests/support/StubTest.h"
 
 #include "app/core/Util.h"
 #include "app/request/ZQChannelMatchApi.h"

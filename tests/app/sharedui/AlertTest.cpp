@@ -34,7 +34,7 @@ TEST_F(AlertTest, CardWidthAndScaledFonts)
     const Case cases[] = {{414, 351.9, 18 * 414 / 375.0}, {375, 318.75, 18}, {320, 300, 15.36}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screen);
-        sharedui_test::useScreen(c.screen, 700);
+        testsupport::useScreen(c.screen, 700);
         auto alert = KelvoAlertView_::initWithTitle(std::string("标题"), "消息", std::string("取消"),
                                                     std::string("确认"), {});
         EXPECT_NEAR(KelvoAlertView_::cardWidth(), c.card, 1e-9);

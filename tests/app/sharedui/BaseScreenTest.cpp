@@ -108,7 +108,7 @@ TEST_F(BaseScreenTest, TitleFontAndHairlineFollowTheScreen)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
-        sharedui_test::useScreen(c.width, c.height, c.scale, c.idiom);
+        testsupport::useScreen(c.width, c.height, c.scale, 20, c.idiom);
         auto s = screen("A");
         showInNavigation(s);
         EXPECT_NEAR(s->navTitleLabel()->font().size, c.fontSize, 1e-9);

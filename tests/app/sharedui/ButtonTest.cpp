@@ -96,7 +96,7 @@ TEST_F(ButtonTest, FilledButtonSwitchesColoursWhilePressed)
 
 TEST_F(ButtonTest, AssistButtonFadesAndCapitalises)
 {
-    sharedui_test::useScreen(414, 896, 3);
+    testsupport::useScreen(414, 896, 3);
     auto button = ZQAssistButton::initWithTitle("retry", "5772FF");
     place(button);
     EXPECT_NEAR(button->label()->font().size, 17.664, 1e-9);
@@ -253,7 +253,7 @@ TEST_F(ButtonTest, MasterDetailSplitsItsTitle)
     button->setImage(std::string("anything"));
     EXPECT_EQ(button->helpImage()->image()->name(), "crushscreen_one_icon");
 
-    sharedui_test::useScreen(320, 480);
+    testsupport::useScreen(320, 480);
     EXPECT_EQ(MasterDetailButton::initButton(Color::gray(), Color::black(), false)->padding(), 6);
 }
 

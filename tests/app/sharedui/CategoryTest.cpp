@@ -131,7 +131,7 @@ TEST_F(CategoryTest, MenuWidth)
     };
     for (const Case& c : {Case{1, 45}, Case{2, 63}, Case{3, 81}}) {
         SCOPED_TRACE(c.scale);
-        sharedui_test::useScreen(375, 667, c.scale);
+        testsupport::useScreen(375, 667, c.scale);
         Label probe;
         probe.setFont(Font::system(PopupMenu::kDefaultFontSize));
         probe.setText("设备信息");

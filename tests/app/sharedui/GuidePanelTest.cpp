@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         SharedUITest::SetUp();
-        sharedui_test::useScreen(375, 667);
+        testsupport::useScreen(375, 667);
         show(root);
         root->view()->setBackgroundColor(Color::white());
         panel = ZQCheckItemNormalGuideView::create({0, 64, 375, 600});

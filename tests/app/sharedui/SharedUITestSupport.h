@@ -12,6 +12,7 @@
 #include "host/ui/ViewController.h"
 #include "host/ui/Window.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScreenBench.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +21,6 @@
 #include <vector>
 
 namespace sharedui_test {
-
-inline void useScreen(double width, double height, double scale = 2,
-                      host::ui::UserInterfaceIdiom idiom = host::ui::UserInterfaceIdiom::Phone,
-                      double statusBar = 20)
-{
-    host::ui::ScreenMetrics metrics;
-    metrics.size = {width, height};
-    metrics.scale = scale;
-    metrics.idiom = idiom;
-    metrics.statusBarHeight = statusBar;
-    metrics.safeAreaInsets = {statusBar, 0, 0, 0};
-    host::ui::Screen::main().setProvider(std::make_shared<host::ui::DefaultScreenProvider>(metrics));
-}
 
 using testsupport::LogCapture;
 
@@ -58,9 +46,7 @@ protected:
 
     void show(std::shared_ptr<host::ui::ViewController> root)
     {
-        window = host::ui::Window::create();
-        window->setRootViewController(std::move(root));
-        window->makeKeyAndVisible();
+        window = testsupport::showInWindow(std::move(root));
         window->layoutIfNeeded();
     }
 

@@ -13,6 +13,7 @@
 #include "tests/app/SeamFakes.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/ScreenBench.h"
 
 #include <gtest/gtest.h>
 
@@ -35,10 +36,8 @@ protected:
     {
         registerCoreClasses();
         registerSharedUIClasses();
-        window = host::ui::Window::create();
-        window->setRootViewController(
+        window = testsupport::showInWindow(
             std::make_shared<host::ui::NavigationController>(std::make_shared<host::ui::ViewController>()));
-        window->makeKeyAndVisible();
     }
 
     Handset& phone() { return Handset::current(); }
@@ -191,7 +190,7 @@ TEST_F(AuthManagerTest, ARefusalShowsThatPermissionsAlertAndOpenGoesToTheSetting
             ASSERT_TRUE(phone().answerPrompt(kind, granted));
         }
         env.runUntil([] { return t::visibleAlert() != nullptr; }, host::Seconds(0.5));
-        t::settle(0.5);
+        testsupport::advanceBy(0.5);
         auto order = phone().promptOrder();
         EXPECT_EQ(std::vector<PermissionKind>(order.begin() + static_cast<long>(promptsBefore), order.end()), c.asked);
         EXPECT_EQ(alertMessage(), c.alert);
@@ -204,7 +203,7 @@ TEST_F(AuthManagerTest, ARefusalShowsThatPermissionsAlertAndOpenGoesToTheSetting
             // One picture per alert of the chain.
             const std::string name = c.name;
             if (name == "microphone refused" || name == "camera refused" || name == "location denied before") {
-                t::settle(0.5);
+                testsupport::advanceBy(0.5);
                 const std::string kind = name.substr(0, name.find(' '));
                 t::saveScreenshot(testsupport::shotsDirectory("shell") / ("auth_" + kind + "_alert.png"));
             }
@@ -215,7 +214,7 @@ TEST_F(AuthManagerTest, ARefusalShowsThatPermissionsAlertAndOpenGoesToTheSetting
             EXPECT_EQ(opened.back(), std::string(host::device::kOpenSettingsURLString));
         }
         phone().setHoldPrompts(false);
-        t::settle(0.5);
+        testsupport::advanceBy(0.5);
     }
 }
 
@@ -233,11 +232,11 @@ TEST_F(AuthManagerTest, CheckAuthShowsTheFirstMissingPermissionInCameraMicrophon
         SCOPED_TRACE(c.alert);
         setStates(c.camera, c.microphone, c.location);
         EXPECT_EQ(ZQAuthManager::sharedManager().checkAuth(), c.alert.empty());
-        t::settle(0.5);
+        testsupport::advanceBy(0.5);
         EXPECT_EQ(alertMessage(), c.alert);
         if (t::visibleAlert())
             t::tapAlertAction("开启");
-        t::settle(0.5);
+        testsupport::advanceBy(0.5);
     }
 }
 

@@ -121,7 +121,7 @@ TEST_F(AuthQrcodeTest, TheShownCodeDecodesAndAStaffConfirmationAuthorisesOnceAnd
 {
     auto* screen = launchToQrScreen();
     ASSERT_NE(screen, nullptr);
-    t::settle(0.5);
+    testsupport::advanceBy(0.5);
     auto codes = testsupport::decodeBarcodes(t::screenshot());
     ASSERT_EQ(codes.size(), 1u);
     EXPECT_EQ(codes[0].type, testsupport::Decoded::Type::QrCode);
@@ -142,7 +142,7 @@ TEST_F(AuthQrcodeTest, TheShownCodeDecodesAndAStaffConfirmationAuthorisesOnceAnd
     shoot("auth_qr_authorised");
 
     // The resumed chain matches the model, pops the QR screen and ends on the home screen.
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(runUntilLoaded());
     EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController"}));
     EXPECT_EQ(firstReqPosts, 1);
     const auto polled = checks().size();
@@ -161,7 +161,7 @@ TEST_F(AuthQrcodeTest, TheShownCodeReadsBackAsOneCodeWhateverItsModules)
         // The stub does not know these tokens; its checks answer "not yet" so no veil covers the code.
         addCheckReply(kNotYet, 200, Fault::Kind::Json, -1);
         auto screen = showScreen({{"token", "t-1"}, {"data", data}});
-        t::settle(0.5);
+        testsupport::advanceBy(0.5);
         ASSERT_TRUE(env.runUntil([&] { return !checks().empty(); }, host::Seconds(1)));
         env.runUntilIdle();
         ASSERT_FALSE(veiled(*screen));

@@ -34,7 +34,7 @@ protected:
     {
         ShellTest::SetUp();
         launch();
-        ASSERT_TRUE(settle());
+        ASSERT_TRUE(runUntilLoaded());
         ASSERT_EQ(stack(), (std::vector<std::string>{"ZQHomeController"}));
     }
     void TearDown() override
@@ -56,7 +56,7 @@ protected:
         if (!debug)
             return;
         EXPECT_TRUE(env.runUntil([&] { return debug->confirmButton() != nullptr; }, host::Seconds(30)));
-        t::settle(1);
+        testsupport::advanceBy(1);
     }
     std::vector<std::pair<std::string, bool>> rows(ZQDebugViewController& debug, int section)
     {
@@ -117,7 +117,7 @@ TEST_F(EngineeringModeTest, ChannelListOutcomes)
         } else {
             EXPECT_TRUE(hud.visible && hud.status.starts_with(c.overlay)) << hud.status;
         }
-        t::settle(3);
+        testsupport::advanceBy(3);
         EXPECT_EQ(rows(*debug, 0), c.channels);
         // The environment section works in every outcome: production is checked.
         EXPECT_EQ(rows(*debug, 1), (std::vector<std::pair<std::string, bool>>{
@@ -126,7 +126,7 @@ TEST_F(EngineeringModeTest, ChannelListOutcomes)
         if (c.overlay.empty())
             shoot("engineering_mode");
         debug->closePage();
-        t::settle(1);
+        testsupport::advanceBy(1);
         ASSERT_FALSE(engineeringOnTop());
     }
 }
@@ -150,7 +150,7 @@ TEST_F(EngineeringModeTest, CheckedRowsFollowTheConfiguration)
         auto envRows = rows(*debug, 1);
         EXPECT_EQ(std::count_if(envRows.begin(), envRows.end(), [](auto& r) { return r.second; }), c.env >= 0 ? 1 : 0);
         debug->closePage();
-        t::settle(1);
+        testsupport::advanceBy(1);
     }
 }
 
@@ -188,7 +188,7 @@ TEST_F(EngineeringModeTest, ConfirmSwitchesTheChainToTheChosenEnvironment)
     auto subscription = debug->debugSignal().subscribe([&](const std::monostate&) { ++signals; });
     ASSERT_TRUE(t::tapRow(*debug->tb(), {0, 1}));
     ASSERT_TRUE(t::tapRow(*debug->tb(), {1, 1}));
-    t::settle(0.5);
+    testsupport::advanceBy(0.5);
     EXPECT_EQ(rows(*debug, 0), (std::vector<std::pair<std::string, bool>>{{"演示渠道", false}, {"门店渠道", true}}));
     EXPECT_EQ(uat.requestLog().entries().size(), 0u);
     ASSERT_TRUE(t::tap(*debug->confirmButton()));
@@ -199,7 +199,7 @@ TEST_F(EngineeringModeTest, ConfirmSwitchesTheChainToTheChosenEnvironment)
     EXPECT_FALSE(Util::boolValueForKey("is_init_data_loaded"));
     EXPECT_EQ(DataManager::sharedInstance().getAppcodeResultForKey("WIFI"), 0);
     // The stack is replaced once the engineering screen has gone.
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(runUntilLoaded());
     EXPECT_FALSE(engineeringOnTop());
     EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController"}));
     auto entries = uat.requestLog().entries();
@@ -220,7 +220,7 @@ TEST_F(EngineeringModeTest, CloseStoresNothing)
     ASSERT_TRUE(t::tapRow(*debug->tb(), {0, 1}));
     ASSERT_TRUE(t::tapRow(*debug->tb(), {1, 2}));
     ASSERT_TRUE(t::tap(*debug->rightBtn()));
-    t::settle(1);
+    testsupport::advanceBy(1);
     EXPECT_FALSE(engineeringOnTop());
     EXPECT_EQ(VeltraServerConfig::sharedInstance().appID(), appId);
     EXPECT_EQ(Util::deIntValueForKey("ZQ_Loacl_Server_Index"), 0);
@@ -234,7 +234,7 @@ TEST_F(EngineeringModeTest, OpenerOverAnEngineeringScreenDoesNothing)
     ASSERT_TRUE(debug);
     const auto before = paths().size();
     EXPECT_FALSE(ZQEngineeringAccess::openEngineeringMode());
-    t::settle(1);
+    testsupport::advanceBy(1);
     EXPECT_EQ(t::topViewController(), debug.get());
     EXPECT_EQ(paths().size(), before) << "no second channel request";
 }
@@ -269,7 +269,7 @@ protected:
         auto frame = badge()->frame();
         for (int i = 0; i < times; ++i) {
             t::tapAt({frame.midX(), frame.midY()});
-            t::settle(0.1);
+            testsupport::advanceBy(0.1);
         }
     }
     int presentedEngineeringScreens()
@@ -315,7 +315,7 @@ TEST_F(DebugBadgeTest, TripleTapHidesWithoutOpening)
 {
     ZQDebugManager::sharedManager().show();
     tapBadge(3);
-    t::settle(1);
+    testsupport::advanceBy(1);
     EXPECT_EQ(badge(), nullptr);
     EXPECT_EQ(presentedEngineeringScreens(), 0);
     EXPECT_FALSE(engineeringOnTop());
@@ -327,13 +327,13 @@ TEST_F(DebugBadgeTest, SingleTapOpensOnce)
     tapBadge(1);
     // Held back while a triple tap could still follow.
     EXPECT_FALSE(engineeringOnTop());
-    t::settle(1);
+    testsupport::advanceBy(1);
     EXPECT_TRUE(engineeringOnTop());
     EXPECT_EQ(presentedEngineeringScreens(), 1);
     ASSERT_NE(badge(), nullptr);
     // Over an engineering screen a tap does nothing.
     tapBadge(1);
-    t::settle(1);
+    testsupport::advanceBy(1);
     EXPECT_EQ(presentedEngineeringScreens(), 1);
 }
 
@@ -353,7 +353,7 @@ TEST_F(DebugBadgeTest, ColourAndNameFollowAConfirmedSwitch)
                                            {0, ui::Color::red(), "RELEASE", ""}}) {
         SCOPED_TRACE(c.name);
         tapBadge(1);
-        t::settle(1);
+        testsupport::advanceBy(1);
         auto* debug = dynamic_cast<ZQDebugViewController*>(t::topViewController());
         ASSERT_NE(debug, nullptr);
         waitForList(debug);
@@ -364,7 +364,7 @@ TEST_F(DebugBadgeTest, ColourAndNameFollowAConfirmedSwitch)
         EXPECT_EQ(badge()->backgroundColor(), c.colour);
         EXPECT_TRUE(badge()->label()->text().ends_with(std::string("\n") + c.name)) << badge()->label()->text();
         // Every environment is the one stub here; the chain runs to the home screen again.
-        ASSERT_TRUE(settle());
+        ASSERT_TRUE(runUntilLoaded());
         EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController"}));
         ASSERT_NE(badge(), nullptr) << "the badge stays across the restart";
         EXPECT_TRUE(t::isVisible(*badge()));
@@ -382,7 +382,7 @@ TEST_F(DebugBadgeTest, DragMovesByTheTouchDelta)
     app.sendTouches({{1, ui::TouchPhase::Began, {20, 220}}});
     EXPECT_DOUBLE_EQ(badge()->alpha(), 1.0);
     app.sendTouches({{1, ui::TouchPhase::Moved, {60, 250}}});
-    t::settle(0.05);
+    testsupport::advanceBy(0.05);
     app.sendTouches({{1, ui::TouchPhase::Moved, {120, 300}}});
     EXPECT_DOUBLE_EQ(badge()->alpha(), 1.0);
     // Each move carries the badge by the touch's distance from where it began, in the badge.
@@ -391,13 +391,13 @@ TEST_F(DebugBadgeTest, DragMovesByTheTouchDelta)
     EXPECT_NEAR(end.y - start.y, 80, 1e-6);
     app.sendTouches({{1, ui::TouchPhase::Ended, {120, 300}}});
     // Back to 0.5 over 0.3 s.
-    t::settle(0.15);
+    testsupport::advanceBy(0.15);
     const double halfway = badge()->layer()->presentationOpacity();
     EXPECT_GT(halfway, 0.5);
     EXPECT_LT(halfway, 1.0);
-    t::settle(0.2);
+    testsupport::advanceBy(0.2);
     EXPECT_DOUBLE_EQ(badge()->layer()->presentationOpacity(), 0.5);
-    t::settle(1);
+    testsupport::advanceBy(1);
     EXPECT_EQ(presentedEngineeringScreens(), 0) << "a drag is not a tap";
 }
 

@@ -27,14 +27,14 @@ protected:
     {
         setSwitches(std::move(tarvo), {"0"});
         launch();
-        EXPECT_TRUE(settle());
+        EXPECT_TRUE(runUntilLoaded());
         auto stackNow = t::navigationStack();
         return stackNow.empty() ? nullptr : dynamic_cast<ZQHomeController*>(stackNow.back());
     }
 
     void shootTo(const std::string& name)
     {
-        t::settle(0.5);
+        testsupport::advanceBy(0.5);
         t::saveScreenshot(testsupport::shotsDirectory("shell") / (name + ".png"));
     }
 
@@ -64,7 +64,7 @@ TEST_F(HomeBluetoothTest, RadioOffAtStationSetUpAsksToRestartBluetoothAndOpensIt
     shootTo("home_restart_bluetooth");
 
     ASSERT_TRUE(t::tapAlertAction("确定"));
-    settle(1);
+    runUntilLoaded(1);
     EXPECT_EQ(t::visibleAlert(), nullptr);
     EXPECT_EQ(bluetoothPagesOpened(), std::vector<std::string>{"App-Prefs:root=Bluetooth"});
 }
@@ -89,15 +89,15 @@ TEST_F(HomeBluetoothTest, SettingsPageFollowsTheSystemVersion)
         ASSERT_TRUE(phone().apply(patch).ok());
         const auto before = bluetoothPagesOpened().size();
         phone().setBluetoothState(kPoweredOff);
-        settle(1);
+        runUntilLoaded(1);
         ASSERT_TRUE(t::tapAlertAction("确定"));
-        settle(1);
+        runUntilLoaded(1);
         auto opened = bluetoothPagesOpened();
         EXPECT_EQ(std::vector<std::string>(opened.begin() + static_cast<std::ptrdiff_t>(before), opened.end()), c.opened);
         // The settings send the application to the background; the operator comes back.
         phone().returnFromSettings();
         phone().setBluetoothState(kPoweredOn);
-        settle(1);
+        runUntilLoaded(1);
     }
 }
 
@@ -110,19 +110,19 @@ TEST_F(HomeBluetoothTest, RadioOnShowsNothingUntilItLaterGoesOff)
     EXPECT_EQ(t::visibleAlert(), nullptr);
 
     phone().setBluetoothState(kPoweredOff);
-    settle(1);
+    runUntilLoaded(1);
     ASSERT_NE(t::visibleAlert(), nullptr);
     EXPECT_EQ(t::visibleAlert()->alertTitle(), "请重启蓝牙连接");
     ASSERT_TRUE(t::tapAlertAction("确定"));
-    settle(1);
+    runUntilLoaded(1);
     phone().returnFromSettings();
 
     // Back on, then off again: the alert comes back.
     phone().setBluetoothState(kPoweredOn);
-    settle(1);
+    runUntilLoaded(1);
     EXPECT_EQ(t::visibleAlert(), nullptr);
     phone().setBluetoothState(kPoweredOff);
-    settle(1);
+    runUntilLoaded(1);
     EXPECT_NE(t::visibleAlert(), nullptr);
 }
 

@@ -27,7 +27,7 @@ protected:
     {
         setSwitches(std::move(tarvo), std::move(mirror));
         launch();
-        EXPECT_TRUE(settle());
+        EXPECT_TRUE(runUntilLoaded());
         return dynamic_cast<ZQHomeController*>(t::topViewController());
     }
 
@@ -94,7 +94,7 @@ TEST_F(HomeTest, StationTileStatusFollowsTheAvailabilityAnswer)
         ASSERT_TRUE(env.runUntil([&] { return home->viewModel()->functionItems()[1]->status != HomeFunctionStatus::Checking; },
                                  host::Seconds(30)));
         env.runUntilIdle();
-        host::ui::testing::settle(0.1);
+        testsupport::advanceBy(0.1);
         auto& tile = *home->viewModel()->functionItems()[1];
         EXPECT_EQ(tile.status, c.status);
         auto cell = std::dynamic_pointer_cast<ZQHomeFunctionItemCell>(home->functionView()->cellForItem({0, 1}));
@@ -121,7 +121,7 @@ TEST_F(HomeTest, QualityCheckTileOpensItsScreenOutsideTheStationFlowWithTheStati
         ASSERT_NE(home, nullptr);
         EXPECT_EQ(home->robotViewModel() != nullptr, stationChannel);
         ASSERT_TRUE(t::tapItem(*home->functionView(), {0, 0}));
-        settle(5);
+        runUntilLoaded(5);
         EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController", "ZQQualityCheckController"}));
         auto* check = dynamic_cast<ZQQualityCheckController*>(t::topViewController());
         ASSERT_NE(check, nullptr);
@@ -158,12 +158,12 @@ TEST_F(HomeTest, StationTileAndOperatorNumberOpenTheQualityCheckInTheStationFlow
     for (const char* way : ways) {
         SCOPED_TRACE(way);
         nav->popToRootViewController(false);
-        settle(1);
+        runUntilLoaded(1);
         if (std::string_view(way) == "station tile")
             home->didSelectItem(*home->functionView(), {0, 1});
         else
             host::NotificationCenter::defaultCenter().post(kEmployeeNoInputOkNotification, nullptr, json{{"object", true}});
-        settle(5);
+        runUntilLoaded(5);
         auto* check = dynamic_cast<ZQQualityCheckController*>(t::topViewController());
         ASSERT_NE(check, nullptr) << testing::PrintToString(stack());
         EXPECT_TRUE(check->isTarvoNewFlow());
@@ -180,7 +180,7 @@ TEST_F(HomeTest, WithoutTheQualityCheckClassTheTapOpensNothing)
     ASSERT_NE(home, nullptr);
     host::ClassRegistry::shared().unregisterClass("ZQQualityCheckController");
     ASSERT_TRUE(t::tapItem(*home->functionView(), {0, 0}));
-    settle(5);
+    runUntilLoaded(5);
     EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController"}));
 }
 
@@ -192,7 +192,7 @@ TEST_F(HomeTest, MissingProductFetchesItThenRepeatsTheTap)
     server->requestLog().clear();
     home->didSelectItem(*home->functionView(), {0, 0});
     EXPECT_EQ(stack().size(), 1u);
-    settle(10);
+    runUntilLoaded(10);
     EXPECT_TRUE(home->isReLoad());
     EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController", "ZQQualityCheckController"}));
     ASSERT_FALSE(paths().empty());
@@ -225,7 +225,7 @@ TEST_F(HomeTest, AnOlderLoadReplacesHomeWithTheStartScreenAndRunsTheChainAgain)
     server->requestLog().clear();
     nav->setViewControllers({std::make_shared<ZQHomeController>()}, false);
     ASSERT_TRUE(env.runUntil([&] { return !paths().empty(); }, host::Seconds(30)));
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(runUntilLoaded());
     EXPECT_EQ(Util::deStringValueForKey("IMEI").value_or("?"), "");
     EXPECT_EQ(paths().front(), "GET " + shell_test::kTraceId);
     EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController"}));
@@ -242,9 +242,9 @@ TEST_F(HomeTest, LastReportRowShowsOnlyWithAStoredReport)
     Util::saveForKeyWithStringValue(kLastReportNumberKey, std::string_view("R123"));
     env.advance(host::Seconds(5)); // the overlay goes
     ASSERT_TRUE(t::tapItem(*home->functionView(), {0, 0}));
-    settle(5);
+    runUntilLoaded(5);
     nav->popToRootViewController(false);
-    settle(1);
+    runUntilLoaded(1);
     EXPECT_FALSE(home->lastCheckView()->isHidden());
     shoot("home_last_report");
 }
@@ -258,7 +258,7 @@ TEST_F(HomeTest, LastReportRowShowsTheLastReportAgain)
     Util::saveForKeyWithStringValue(kLastVCErrorStringKey, std::string_view(""));
     Util::saveForKeyWithStringValue(kLastVCTouchVerKey, std::string_view("NO"));
     home->checkLastCheckResult();
-    settle(2);
+    runUntilLoaded(2);
     auto* report = dynamic_cast<TestReportResultViewController*>(t::topViewController());
     ASSERT_NE(report, nullptr) << testing::PrintToString(stack());
     EXPECT_TRUE(report->isLast());
@@ -284,18 +284,18 @@ TEST_F(HomeTest, StationStartCommandPopsBackAndTapsTheQualityCheckTileAfterThePo
     ASSERT_NE(home->robotViewModel(), nullptr);
     nav->pushViewController(std::make_shared<shell_test::StandInScreen>(), false);
     nav->pushViewController(std::make_shared<shell_test::StandInScreen>(), false);
-    settle(1);
+    runUntilLoaded(1);
     ASSERT_EQ(stack().size(), 3u);
     home->robotViewModel()->goCheckSignal().sendNext(std::nullopt);
     // Not yet: the pop takes its time and the tap waits 0.3 s for it.
     env.advance(host::Seconds(0.1));
     EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController"}));
     env.advance(host::Seconds(0.5));
-    settle(1);
+    runUntilLoaded(1);
     EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController", "ZQQualityCheckController"}));
 
     home->robotViewModel()->goCheckSignal().sendNext(std::optional<bool>(true));
-    settle(1);
+    runUntilLoaded(1);
     EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController"}));
 }
 

@@ -40,13 +40,13 @@ protected:
     {
         ShellTest::SetUp();
         launch();
-        ASSERT_TRUE(settle());
+        ASSERT_TRUE(runUntilLoaded());
     }
     template <class T>
     std::shared_ptr<T> push(std::shared_ptr<T> screen)
     {
         nav->pushViewController(screen, false);
-        t::settle(1);
+        testsupport::advanceBy(1);
         return screen;
     }
     std::size_t countOf(const std::string& path)
@@ -104,7 +104,7 @@ TEST_F(PickersTest, LanguageCurrentRowChangesNothing)
     const auto before = paths().size();
     auto screen = push(std::make_shared<ZQLanguageController>());
     ASSERT_TRUE(t::tapRow(*screen->tb(), {0, 0}));
-    t::settle(1);
+    testsupport::advanceBy(1);
     EXPECT_EQ(stack().back(), "ZQLanguageController");
     EXPECT_EQ(Util::deStringValueForKey("IMEI").value_or(""), "356789104512345");
     EXPECT_EQ(paths().size(), before);
@@ -125,7 +125,7 @@ TEST_F(PickersTest, LanguageSwitchRestartsInTheNewLanguage)
     EXPECT_FALSE(Util::hasKeyInUserDefaults("ZQIsPrecheckKey"));
     EXPECT_FALSE(Util::hasKeyInUserDefaults("QUESTION_ARRAY"));
     EXPECT_EQ(stack(), (std::vector<std::string>{"SplashViewController"}));
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(runUntilLoaded());
     EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController"}));
     EXPECT_EQ(countOf("POST " + shell_test::kVersionInfo) + countOf("GET " + shell_test::kVersionInfo), chains + 1);
     // Opened again: the tick is on English, and the list reads the English table.
@@ -156,7 +156,7 @@ TEST_F(PickersTest, LanguageNotChosenYetFollowsThePhone)
         auto screen = push(std::make_shared<ZQLanguageController>());
         EXPECT_EQ(tickedRows(*screen), c.ticked);
         nav->popViewController(false);
-        t::settle(0.5);
+        testsupport::advanceBy(0.5);
     }
 }
 
@@ -190,7 +190,7 @@ TEST_F(PickersTest, EachLanguageReachesTheStartAndHomeScreens)
         if (language != "zh-Hans") {
             EXPECT_NE(expected("正在加载..."), "正在加载...");
         }
-        ASSERT_TRUE(settle());
+        ASSERT_TRUE(runUntilLoaded());
         ASSERT_EQ(stack(), (std::vector<std::string>{"ZQHomeController"}));
         auto texts = t::visibleTexts();
         EXPECT_NE(std::find(texts.begin(), texts.end(), expected("质量检测")), texts.end());
@@ -202,13 +202,13 @@ TEST_F(PickersTest, EachLanguageReachesTheStartAndHomeScreens)
             auto* home = dynamic_cast<ZQHomeController*>(t::topViewController());
             ASSERT_NE(home, nullptr);
             ASSERT_TRUE(t::tap(*home->rightBtn()));
-            t::settle(0.5);
+            testsupport::advanceBy(0.5);
             auto menu = t::visibleMenu();
             ASSERT_TRUE(menu);
             EXPECT_EQ(menu->titles()[0], "Device Info");
             EXPECT_EQ(menu->titles()[1], "Settings");
             ASSERT_TRUE(t::tapMenuItem("Settings"));
-            t::settle(1);
+            testsupport::advanceBy(1);
             auto* settings = dynamic_cast<ZQSettingsViewController*>(t::topViewController());
             ASSERT_NE(settings, nullptr);
             EXPECT_EQ(t::textOf(*settings->navTitleLabel()), "Settings");
@@ -217,7 +217,7 @@ TEST_F(PickersTest, EachLanguageReachesTheStartAndHomeScreens)
             EXPECT_EQ(settings->cellContents()[1][0].title, "Report a Problem");
             shoot("settings_en");
             nav->popViewController(false);
-            t::settle(0.5);
+            testsupport::advanceBy(0.5);
         }
     }
 }
@@ -258,7 +258,7 @@ protected:
         auto cell = std::dynamic_pointer_cast<ZQProductPropertyCell>(table.cellForRow({0, row}));
         ASSERT_TRUE(cell);
         ASSERT_TRUE(t::tap(*cell->container()));
-        t::settle(0.3);
+        testsupport::advanceBy(0.3);
     }
     std::vector<std::int64_t> chosen;
 };
@@ -317,7 +317,7 @@ TEST_F(ModelPickerTest, EmptyListAndMissingFields)
     EXPECT_EQ(empty->tableView()->numberOfRows(0), 0);
     EXPECT_FALSE(empty->submitBtn()->isEnabled());
     nav->popViewController(false);
-    t::settle(0.5);
+    testsupport::advanceBy(0.5);
     auto sparse = openPicker({json::object(), {{"productName", "iPad"}}});
     ASSERT_EQ(sparse->dataArray().size(), 2u);
     EXPECT_EQ(sparse->dataArray()[0]->id(), 0);
@@ -329,7 +329,7 @@ TEST_F(ModelPickerTest, FeedbackPage)
 {
     auto picker = openPicker(kProducts, "未匹配到质检型号，请先配置");
     ASSERT_TRUE(t::tap(*picker->feedbackBtn()));
-    t::settle(1);
+    testsupport::advanceBy(1);
     auto* page = dynamic_cast<ZQModelFeedbackController*>(t::topViewController());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->messageLabel()->text(), "未匹配到质检型号，请先配置");
@@ -338,7 +338,7 @@ TEST_F(ModelPickerTest, FeedbackPage)
     shoot("model_feedback");
     // Its back button pops the page (the base behaviour).
     ASSERT_TRUE(t::tap(*page->leftBtn()));
-    t::settle(1);
+    testsupport::advanceBy(1);
     EXPECT_EQ(t::topViewController(), picker.get());
 }
 
@@ -388,7 +388,7 @@ TEST_F(PickersTest, ShuntColours)
         if (*c.shot)
             shoot(c.shot);
         nav->popViewController(false);
-        t::settle(0.5);
+        testsupport::advanceBy(0.5);
     }
     auto bare = push(std::make_shared<ZQShuntReportViewController>());
     EXPECT_EQ(bare->orderlabel()->text(), "");

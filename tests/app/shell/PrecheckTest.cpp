@@ -63,7 +63,7 @@ protected:
                 return requests("GET", kDetail).size() > downloads && !(hud.visible && hud.kind == host::ui::HUDKind::Activity);
             },
             host::Seconds(5)));
-        t::settle(0.3);
+        testsupport::advanceBy(0.3);
         return screen;
     }
 
@@ -91,7 +91,7 @@ protected:
         ASSERT_TRUE(t::tap(first ? *c.yesBtn() : *c.noBtn()));
         ASSERT_TRUE(env.runUntil([&] { return matchBodies().size() > before && !host::ui::HUD::isVisible(); },
                                  host::Seconds(5)));
-        t::settle(0.3);
+        testsupport::advanceBy(0.3);
     }
 
     std::string progressText(ZQPrecheckViewController& screen) { return screen.progressView()->desLabel()->text(); }
@@ -133,7 +133,7 @@ TEST_F(PrecheckTest, AnswersOpenTheNextQuestionAndEveryAnswerSoFarGoesToTheServe
 
     // Changing the first answer keeps the progress; the second stays closed, being answered.
     ASSERT_TRUE(t::tap(*cell(*screen, 0).modifyBtn()));
-    t::settle(0.3);
+    testsupport::advanceBy(0.3);
     EXPECT_FALSE(cell(*screen, 0).yesBtn()->isHidden());
     answer(*screen, 0, false);
     EXPECT_EQ(progressText(*screen), "3/3");
@@ -170,14 +170,14 @@ TEST_F(PrecheckTest, QuitConfirmedStoresIdAnswerPairsAndPostsThemCancelRestoresT
     shoot("precheck_confirm");
     // Cancel: the first answer of the question is taken back (none before it).
     ASSERT_TRUE(t::tapAlertAction("取消"));
-    t::settle(0.3);
+    testsupport::advanceBy(0.3);
     EXPECT_FALSE(screen->questionArray()[1]->result);
     EXPECT_FALSE(cell(*screen, 1).yesBtn()->isHidden());
     EXPECT_TRUE(posted.empty());
 
     answer(*screen, 1, true);
     ASSERT_TRUE(t::tapAlertAction("确定"));
-    t::settle(0.3);
+    testsupport::advanceBy(0.3);
     const json expected = json::array({{{"id", "q1"}, {"answer", "是"}}, {{"id", "2"}, {"answer", "有"}}});
     EXPECT_EQ(Util::arrayForKey(kQuestionArrayKey).value_or(json()), expected);
     EXPECT_TRUE(Util::boolValueForKey(ZQIsPrecheckKey));
@@ -304,7 +304,7 @@ TEST_F(PrecheckTest, TheModelMatchsProductIdAndTheAnswersReachTheItemCodeRequest
     setRule("allAnswered");
     launch();
     ASSERT_TRUE(env.runUntil([&] { return stack().size() == 2 && !t::hudState().visible; }, host::Seconds(30)));
-    t::settle(0.3);
+    testsupport::advanceBy(0.3);
     ASSERT_EQ(stack().back(), "ZQPrecheckViewController");
     auto* screen = dynamic_cast<ZQPrecheckViewController*>(t::topViewController());
     ASSERT_NE(screen, nullptr);
@@ -314,7 +314,7 @@ TEST_F(PrecheckTest, TheModelMatchsProductIdAndTheAnswersReachTheItemCodeRequest
     answer(*screen, 1, false);
     answer(*screen, 2, true);
     ASSERT_TRUE(t::tapAlertAction("确定"));
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(runUntilLoaded());
     EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController"}));
     stub::LoggedRequest codes;
     for (const auto& entry : server->requestLog().entries())

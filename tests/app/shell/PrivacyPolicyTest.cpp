@@ -14,6 +14,7 @@
 #include "host/ui/testing/Testing.h"
 #include "tests/app/SeamFakes.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/ScreenBench.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +36,7 @@ protected:
         ZQBundle::installLanguageBundle();
         ZQLanguageConfig::setUserLanguage("zh-Hans");
         Util::createSettingsStoreIfAbsent();
-        window = host::ui::Window::create();
-        window->setRootViewController(screen);
-        window->makeKeyAndVisible();
+        window = testsupport::showInWindow(screen);
     }
 
     std::shared_ptr<PrivacyPolicyView> show()
@@ -98,7 +97,7 @@ TEST_F(PrivacyPolicyTest, TheCardFillsEightyBySeventyPercentWithTheButtonsOnItsB
     EXPECT_DOUBLE_EQ(deny.size.width, ok.size.width);
     EXPECT_EQ(view->denyButton()->title().value_or(""), "不同意");
     EXPECT_EQ(view->okButton()->title().value_or(""), "同意并继续");
-    t::settle(0.3);
+    testsupport::advanceBy(0.3);
     t::saveScreenshot(testsupport::shotsDirectory("shell") / "privacy_card.png");
 }
 

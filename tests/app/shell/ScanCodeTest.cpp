@@ -96,9 +96,9 @@ TEST_F(ScanCodeTest, AHandsetThatGivesNoCameraInputShowsTheCameraErrorAndTheManu
         EXPECT_TRUE(scanner->qrSession()->inputs().empty());
         // The message goes after its 2 s; the button is there.
         env.advance(host::Seconds(2.5));
-        t::settle(0.5);
+        testsupport::advanceBy(0.5);
         scanner->manualInputClick();
-        t::settle(0.5);
+        testsupport::advanceBy(0.5);
         EXPECT_EQ(stack().back(), "ManualCodeViewController");
         window.reset();
         nav.reset();
@@ -221,14 +221,14 @@ TEST_F(ScanCodeTest, ARescanDueAfterTheOperatorLeftForTheManualEntryDoesNotStart
     takeAway();
     // The operator turns to the manual entry while the refusal shows.
     scanner->manualInputClick();
-    t::settle(0.5);
+    testsupport::advanceBy(0.5);
     ASSERT_EQ(stack().back(), "ManualCodeViewController");
     env.advance(host::Seconds(3));
     EXPECT_FALSE(scanner->isReading());
     EXPECT_FALSE(scanner->qrSession()->isRunning());
     // Back on the scanner, reading starts again, with one line timer.
     ASSERT_TRUE(t::tapText("切换为扫码"));
-    t::settle(0.5);
+    testsupport::advanceBy(0.5);
     ASSERT_EQ(stack().back(), "ScanCodeViewController");
     EXPECT_TRUE(scanner->isReading());
     env.runUntilIdle();
@@ -279,7 +279,7 @@ TEST_F(ScanCodeTest, ManualEntryTrimsTheFieldRefusesBlanksAndStaysOpenAfterARefu
         host::ui::HUD::dismiss();
         auto scanner = showScanner(c.station);
         scanner->manualInputClick();
-        t::settle(0.5);
+        testsupport::advanceBy(0.5);
         auto* manual = dynamic_cast<ManualCodeViewController*>(t::topViewController());
         ASSERT_NE(manual, nullptr);
         // (Pasted: the number pad has no space key.)

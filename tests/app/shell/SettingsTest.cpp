@@ -32,7 +32,7 @@ protected:
         ShellTest::SetUp();
         host::ClassRegistry::shared().registerClass<ErrorReportStandIn>("ZQErrorReportViewController", "screen");
         launch();
-        ASSERT_TRUE(settle());
+        ASSERT_TRUE(runUntilLoaded());
         ASSERT_EQ(stack(), (std::vector<std::string>{"ZQHomeController"}));
     }
     void TearDown() override
@@ -49,9 +49,9 @@ protected:
         if (!home)
             return nullptr;
         EXPECT_TRUE(t::tap(*home->rightBtn()));
-        t::settle(0.5);
+        testsupport::advanceBy(0.5);
         EXPECT_TRUE(t::tapMenuItem("设置"));
-        t::settle(1);
+        testsupport::advanceBy(1);
         return dynamic_cast<ZQSettingsViewController*>(t::topViewController());
     }
 
@@ -121,10 +121,10 @@ TEST_F(SettingsTest, RowSelection)
     auto* screen = openFromMenu();
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(t::tapRow(*screen->tableView(), {0, 0}));
-    t::settle(1);
+    testsupport::advanceBy(1);
     EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController", "ZQSettingsViewController"}));
     ASSERT_TRUE(t::tapRow(*screen->tableView(), {1, 0}));
-    t::settle(1);
+    testsupport::advanceBy(1);
     EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController", "ZQSettingsViewController",
                                                  "ZQErrorReportViewController"}));
 }
@@ -136,13 +136,13 @@ TEST_F(SettingsTest, CancelChangesNothing)
     auto* screen = openFromMenu();
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(t::tap(*screen->clearButton()));
-    t::settle(0.5);
+    testsupport::advanceBy(0.5);
     auto* alert = t::visibleAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->alertTitle(), "重新查询型号");
     EXPECT_EQ(alert->message(), "重新查询型号将清除所有测试数据，是否继续？");
     ASSERT_TRUE(alert->tapAction("取消"));
-    t::settle(1);
+    testsupport::advanceBy(1);
     EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController", "ZQSettingsViewController"}));
     EXPECT_EQ(Util::deStringValueForKey("IMEI").value_or(""), "356789104512345");
     EXPECT_EQ(Util::deStringValueForKey("EmployeeNo").value_or(""), "E1024");
@@ -158,7 +158,7 @@ TEST_F(SettingsTest, ConfirmClearsAndRunsTheChainAgain)
     auto* screen = openFromMenu();
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(t::tap(*screen->clearButton()));
-    t::settle(0.5);
+    testsupport::advanceBy(0.5);
     ASSERT_TRUE(t::tapAlertAction("确认"));
     // Cleared before the start screen runs anything.
     EXPECT_EQ(Util::deStringValueForKey("IMEI").value_or("-"), "");
@@ -169,7 +169,7 @@ TEST_F(SettingsTest, ConfirmClearsAndRunsTheChainAgain)
     EXPECT_EQ(DataManager::sharedInstance().getAppcodeResultForKey("WIFI"), 0);
     EXPECT_EQ(stack(), (std::vector<std::string>{"SplashViewController"}));
     // The start screen runs the whole chain because the flag is NO; it ends on the home screen.
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(runUntilLoaded());
     EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController"}));
     const auto versionInfoAfter = countOf("POST " + shell_test::kVersionInfo) + countOf("GET " + shell_test::kVersionInfo);
     EXPECT_EQ(versionInfoAfter, versionInfoBefore + 1);

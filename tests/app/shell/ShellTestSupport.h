@@ -25,6 +25,8 @@
 #include "tests/app/SeamFakes.h"
 #include "tests/support/Screenshots.h"
 #include "tests/app/station/StationTestSupport.h"
+#include "tests/support/ScreenBench.h"
+#include "tests/support/BusinessStub.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -72,10 +74,7 @@ protected:
         stationtest::listenOnEphemeralLoopbackPorts();
 
         server = std::make_unique<stub::StubServer>();
-        stub::installBusinessRoutes(*server);
-        auto port = server->start();
-        ASSERT_TRUE(port.ok()) << port.error().reason;
-        ASSERT_TRUE(VeltraServerConfig::sharedInstance().setServerURLOverride(server->url()));
+        ASSERT_TRUE(testsupport::serveBusiness(*server));
         // Most tests run a channel without the station; the station tests switch it on.
         setSwitches({"0"}, {"0"});
     }
@@ -112,24 +111,14 @@ protected:
     void addFault(const std::string& method, const std::string& path, stub::Fault::Kind kind, int status = 500,
                   nlohmann::json json = nullptr, int times = -1, double delaySeconds = 0)
     {
-        stub::Fault fault;
-        fault.method = method;
-        fault.path = path;
-        fault.kind = kind;
-        fault.status = status;
-        fault.json = std::move(json);
-        fault.times = times;
-        fault.delaySeconds = delaySeconds;
-        server->faults().add(fault);
+        server->faults().add(testsupport::fault(method, path, kind, status, std::move(json), delaySeconds, times));
     }
 
     // The application's launch: the start screen at the root of the window's navigation stack.
     void launch()
     {
         nav = std::make_shared<host::ui::NavigationController>(std::make_shared<SplashViewController>());
-        window = host::ui::Window::create();
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
+        window = testsupport::showInWindow(nav);
         window->layoutIfNeeded();
     }
 
@@ -137,16 +126,15 @@ protected:
     void showAboveStandIn(const std::shared_ptr<host::ui::ViewController>& screen)
     {
         nav = std::make_shared<host::ui::NavigationController>(std::make_shared<StandInScreen>());
-        window = host::ui::Window::create();
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
+        window = testsupport::showInWindow(nav);
         nav->pushViewController(screen, false);
         window->layoutIfNeeded();
-        host::ui::testing::settle(0.3);
+        testsupport::advanceBy(0.3);
     }
 
-    // Runs until the loading overlay is gone and the screens have settled.
-    bool settle(double limit = 30)
+    // Runs (at most limit seconds) until the loading overlay is gone, no transition is pending and the
+    // start screen has given way; then one second more.
+    bool runUntilLoaded(double limit = 30)
     {
         // The start screen alone means the chain still runs (its steps hide and show the overlay).
         bool ok = env.runUntil(
@@ -182,7 +170,7 @@ protected:
 
     void shoot(const std::string& name)
     {
-        host::ui::testing::settle(0.5);
+        testsupport::advanceBy(0.5);
         host::ui::testing::saveScreenshot(testsupport::shotsDirectory("shell") / (name + ".png"));
     }
 };

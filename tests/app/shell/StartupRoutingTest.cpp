@@ -25,7 +25,7 @@ TEST_F(StartupRoutingTest, FirstLaunchRunsTheChainInOrderThenMakesHomeTheOnlyScr
     // it over with its own untexted one).
     EXPECT_TRUE(t::hudState().visible);
     EXPECT_EQ(t::hudState().mask, host::ui::HUDMaskType::Clear);
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(runUntilLoaded());
 
     EXPECT_EQ(paths(), (std::vector<std::string>{"POST " + shell_test::kChannelMatch, "GET " + shell_test::kTraceId,
                                                  "GET " + shell_test::kVersionInfo, "POST " + shell_test::kModelMatch,
@@ -39,13 +39,13 @@ TEST_F(StartupRoutingTest, FirstLaunchRunsTheChainInOrderThenMakesHomeTheOnlyScr
 TEST_F(StartupRoutingTest, SecondLaunchShowsHomeWithoutOverlayOrRequest)
 {
     launch();
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(runUntilLoaded());
     ASSERT_EQ(stack(), (std::vector<std::string>{"ZQHomeController"}));
     server->requestLog().clear();
 
     launch();
     EXPECT_FALSE(t::hudState().visible);
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(runUntilLoaded());
     EXPECT_TRUE(paths().empty()) << testing::PrintToString(paths());
     EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController"}));
 }
@@ -136,14 +136,14 @@ TEST_F(StartupRoutingTest, AuthorisationResumesTheChainAndPopsItsScreenOnceTheMo
     ASSERT_TRUE(server->fixtures().set("gateway/version_info", withQr).ok());
     launch();
     ASSERT_TRUE(env.runUntil([&] { return stack().size() == 2; }, host::Seconds(30)));
-    settle();
+    runUntilLoaded();
     ASSERT_EQ(stack(), (std::vector<std::string>{"SplashViewController", "ZQAuthQrcodeViewController"}));
     EXPECT_EQ(Util::intValueForKey(kLoadInitDataFailedReasonKey), 100012);
 
     server->requestLog().clear();
     Util::saveForKeyWithBoolValue("ZQAuthorizedKey", true);
     host::NotificationCenter::defaultCenter().post(ZQReloadDataFirstReq);
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(runUntilLoaded());
     EXPECT_EQ(paths(), (std::vector<std::string>{"POST " + shell_test::kModelMatch, "POST " + shell_test::kAppCodes}));
     EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController"}));
 }
@@ -153,12 +153,12 @@ TEST_F(StartupRoutingTest, QuestionnaireResumesAtTheItemCodesForTheStoredProduct
     addFault("GET", shell_test::kVersionInfo, Fault::Kind::Json, 200, {{"code", 100013}, {"reason", ""}});
     launch();
     ASSERT_TRUE(env.runUntil([&] { return stack().size() == 2; }, host::Seconds(30)));
-    settle();
+    runUntilLoaded();
     server->faults().clear();
     server->requestLog().clear();
     Util::enSaveForKeyWithIntValue("product_id", 10086);
     host::NotificationCenter::defaultCenter().post(ZQReloadDataSecondReq);
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(runUntilLoaded());
     EXPECT_EQ(paths(), (std::vector<std::string>{"POST " + shell_test::kAppCodes}));
     auto entries = server->requestLog().entries();
     ASSERT_EQ(entries.size(), 1u);
@@ -171,7 +171,7 @@ TEST_F(StartupRoutingTest, LoadFailedLinkRestartsTheFlowWithANewStartScreen)
     addFault("GET", shell_test::kVersionInfo, Fault::Kind::Status, 503);
     launch();
     ASSERT_TRUE(env.runUntil([&] { return stack().size() == 2; }, host::Seconds(30)));
-    settle(5);
+    runUntilLoaded(5);
     ASSERT_EQ(stack().back(), "LoadFailedViewController");
     auto* failed = dynamic_cast<LoadFailedViewController*>(t::topViewController());
     ASSERT_NE(failed, nullptr);
@@ -179,7 +179,7 @@ TEST_F(StartupRoutingTest, LoadFailedLinkRestartsTheFlowWithANewStartScreen)
 
     server->faults().clear();
     ASSERT_TRUE(t::tap(*failed->refreshLabel()));
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(runUntilLoaded());
     EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController"}));
 }
 
@@ -200,7 +200,7 @@ TEST_F(StartupRoutingTest, NotSupportedRecheckReplacesTheStackWithHomeOnSuccessA
     addFault("POST", shell_test::kModelMatch, Fault::Kind::Json, 200, {{"code", 4004}, {"reason", "不支持"}});
     launch();
     ASSERT_TRUE(env.runUntil([&] { return stack().size() == 2; }, host::Seconds(30)));
-    settle(5);
+    runUntilLoaded(5);
     auto* screen = dynamic_cast<NotSupportViewController*>(t::topViewController());
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->errorCode(), 100009);
@@ -209,12 +209,12 @@ TEST_F(StartupRoutingTest, NotSupportedRecheckReplacesTheStackWithHomeOnSuccessA
     ASSERT_TRUE(t::tap(*screen->recheckBtn()));
     EXPECT_TRUE(t::hudState().visible);
     ASSERT_TRUE(env.runUntil([&] { return t::hudState().kind == host::ui::HUDKind::Error; }, host::Seconds(30)));
-    settle(5);
+    runUntilLoaded(5);
     EXPECT_EQ(stack().back(), "NotSupportViewController");
 
     server->faults().clear();
     ASSERT_TRUE(t::tap(*screen->recheckBtn()));
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(runUntilLoaded());
     EXPECT_EQ(stack(), (std::vector<std::string>{"ZQHomeController"}));
 }
 
@@ -222,10 +222,10 @@ TEST_F(StartupRoutingTest, SplashScreenPicture)
 {
     addFault("GET", shell_test::kVersionInfo, Fault::Kind::None);
     launch();
-    host::ui::testing::settle(0.3);
+    testsupport::advanceBy(0.3);
     t::saveScreenshot(testsupport::shotsDirectory("shell") / "splash.png");
     EXPECT_EQ(stack(), (std::vector<std::string>{"SplashViewController"}));
-    settle();
+    runUntilLoaded();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "host/ui/testing/Testing.h"
 #include "tests/support/BarcodeDecode.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScreenBench.h"
 #include "tests/support/Screenshots.h"
 
 #include <nlohmann/json.hpp>
@@ -25,16 +26,6 @@ using host::ui::Rect;
 
 namespace {
 
-void useScreen(double width, double height, double statusBar)
-{
-    host::ui::ScreenMetrics metrics;
-    metrics.size = {width, height};
-    metrics.scale = 2;
-    metrics.statusBarHeight = statusBar;
-    metrics.safeAreaInsets = {statusBar, 0, 0, 0};
-    host::ui::Screen::main().setProvider(std::make_shared<host::ui::DefaultScreenProvider>(metrics));
-}
-
 class MirrorCheckPageTest : public ::testing::Test {
 protected:
     host::ScopedAppEnvironment env;
@@ -46,7 +37,7 @@ protected:
 
     void SetUp() override
     {
-        useScreen(375, 667, 20);
+        testsupport::useScreen(375, 667);
         Util::createSettingsStoreIfAbsent();
         Util::enSaveForKeyWithIntValue("product_id", 10086);
         window = host::ui::Window::create();

@@ -11,6 +11,7 @@
 #include "app/station/StationClient.h"
 #include "app/station/ZQRoboticServer.h"
 #include "host/foundation/AppEnvironment.h"
+#include "tests/support/BusinessStub.h"
 
 #include <nlohmann/json.hpp>
 
@@ -54,10 +55,7 @@ struct BusinessStub {
 
     BusinessStub()
     {
-        stub::installBusinessRoutes(*server);
-        auto port = server->start();
-        EXPECT_TRUE(port.ok());
-        EXPECT_TRUE(VeltraServerConfig::sharedInstance().setServerURLOverride(server->url()));
+        EXPECT_TRUE(testsupport::serveBusiness(*server));
     }
     ~BusinessStub() { server->stop(); }
 

@@ -21,6 +21,7 @@
 #include "host/ui/testing/Testing.h"
 #include "tests/app/SeamFakes.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScreenBench.h"
 
 #include <gtest/gtest.h>
 
@@ -165,7 +166,6 @@ protected:
         body.erase("appReceivedDt");
         return body;
     }
-    void settle() { env.advance(Seconds(1)); }
 };
 
 // ---- 10002 -------------------------------------------------------------------------------------------
@@ -360,7 +360,7 @@ TEST_F(StationHandlerTest, StartTestRefusalsCarryTheirCodes)
     // The display page in front.
     auto page = std::make_shared<CheckDisplayViewController>();
     checkScreen->presentViewController(page, false);
-    settle();
+    testsupport::advanceBy(1);
     EXPECT_EQ(ask(10004, R"({"data":{"itemId":32}})").header.mResult, 103);
     EXPECT_TRUE(run->started.empty());
 
@@ -393,7 +393,7 @@ TEST_F(StationHandlerTest, AStationRunTestAnnouncesItselfAndAnswersOperationsThr
     ASSERT_TRUE(start.ok());
     // The screen appears (its push animates on the clock) and announces itself under the 10004 header.
     ASSERT_TRUE(noReplyTo(env, *station, 10004, *start));
-    settle();
+    testsupport::advanceBy(1);
     auto announced = awaitReply(env, *station, 10004, *start);
     ASSERT_TRUE(announced);
     EXPECT_EQ(announced->header.mResult, 1);
@@ -467,7 +467,7 @@ TEST_F(StationHandlerTest, BackAndStartCheckingSteps)
     nav->pushViewController(std::make_shared<DeviceIpQrViewController>(), false);
     EXPECT_EQ(withoutStamps(ask(10006, R"({"type":4,"data":{"itemId":3}})")),
               (json{{"type", 4}, {"data", {{"result", 1}, {"itemId", 3}}}}));
-    settle();
+    testsupport::advanceBy(1);
     EXPECT_EQ(nav->topViewController(), checkScreen.get());
 
     std::vector<std::optional<bool>> goCheck;
@@ -491,7 +491,7 @@ TEST_F(StationHandlerTest, CalibrationPageAnswersWhenReadyAndReportsEveryTap)
     auto ready = awaitReply(env, *station, 10006, *serial);
     ASSERT_TRUE(ready);
     EXPECT_EQ(ready->header.mResult, 1);
-    settle();
+    testsupport::advanceBy(1);
     auto* page = dynamic_cast<AdjustCoordinateViewController*>(nav->topViewController());
     ASSERT_NE(page, nullptr);
 
@@ -512,7 +512,7 @@ TEST_F(StationHandlerTest, CalibrationPageAnswersWhenReadyAndReportsEveryTap)
 
     // Two fingers close it.
     host::ui::testing::tapWithFingers(*page->view(), 2);
-    settle();
+    testsupport::advanceBy(1);
     EXPECT_EQ(nav->topViewController(), checkScreen.get());
 }
 
@@ -644,7 +644,7 @@ TEST_F(StationHandlerTest, DisplayCommandsOpenDriveAndCloseThePage)
     EXPECT_EQ(page->modalPresentationStyle(), host::ui::ModalPresentationStyle::FullScreen);
     EXPECT_TRUE(page->tipLabel()->isHidden());
     EXPECT_EQ(handler->target().get(), page);
-    settle();
+    testsupport::advanceBy(1);
     EXPECT_DOUBLE_EQ(handset.brightness(), 1.0);
 
     // A colour and a brightness: the station gets its payload back with the level reached.
@@ -652,7 +652,7 @@ TEST_F(StationHandlerTest, DisplayCommandsOpenDriveAndCloseThePage)
     ASSERT_TRUE(serial.ok());
     ASSERT_TRUE(noReplyTo(env, *station, 10101, *serial));
     EXPECT_EQ(page->view()->backgroundColor(), host::ui::Color::red());
-    settle();
+    testsupport::advanceBy(1);
     auto colour = awaitReply(env, *station, 10101, *serial);
     ASSERT_TRUE(colour);
     EXPECT_EQ(colour->header.mResult, 1);

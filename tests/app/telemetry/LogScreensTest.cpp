@@ -11,6 +11,7 @@
 #include "host/ui/Window.h"
 #include "host/ui/testing/Testing.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/ScreenBench.h"
 
 #include <gtest/gtest.h>
 
@@ -39,11 +40,9 @@ protected:
         auto root = std::make_shared<ViewController>();
         nav = std::make_shared<NavigationController>(root);
         nav->setNavigationBarHidden(true);
-        window = Window::create();
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
+        window = testsupport::showInWindow(nav);
         nav->pushViewController(std::move(screen), false);
-        uit::settle(1);
+        testsupport::advanceBy(1);
         window->layoutIfNeeded();
     }
 
@@ -135,10 +134,10 @@ TEST_F(LogScreensTest, ProblemReportOutcomes)
         EXPECT_EQ(uit::hudState().status, c.status);
         if (c.name == "failure")
             shoot("error_report_failed");
-        uit::settle(1);
+        testsupport::advanceBy(1);
         EXPECT_EQ(nav->viewControllers().back() != screen, c.closes);
         EXPECT_EQ(screen->textView()->text(), "扬声器无声");
-        uit::settle(2.5);
+        testsupport::advanceBy(2.5);
         EXPECT_FALSE(HUD::isVisible());
     }
 }

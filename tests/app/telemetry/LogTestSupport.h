@@ -1,6 +1,6 @@
 #pragma once
 // The stub environment of the log tests, with a readable zip archive helper.
-#include "tests/app/request/StubTestSupport.h"
+#include "tests/support/StubTest.h"
 
 #include "app/core/DataManager.h"
 #include "app/core/Util.h"

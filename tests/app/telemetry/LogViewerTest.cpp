@@ -19,6 +19,7 @@
 #include "host/ui/Window.h"
 #include "host/ui/testing/Testing.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/ScreenBench.h"
 
 #include <gtest/gtest.h>
 
@@ -50,12 +51,10 @@ protected:
         if (!window) {
             nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
             nav->setNavigationBarHidden(true);
-            window = Window::create();
-            window->setRootViewController(nav);
-            window->makeKeyAndVisible();
+            window = testsupport::showInWindow(nav);
         }
         nav->pushViewController(screen, false);
-        uit::settle(1);
+        testsupport::advanceBy(1);
         window->layoutIfNeeded();
         return viewer;
     }
@@ -105,7 +104,7 @@ TEST_F(LogViewerTest, TheFileAsItWasAtTheEnd)
     LOG_INFO("a line after opening");
     EXPECT_EQ(viewer->logTextView()->text(), kLog) << "the viewer does not follow new lines";
     nav->popViewController(false);
-    uit::settle(1);
+    testsupport::advanceBy(1);
     EXPECT_TRUE(nav->isNavigationBarHidden());
 }
 
@@ -147,7 +146,7 @@ TEST_F(LogViewerTest, SearchesAndSteps)
             EXPECT_EQ(uit::hudState().status, "未找到");
             EXPECT_TRUE(viewer->lastBtn()->isHidden());
             EXPECT_TRUE(viewer->nextBtn()->isHidden());
-            uit::settle(2);
+            testsupport::advanceBy(2);
             EXPECT_FALSE(HUD::isVisible()) << "gone after 1.5 s";
             continue;
         }
@@ -177,7 +176,7 @@ TEST_F(LogViewerTest, SearchesAndSteps)
     EXPECT_EQ(viewer->currentSelectedStatus()->text(), "1/3");
     EXPECT_EQ(cycleSigns(*viewer), 1);
     shoot("log_viewer_wrap");
-    uit::settle(1.1);
+    testsupport::advanceBy(1.1);
     EXPECT_EQ(cycleSigns(*viewer), 0) << "the sign goes after a second";
     ASSERT_TRUE(uit::tap(*viewer->lastBtn()));
     EXPECT_EQ(viewer->currentSelectedStatus()->text(), "3/3");
@@ -215,12 +214,12 @@ TEST_F(LogViewerTest, OneMatchWrapsBothWaysWithOneSignAtATime)
     search(*viewer, "GPS");
     EXPECT_EQ(viewer->currentSelectedStatus()->text(), "1/1");
     ASSERT_TRUE(uit::tap(*viewer->nextBtn()));
-    uit::settle(0.3);
+    testsupport::advanceBy(0.3);
     ASSERT_TRUE(uit::tap(*viewer->nextBtn()));
     EXPECT_EQ(cycleSigns(*viewer), 1) << "twice within a second: one sign";
     EXPECT_EQ(viewer->currentSelectedStatus()->text(), "1/1");
     EXPECT_EQ(viewer->logTextView()->attributesAt(viewer->rangeArray()[0].location).backgroundColor, Color::yellow());
-    uit::settle(1.1);
+    testsupport::advanceBy(1.1);
     EXPECT_EQ(cycleSigns(*viewer), 0);
     ASSERT_TRUE(uit::tap(*viewer->lastBtn()));
     EXPECT_EQ(cycleSigns(*viewer), 1);
@@ -246,12 +245,12 @@ TEST_F(LogViewerTest, TapsOnTheTextMoveTheSearchBar)
     EXPECT_DOUBLE_EQ(viewer->bottomConstant(), 0);
     EXPECT_DOUBLE_EQ(viewer->searchBar()->frame().maxY(), viewer->view()->bounds().height());
     ASSERT_TRUE(uit::tap(*viewer->logTextView()));
-    uit::settle(0.6);
+    testsupport::advanceBy(0.6);
     EXPECT_DOUBLE_EQ(viewer->bottomConstant(), -128);
     EXPECT_DOUBLE_EQ(viewer->searchBar()->frame().y(), shown + 128);
     EXPECT_FALSE(uit::isVisible(*viewer->searchTextField()));
     ASSERT_TRUE(uit::tap(*viewer->logTextView()));
-    uit::settle(0.6);
+    testsupport::advanceBy(0.6);
     EXPECT_DOUBLE_EQ(viewer->searchBar()->frame().y(), shown);
 }
 
@@ -267,21 +266,21 @@ TEST_F(LogViewerTest, ClearingCancelledAndConfirmed)
     EXPECT_NE(before.find("a line before clearing"), std::string::npos);
 
     viewer->navigationItem().rightBarButtonItem->trigger();
-    uit::settle(0.5);
+    testsupport::advanceBy(0.5);
     auto* alert = uit::visibleAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->alertTitle(), "清空日志");
     EXPECT_EQ(alert->message(), "确定要清空日志吗，请谨慎选择");
     ASSERT_TRUE(alert->tapAction("取消"));
-    uit::settle(0.5);
+    testsupport::advanceBy(0.5);
     EXPECT_EQ(viewer->logTextView()->text(), before);
     EXPECT_EQ(nav->viewControllers().back(), viewer);
 
     const auto oldPath = ZQLogManager::sharedManager().currentLogFilePath();
     viewer->navigationItem().rightBarButtonItem->trigger();
-    uit::settle(0.5);
+    testsupport::advanceBy(0.5);
     ASSERT_TRUE(uit::tapAlertAction("确认"));
-    uit::settle(1);
+    testsupport::advanceBy(1);
     EXPECT_EQ(viewer->logTextView()->text(), "");
     EXPECT_NE(nav->viewControllers().back(), viewer) << "confirming pops the viewer";
     // The next opening shows a new file, not the cleared one again; the old file is still there.
@@ -358,11 +357,9 @@ TEST_F(LogViewerTest, RequestRows)
     }
     nav = std::make_shared<NavigationController>(std::make_shared<ViewController>());
     nav->setNavigationBarHidden(true);
-    window = Window::create();
-    window->setRootViewController(nav);
-    window->makeKeyAndVisible();
+    window = testsupport::showInWindow(nav);
     nav->pushViewController(manager.requestLogViewController(), false);
-    uit::settle(1);
+    testsupport::advanceBy(1);
     shoot("request_log_rows");
 }
 

@@ -1,4 +1,4 @@
-#include "tests/app/request/StubTestSupport.h"
+#include "tests/support/StubTest.h"
 
 #include "app/core/BaseTestItem.h"
 #include "app/core/DataManager.h"

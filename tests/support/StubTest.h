@@ -1,7 +1,7 @@
 #pragma once
-// A test environment with the server stub on loopback: every business host points at it, and what the
-// higher libraries lend (overlays, alerts, log upload, fingerprint, ...) are recording fakes.
-#include "BusinessRoutes.h"
+// A test environment with the server stub on loopback (BusinessStub.h): every business host points at
+// it, and what the higher libraries lend (overlays, alerts, log upload, fingerprint, ...) are recording
+// fakes.
 #include "StubServer.h"
 
 #include "app/core/Util.h"
@@ -9,6 +9,7 @@
 #include "app/request/VeltraServerConfig.h"
 #include "host/foundation/AppEnvironment.h"
 #include "tests/app/SeamFakes.h"
+#include "tests/support/BusinessStub.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -32,10 +33,7 @@ protected:
         // As the application's start-up does before anything stores a setting.
         Util::createSettingsStoreIfAbsent();
         server = std::make_unique<stub::StubServer>();
-        stub::installBusinessRoutes(*server);
-        auto port = server->start();
-        ASSERT_TRUE(port.ok()) << port.error().reason;
-        ASSERT_TRUE(VeltraServerConfig::sharedInstance().setServerURLOverride(server->url()));
+        ASSERT_TRUE(serveBusiness(*server));
         fakes = std::make_unique<SeamFakes>();
     }
 
@@ -66,15 +64,7 @@ protected:
     void addFault(const std::string& method, const std::string& path, stub::Fault::Kind kind, int status = 500,
                   nlohmann::json json = nullptr, double delay = 0, int times = -1)
     {
-        stub::Fault fault;
-        fault.method = method;
-        fault.path = path;
-        fault.kind = kind;
-        fault.status = status;
-        fault.json = std::move(json);
-        fault.delaySeconds = delay;
-        fault.times = times;
-        server->faults().add(fault);
+        server->faults().add(fault(method, path, kind, status, std::move(json), delay, times));
     }
 
     // The paths the stub saw, in order.
