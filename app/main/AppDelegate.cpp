@@ -29,7 +29,6 @@
 #include "host/ui/NavigationController.h"
 #include "host/ui/Screen.h"
 
-#include <cctype>
 #include <cstdlib>
 
 using namespace host::ui;
@@ -56,11 +55,8 @@ bool AppDelegate::hasTarvoEntry() { return ZQHomeViewModel::hasTarvoEntry(); }
 std::optional<std::string> AppDelegate::acceptedIdentity(std::string_view text)
 {
     auto decoded = host::net::percentDecode(text);
-    if (!decoded || decoded->size() < 11 || decoded->size() > 18)
+    if (!decoded || !Util::isValidIMEI(*decoded))
         return std::nullopt;
-    for (unsigned char c : *decoded)
-        if (!std::isalnum(c))
-            return std::nullopt;
     return decoded;
 }
 
@@ -245,7 +241,7 @@ void AppDelegate::getImeiFromDeviceName()
     // The station names the phone; a name an operator typed by hand may carry anything.
     auto imei = acceptedIdentity(parts[1]);
     if (!imei) {
-        LOG_WARN("设备名字中的IMEI不合格，已忽略：{}", parts[1]);
+        LOG_WARN("设备名字中的IMEI不合格，已忽略：{}", host::escapeForLog(VeltraLogMask::maskValue(parts[1])));
         return;
     }
     Util::enSaveForKeyWithStringValue("IMEI", *imei);
@@ -384,14 +380,17 @@ bool AppDelegate::handleOpenURL(const std::optional<std::string>& url)
     }
     const auto serialStart = serialAt + std::string_view("serial:").size();
     if (imeiAt < serialStart) {
-        LOG_WARN("设备信息链接格式不对，已忽略：{}", text);
+        LOG_WARN("设备信息链接格式不对，已忽略：{}", host::escapeForLog(VeltraLogMask::maskValue(text)));
         return false;
     }
-    auto serial = acceptedIdentity(text.substr(serialStart, imeiAt - serialStart));
-    auto imei = acceptedIdentity(text.substr(imeiAt + std::string_view("imei:").size()));
+    const std::string serialText = text.substr(serialStart, imeiAt - serialStart);
+    const std::string imeiText = text.substr(imeiAt + std::string_view("imei:").size());
+    auto serial = acceptedIdentity(serialText);
+    auto imei = acceptedIdentity(imeiText);
     const bool pad = host::device::Handset::current().idiom() == host::device::Idiom::Pad;
     if (!serial || (!pad && !imei)) {
-        LOG_WARN("设备信息链接中的序列号或IMEI不合格，已忽略：{}", text);
+        LOG_WARN("设备信息链接中的序列号或IMEI不合格，已忽略：serial:{} imei:{}",
+                 host::escapeForLog(VeltraLogMask::maskValue(serialText)), host::escapeForLog(VeltraLogMask::maskValue(imeiText)));
         return false;
     }
     Util::enSaveForKeyWithStringValue("SERIAL", *serial);

@@ -17,6 +17,7 @@
 #include "app/qualitycheck/ZQQualityCheckItemCell.h"
 #include "app/request/OSSUploadManager.h"
 #include "app/request/VeltraBaseApi.h"
+#include "app/request/VeltraLogMask.h"
 #include "app/sharedui/ButtonCategory.h"
 #include "app/sharedui/ColorCategory.h"
 #include "app/sharedui/FailedToast.h"
@@ -143,6 +144,11 @@ void ZQQualityCheckController::getImeiFromDeviceName()
     if (auto next = second.find('/'); next != std::string::npos)
         second = second.substr(0, next);
     second.erase(std::remove(second.begin(), second.end(), ' '), second.end());
+    // Start-up refuses the same name: a value that is no IMEI must not stand in for one.
+    if (!Util::isValidIMEI(second)) {
+        LOG_WARN("设备名字中的IMEI不合格，已忽略：{}", host::escapeForLog(VeltraLogMask::maskValue(second)));
+        return;
+    }
     Util::enSaveForKeyWithStringValue("IMEI", second);
 }
 

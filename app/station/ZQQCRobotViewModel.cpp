@@ -386,6 +386,11 @@ void ZQQCRobotViewModel::processSendDataToAppReq(const TestHeader& header, const
             auto imei = textOf(data, "imei");
             if (!imei || imei->empty()) {
                 result = station_result::kFailure;
+            } else if (!Util::isValidIMEI(*imei)) {
+                // The same check as every other taker of the phone's identity: a value that is no IMEI
+                // is not stored in its place.
+                LOG_WARN("Tarvo发送的IMEI不合格，已忽略：{}", host::escapeForLog(VeltraLogMask::maskValue(*imei)));
+                result = station_result::kFailure;
             } else {
                 Util::enSaveForKeyWithStringValue("IMEI", *imei);
                 Util::saveForKeyWithBoolValue("manualGetImei", false);

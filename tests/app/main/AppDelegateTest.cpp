@@ -241,8 +241,14 @@ TEST_F(AppDelegateTest, IdentityUrlIsStoredOnlyWhenItPassesTheFormatCheck)
         int posted = 0;
         auto token = host::NotificationCenter::defaultCenter().addObserver(std::string(kImeiInputOkNotification),
                                                                             [&](const host::Notification&) { ++posted; });
+        LogCapture log;
         EXPECT_EQ(app->handleOpenURL(c.url), c.accepted);
         EXPECT_EQ(posted, c.accepted ? 1 : 0);
+        if (!c.accepted) {
+            // A refused link is named in the log only masked.
+            EXPECT_FALSE(log.contains("F2LXK0ABHG7F")) << log.text();
+            EXPECT_FALSE(log.contains("356789012345678")) << log.text();
+        }
         EXPECT_EQ(Util::deStringValueForKey("SERIAL").value_or(""), c.serial);
         EXPECT_EQ(Util::deStringValueForKey("IMEI").value_or(""), c.imei);
         EXPECT_EQ(t::hudState().status == "获取失败，请联系技术人员", c.overlay);
@@ -256,20 +262,27 @@ TEST_F(AppDelegateTest, DeviceNameImeiIsTakenOnlyWhenItPassesTheFormatCheck)
     struct Case {
         std::string name;
         std::string imei;
+        std::string masked = {}; // the refused value as its log line names it
     };
     const std::vector<Case> cases = {
         {"已清除的kelvo-zj设备", ""},
         {"未清除的kelvo-zj设备/356789012345678", "356789012345678"},
         {"已清除的kelvo-zj设备/356789012345679/A", "356789012345679"},
-        {"已清除的kelvo-zj设备/12345", ""},
+        {"已清除的kelvo-zj设备/12345", "", "****"},
+        {"未清除的kelvo-zj设备/35678901234;rm -rf", "", "356****rf"},
         {"My phone/356789012345678", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Util::enSaveForKeyWithStringValue("IMEI", std::string_view(""));
         ASSERT_TRUE(host::device::Handset::current().apply(json{{"identity", {{"deviceName", c.name}}}}).ok());
+        LogCapture log;
         app->getImeiFromDeviceName();
         EXPECT_EQ(Util::deStringValueForKey("IMEI").value_or(""), c.imei);
+        // A refused value is named in its line only masked.
+        EXPECT_EQ(log.contains("设备名字中的IMEI不合格"), !c.masked.empty()) << log.text();
+        if (!c.masked.empty())
+            EXPECT_TRUE(log.contains("设备名字中的IMEI不合格，已忽略：" + c.masked)) << log.text();
     }
 }
 

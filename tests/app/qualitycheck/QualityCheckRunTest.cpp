@@ -251,6 +251,42 @@ TEST_F(QualityCheckRunTest, SimBlocksSubmissionOnlyWithTheChannelSwitch)
     }
 }
 
+TEST_F(QualityCheckRunTest, TheDeviceNameGivesAnImeiOnlyInTheFormatStartUpTakes)
+{
+    setItems({item(0x2000, "WIFI", "FakePassService", "WIFI")});
+    struct Case {
+        const char* name;
+        const char* stored; // nothing: the entry screen asks for the IMEI
+    };
+    for (const auto& c : {Case{"未清除的kelvo-zj设备/12345", nullptr},
+                          Case{"已清除的kelvo-zj设备/35678910451234;rm", nullptr},
+                          Case{"未清除的kelvo-zj设备/3567891045\n12345", nullptr},
+                          Case{"已清除的kelvo-zj设备/35 6789 1045 12345/A", "356789104512345"},
+                          Case{"未清除的kelvo-zj设备", nullptr}}) {
+        SCOPED_TRACE(c.name);
+        Util::enSaveForKeyWithStringValue("IMEI", std::string_view(""));
+        DataManager::sharedInstance().clearTestResult();
+        ASSERT_TRUE(host::device::Handset::current().apply(json{{"identity", {{"deviceName", c.name}}}}).ok());
+        log.clear();
+        open();
+        if (c.stored) {
+            EXPECT_EQ(Util::deStringValueForKey("IMEI"), c.stored);
+        } else {
+            EXPECT_TRUE(Util::isEmpty(Util::deStringValueForKey("IMEI")));
+            pressMainButton();
+            settle(0.5);
+            EXPECT_EQ(topName(), "ZQIMEIViewController");
+        }
+        // A refused value is named in the log only masked.
+        const bool refused = !c.stored && std::string(c.name).find('/') != std::string::npos;
+        EXPECT_EQ(log.contains("设备名字中的IMEI不合格"), refused) << log.text();
+        if (refused) {
+            EXPECT_FALSE(log.contains("12345")) << log.text();
+        }
+        window->setHidden(true);
+    }
+}
+
 TEST_F(QualityCheckRunTest, ImeiGateOpensTheEntryScreenAndRepeatsThePress)
 {
     setItems({item(0x2000, "WIFI", "FakePassService", "WIFI")});

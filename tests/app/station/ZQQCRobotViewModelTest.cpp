@@ -228,6 +228,7 @@ TEST_F(StationHandlerTest, SendDataStoresWhatTheStationSaysAndAnswersHalfASecond
     std::vector<std::string> imeiPosts;
     auto imeiObserver = host::NotificationCenter::defaultCenter().addObserver(
         std::string(kPCSendIMEINotification), [&](const host::Notification& n) { imeiPosts.push_back(n.name); });
+    testsupport::LogCapture log;
     struct Case {
         const char* name;
         json payload;
@@ -252,6 +253,18 @@ TEST_F(StationHandlerTest, SendDataStoresWhatTheStationSaysAndAnswersHalfASecond
              EXPECT_EQ(imeiPosts.size(), 1u);
          }},
         {"empty imei", {{"type", 8}, {"data", {{"itemId", 4}, {"imei", ""}}}}, 2, [&] { EXPECT_EQ(imeiPosts.size(), 1u); }},
+        // What no taker of the phone's identity accepts is not stored either.
+        {"imei too short", {{"type", 8}, {"data", {{"itemId", 4}, {"imei", "12345"}}}}, 2,
+         [&] {
+             EXPECT_EQ(Util::deStringValueForKey("IMEI"), "351234567890123");
+             EXPECT_EQ(imeiPosts.size(), 1u);
+             EXPECT_TRUE(log.contains("Tarvo发送的IMEI不合格，已忽略：****")) << log.text();
+         }},
+        {"imei with other characters", {{"type", 8}, {"data", {{"itemId", 4}, {"imei", "35123456789012\n3"}}}}, 2,
+         [&] {
+             EXPECT_EQ(Util::deStringValueForKey("IMEI"), "351234567890123");
+             EXPECT_EQ(imeiPosts.size(), 1u);
+         }},
         {"unknown kind of data", {{"type", 8}, {"data", {{"itemId", 9}}}}, 2, [] {}},
         {"unknown item result", {{"type", 5}, {"data", {{"itemId", 0x8000}, {"result", 1}}}}, 2, [] {}},
         {"other type", {{"type", 99}}, 1, [] {}},
