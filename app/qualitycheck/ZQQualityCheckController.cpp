@@ -52,6 +52,9 @@ using namespace host::ui;
 namespace {
 
 constexpr double kFooterHeight = 80;
+// How long the report request waits for the snapshot's upload before it goes out without knowing
+// how the upload ends (the storage client itself gives an upload a day).
+constexpr double kSnapshotWait = 5;
 
 ZQChannelParamsPtr channelParams()
 {
@@ -66,8 +69,8 @@ std::string millisecondsText()
     return text;
 }
 
-// The create-report request of this screen: the snapshot's public address only when its upload
-// went through (the empty text when it failed), so the report never names a picture that is not there.
+// The create-report request of this screen: the snapshot's public address unless its upload is known
+// to have failed (then the empty text), so the report does not name a picture that is not there.
 class SnapshotReportApi : public ZQCreateReportApi {
 public:
     SnapshotReportApi(std::string objectName, bool uploaded) : ZQCreateReportApi(std::move(objectName)), m_uploaded(uploaded) {}
@@ -753,10 +756,22 @@ void ZQQualityCheckController::submitReport()
     HUD::showWithStatus(localizedText("正在提交..."));
     HUD::setDefaultMaskType(HUDMaskType::Clear);
     host::device::Handset::current().setProximityMonitoringEnabled(false);
+    // The report goes out once: when the upload has ended (naming the picture only when it is stored),
+    // or after kSnapshotWait with the object's address while the upload goes on.
     std::weak_ptr<ZQQualityCheckController> weak = self();
-    uploadSnapshotWithName(name, [weak, name](const std::string& answer) {
+    auto sent = std::make_shared<bool>(false);
+    auto send = [weak, name, sent](bool snapshotUploaded) {
+        if (*sent)
+            return;
+        *sent = true;
         if (auto self = weak.lock())
-            self->sendCreateReport(name, !answer.empty());
+            self->sendCreateReport(name, snapshotUploaded);
+    };
+    uploadSnapshotWithName(name, [send](const std::string& answer) { send(!answer.empty()); });
+    host::DispatchQueue::main().after(host::Seconds(kSnapshotWait), [send, sent] {
+        if (!*sent)
+            LOG_WARN("截图{}秒内未上传完成，报告先行提交", kSnapshotWait);
+        send(true);
     });
 }
 

@@ -192,24 +192,51 @@ TEST_F(QualityCheckRunTest, WhenAskedTheRunLeavesOutUnbuiltItemsAndGoesOn)
     EXPECT_TRUE(log.contains("点击了生成报告按钮")) << log.text();
 }
 
-TEST_F(QualityCheckRunTest, SilentServiceIsRestartedAfterPauseAndContinue)
+TEST_F(QualityCheckRunTest, PauseAndContinueRestartOnlyAServiceThatHasLostItsRun)
 {
-    storeImei();
-    setItems({item(0x2000, "WIFI", "FakeSilentService", "WIFI")});
-    open();
-    pressMainButton();
-    settle(0.5);
-    EXPECT_EQ(counters().silentStarts, 1);
-    EXPECT_EQ(screen->viewModel()->checkItems()[0]->status(), kQCStatusChecking);
-    EXPECT_EQ(centerTitle(), "暂停检测");
-    pressMainButton(); // pause
-    settle(0.2);
-    EXPECT_FALSE(screen->viewModel()->checking());
-    pressMainButton(); // continue: the silent test is stopped and run again
-    settle(0.2);
-    EXPECT_EQ(counters().silentStops, 1);
-    EXPECT_EQ(counters().silentStarts, 2);
-    EXPECT_TRUE(screen->viewModel()->checking());
+    struct Case {
+        const char* name;
+        bool retired; // a newer test took the live slot from the silent service
+    };
+    for (const auto& c : {Case{"still working", false}, Case{"retired by a newer test", true}}) {
+        SCOPED_TRACE(c.name);
+        counters() = {};
+        DataManager::sharedInstance().clearTestResult();
+        storeImei();
+        setItems({item(0x2000, "WIFI", "FakeSilentService", "WIFI")});
+        open();
+        pressMainButton();
+        settle(0.5);
+        EXPECT_EQ(counters().silentStarts, 1);
+        EXPECT_EQ(screen->viewModel()->checkItems()[0]->status(), kQCStatusChecking);
+        EXPECT_EQ(centerTitle(), "暂停检测");
+        pressMainButton(); // pause
+        settle(0.2);
+        EXPECT_FALSE(screen->viewModel()->checking());
+        if (c.retired)
+            BaseTestService::obtain<FakePassService>();
+        log.clear();
+        pressMainButton(); // continue
+        settle(0.2);
+        if (c.retired) {
+            // Its test is gone: the item runs again.
+            EXPECT_EQ(counters().silentStarts, 2);
+            EXPECT_TRUE(screen->viewModel()->checking());
+            EXPECT_TRUE(log.contains("检测项没有回调")) << log.text();
+        } else {
+            // The service may be waiting for the operator: it is left alone and the press does nothing.
+            EXPECT_EQ(counters().silentStarts, 1);
+            EXPECT_EQ(counters().silentStops, 0);
+            EXPECT_FALSE(screen->viewModel()->checking());
+            EXPECT_TRUE(log.contains("currentItem checking")) << log.text();
+            EXPECT_EQ(screen->viewModel()->checkItems()[0]->status(), kQCStatusChecking);
+        }
+        // The next case starts with an empty slot.
+        if (auto live = BaseTestService::liveService())
+            live->testPass();
+        settle(0.2);
+        window->setHidden(true);
+    }
 }
 
 TEST_F(QualityCheckRunTest, SimBlocksSubmissionOnlyWithTheChannelSwitch)

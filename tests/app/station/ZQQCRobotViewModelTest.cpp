@@ -629,6 +629,31 @@ TEST_F(FinishTest, FilesTheReportAndAnswersWhenTheRequestEnds)
     EXPECT_EQ(business->logPuts().size(), 1u);
 }
 
+TEST_F(FinishTest, ALogWithoutAReportIdGoesUpUnderANameOfItsOwn)
+{
+    // The station report keeps "(null)"; each upload gets its own name, so none replaces another.
+    const json finishes[] = {json{{"autoUploadLog", true}}, json{{"autoUploadLog", true}, {"inspectionReportId", nullptr}}};
+    for (std::size_t i = 0; i < std::size(finishes); ++i) {
+        SCOPED_TRACE(finishes[i].dump());
+        env.advance(Seconds(1));
+        auto serial = station->send(10008, json{{"type", 11}, {"data", finishes[i]}}.dump());
+        ASSERT_TRUE(serial.ok());
+        ASSERT_TRUE(noReplyTo(env, *station, 10008, *serial));
+        ASSERT_EQ(reports.size(), i + 1);
+        EXPECT_EQ(reports[i]["inspectionReportId"], "(null)");
+        inFlight[i](true, true);
+        ASSERT_TRUE(awaitReply(env, *station, 10008, *serial));
+        ASSERT_TRUE(env.runUntil([&] { return business->logPuts().size() == i + 1; }, Seconds(30)));
+    }
+    const auto puts = business->logPuts();
+    ASSERT_EQ(puts.size(), 2u);
+    EXPECT_NE(puts[0], puts[1]);
+    for (const auto& put : puts) {
+        EXPECT_NE(put.find("/null_"), std::string::npos) << put;
+        EXPECT_EQ(put.find("/null.zip"), std::string::npos) << put;
+    }
+}
+
 TEST_F(FinishTest, AReportRequestThatFailsAnswersTwo)
 {
     auto serial = station->send(10008, R"({"type":11,"data":{}})");
