@@ -1,5 +1,6 @@
 #pragma once
-// The monitoring interceptor, placed first in every HTTP client: it times each request to the
+// The monitoring interceptor, placed first in every HTTP client (the request log, once a developer
+// switches it on, goes before it and takes what it logs): it times each request to the
 // business's own hosts and, when a reply came, hands one record of eleven keys to the upload manager.
 // Requests it takes carry the mark "com.apm.request.key", so the request log leaves them alone.
 #include "host/foundation/Object.h"

@@ -2,6 +2,7 @@
 
 #include "app/autotests/ServiceAlert.h"
 #include "app/core/DataManager.h"
+#include "app/core/LocalizedText.h"
 #include "app/core/StationNotifications.h"
 #include "app/core/StationReply.h"
 #include "app/core/SystemSettings.h"
@@ -113,15 +114,16 @@ void BlueToothTestService::zenko_checkBlueToothStatus()
 
 void BlueToothTestService::presentAlert()
 {
+    using host::ui::AlertActionStyle;
     using service_alert::action;
     m_isDisplayingAlert = true;
     auto alert = host::ui::AlertController::create(ZQLocalized("请重启蓝牙连接"), "");
-    alert->addAction(action(*this, "取消", host::ui::AlertActionStyle::Cancel, [](BlueToothTestService& self) {
+    alert->addAction(action(*this, localizableText("取消"), AlertActionStyle::Cancel, [](BlueToothTestService& self) {
         self.testFailedWithType(TestResultType::Operator);
         self.m_isDisplayingAlert = false;
         self.m_alert.reset();
     }));
-    alert->addAction(action(*this, "确定", host::ui::AlertActionStyle::Default, [](BlueToothTestService& self) {
+    alert->addAction(action(*this, localizableText("确定"), AlertActionStyle::Default, [](BlueToothTestService& self) {
         self.gotoBlueToothSetting();
         self.m_isDisplayingAlert = false;
         self.m_alert.reset();

@@ -3,6 +3,7 @@
 #include "app/autotests/CellularCheckConfigApi.h"
 #include "app/autotests/ServiceAlert.h"
 #include "app/core/DataManager.h"
+#include "app/core/LocalizedText.h"
 #include "app/core/SystemSettings.h"
 #include "app/sharedui/HUDCategory.h"
 #include "app/sharedui/WindowCategory.h"
@@ -216,14 +217,15 @@ void CellularTestService::requestTaobao()
 
 void CellularTestService::showAlert()
 {
+    using host::ui::AlertActionStyle;
     using service_alert::action;
     m_isShowAlert = true;
     auto alert = host::ui::AlertController::create(ZQLocalized("提示"), ZQLocalized("必须关闭wifi，使用移动网络检测这一项"));
-    alert->addAction(action(*this, "已设置", host::ui::AlertActionStyle::Default, [](CellularTestService& self) {
+    alert->addAction(action(*this, localizableText("已设置"), AlertActionStyle::Default, [](CellularTestService& self) {
         self.testFailedWithType(TestResultType::Operator);
         self.m_reachableObserver.remove();
     }));
-    alert->addAction(action(*this, "去设置", host::ui::AlertActionStyle::Default,
+    alert->addAction(action(*this, localizableText("去设置"), AlertActionStyle::Default,
                             [](CellularTestService& self) { self.goSetting(); }));
     m_alertVC = alert;
     // Dismissed or answered before it could be shown: nothing to show.

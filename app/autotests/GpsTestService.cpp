@@ -3,6 +3,7 @@
 #include "app/autotests/BlueToothTestService.h"
 #include "app/autotests/ServiceAlert.h"
 #include "app/core/DataManager.h"
+#include "app/core/LocalizedText.h"
 #include "app/core/SystemSettings.h"
 #include "app/core/Util.h"
 #include "app/sharedui/WindowCategory.h"
@@ -147,7 +148,8 @@ void GpsTestService::showAuthAlert()
     if (m_alertVC || m_locationEnablAlertVC)
         return;
     const std::string message = withAppName(ZQLocalized("请在\"设置-隐私-定位服务\"选项中，允许%@访问你的位置，立刻开启"));
-    m_alertVC = makeAlert(message, "已设置", "去设置", &GpsTestService::goGpsSetting, &GpsTestService::m_alertVC);
+    m_alertVC = makeAlert(message, localizableText("已设置"), localizableText("去设置"), &GpsTestService::goGpsSetting,
+                          &GpsTestService::m_alertVC);
     present(m_alertVC);
 }
 
@@ -156,7 +158,8 @@ void GpsTestService::showLocationEnabledAlert()
     if (m_alertVC || m_locationEnablAlertVC)
         return;
     const std::string message = withAppName(ZQLocalized("请在\"设置-隐私\"选项中，开启手机的定位功能，并允许%@访问你的位置"));
-    m_locationEnablAlertVC = makeAlert(message, "已打开", "去打开", &GpsTestService::goPrivacySetting,
+    m_locationEnablAlertVC = makeAlert(message, localizableText("已打开"), localizableText("去打开"),
+                                       &GpsTestService::goPrivacySetting,
                                        &GpsTestService::m_locationEnablAlertVC);
     present(m_locationEnablAlertVC);
 }

@@ -2,6 +2,7 @@
 
 #include "app/autotests/ServiceAlert.h"
 #include "app/core/DataManager.h"
+#include "app/core/LocalizedText.h"
 #include "app/core/StationNotifications.h"
 #include "app/core/SystemSettings.h"
 #include "app/core/Util.h"
@@ -90,13 +91,14 @@ void WifiTestService::beginTestWhenNofi(const host::Notification&) { refreshStat
 
 void WifiTestService::showAlert()
 {
+    using host::ui::AlertActionStyle;
     using service_alert::action;
     auto alert = host::ui::AlertController::create(ZQLocalized("请先打开WIFI，并连接热点"), "");
-    alert->addAction(action(*this, "已设置", host::ui::AlertActionStyle::Default, [](WifiTestService& self) {
+    alert->addAction(action(*this, localizableText("已设置"), AlertActionStyle::Default, [](WifiTestService& self) {
         self.testFailedWithType(TestResultType::Operator);
         self.m_reachableObserver.remove();
     }));
-    alert->addAction(action(*this, "去设置", host::ui::AlertActionStyle::Default, [](WifiTestService& self) {
+    alert->addAction(action(*this, localizableText("去设置"), AlertActionStyle::Default, [](WifiTestService& self) {
         self.toWiFiSetting();
         self.m_isShowAlert = false;
         self.m_alertVC.reset();

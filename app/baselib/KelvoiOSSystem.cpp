@@ -2,6 +2,7 @@
 
 #include "host/device/BluetoothCentral.h"
 #include "host/device/Handset.h"
+#include "host/device/Locale.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/RunLoop.h"
@@ -105,8 +106,7 @@ void KelvoiOSSystem::authBluetootch(Answer answer)
 
 std::optional<std::string> KelvoiOSSystem::sysLanguage()
 {
-    // The simulated phone does not report preferred languages yet.
-    return sysLanguageFrom({}, {});
+    return sysLanguageFrom(host::device::Locale::preferredLanguages(), host::device::Locale::countryCode());
 }
 
 std::optional<std::string> KelvoiOSSystem::sysLanguageFrom(const std::vector<std::string>& preferredLanguages,

@@ -584,12 +584,12 @@ std::optional<std::string> DataManager::getGatewayIpForCurrentWiFi() { return ge
 
 std::optional<std::string> DataManager::getGatewayIPAddress()
 {
-    // An unreadable routing table gives nothing rather than a guessed address: the callers retry,
-    // and a made-up gateway would send the station's pings to a machine that may not exist.
+    // A routing table that cannot be read gives the usual home-router address, so that the station's
+    // gateway ping still starts; a table without a default route gives nothing.
     auto route = host::device::Handset::current().defaultRoute();
     if (!route.readable) {
-        LOG_WARN("the routing table could not be read");
-        return std::nullopt;
+        LOG_WARN("the routing table could not be read: gateway {}", kFallbackGatewayAddress);
+        return std::string(kFallbackGatewayAddress);
     }
     return route.gateway;
 }

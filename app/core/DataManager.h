@@ -144,8 +144,10 @@ public:
     // pdp_ip0; IPv4 first, no link-local IPv6); "error" when there is none.
     std::string localWiFiIPAddress();
     std::optional<std::string> getGatewayIpForCurrentWiFi();
-    // The IPv4 default gateway; nothing when the routing table has none or cannot be read.
+    // The IPv4 default gateway; kFallbackGatewayAddress when the routing table cannot be read, nothing
+    // when it has no default route.
     static std::optional<std::string> getGatewayIPAddress();
+    static constexpr std::string_view kFallbackGatewayAddress = "192.168.0.1";
     // The Wi-Fi strength bars of the status bar; this platform has no such item, so 0.
     int getSignalStrength() const { return 0; }
 

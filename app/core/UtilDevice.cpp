@@ -2,6 +2,7 @@
 #include "app/core/Util.h"
 
 #include "app/core/DataManager.h"
+#include "app/core/LocalizedText.h"
 #include "host/device/Handset.h"
 #include "host/foundation/Log.h"
 
@@ -528,8 +529,8 @@ std::string Util::getImeiInfo()
 std::string Util::getMemoryInfo()
 {
     auto show = [](const std::optional<std::string>& v) { return v ? *v : std::string("(null)"); };
-    // The two words are the string table's source texts.
-    return "内存:" + show(formatRamSizeInG(handset().physicalMemory())) + " | 容量:" + show(totalDiskSpaceInGBytes());
+    return localizedText("内存") + ":" + show(formatRamSizeInG(handset().physicalMemory())) + " | " +
+           localizedText("容量") + ":" + show(totalDiskSpaceInGBytes());
 }
 
 nlohmann::json Util::deviceInfo()

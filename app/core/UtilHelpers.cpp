@@ -172,14 +172,16 @@ std::string Util::getTestResultName(std::int32_t code)
 {
     std::string_view source;
     switch (code) {
-    case 1: source = "正常"; break;
-    case 2: case 5: case 6: case 7: case 8: case 9: case 12: case 13: case 14: case 15: source = "异常"; break;
-    case 3: case 4: case 23: source = "无法检测"; break;
-    case 11: source = "模糊/抖动/有斑"; break;
-    case 17: source = "有斑"; break;
-    case 20: source = "高(80-100)"; break;
-    case 21: source = "中(70-85)"; break;
-    case 22: source = "低(<70)"; break;
+    case 1: source = localizableText("正常"); break;
+    case 2: case 5: case 6: case 7: case 8: case 9: case 12: case 13: case 14: case 15:
+        source = localizableText("异常");
+        break;
+    case 3: case 4: case 23: source = localizableText("无法检测"); break;
+    case 11: source = localizableText("模糊/抖动/有斑"); break;
+    case 17: source = localizableText("有斑"); break;
+    case 20: source = localizableText("高(80-100)"); break;
+    case 21: source = localizableText("中(70-85)"); break;
+    case 22: source = localizableText("低(<70)"); break;
     default: return std::string();
     }
     return localizedText(source);

@@ -17,6 +17,12 @@ public:
     void setChannelNameZh(std::optional<std::string> v) { m_channelNameZh = std::move(v); }
     const std::optional<std::string>& channelNameEn() const { return m_channelNameEn; }
     void setChannelNameEn(std::optional<std::string> v) { m_channelNameEn = std::move(v); }
+    // The channel's name as the screens show it: the Chinese name to an operator who reads Chinese, the
+    // English name (where the server sent one) to any other.
+    const std::optional<std::string>& channelNameFor(bool chineseReader) const
+    {
+        return chineseReader || !m_channelNameEn || m_channelNameEn->empty() ? m_channelNameZh : m_channelNameEn;
+    }
     // A dictionary (a token and the QR payload); null when absent.
     const nlohmann::json& authorization_qr_code() const { return m_authorizationQrCode; }
     void setAuthorization_qr_code(nlohmann::json v) { m_authorizationQrCode = std::move(v); }

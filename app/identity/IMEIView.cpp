@@ -46,6 +46,7 @@ IMEIView::IMEIView(const Rect& frame) : View(frame) {}
 void IMEIView::judgeIsIpadOrIphone()
 {
     const bool pad = Screen::main().idiom() == UserInterfaceIdiom::Pad;
+    m_serial = pad;
     m_currentStr = pad ? localizedText("序列") : "IMEI";
     m_icon = pad ? "imei_ipad" : "imei_icon";
 }
@@ -82,7 +83,7 @@ const std::shared_ptr<Label>& IMEIView::titleLabel()
         m_titleLabel->setFont(Font::system(18));
         m_titleLabel->setTextAlignment(TextAlignment::Center);
         m_titleLabel->setBackgroundColor(rgb(228, 228, 228));
-        m_titleLabel->setText(localizedText(m_currentStr + "号导入"));
+        m_titleLabel->setText(localizedText(m_serial ? "序列号导入" : "IMEI号导入"));
     }
     return m_titleLabel;
 }
@@ -102,7 +103,7 @@ const std::shared_ptr<Label>& IMEIView::IMEILabel()
     if (!m_IMEILabel) {
         m_IMEILabel = Label::create();
         m_IMEILabel->setFont(Font::system(14));
-        m_IMEILabel->setText(localizedText(m_currentStr + "号") + ":");
+        m_IMEILabel->setText(localizedText(m_serial ? "序列号" : "IMEI号") + ":");
     }
     return m_IMEILabel;
 }
@@ -114,7 +115,7 @@ const std::shared_ptr<TextField>& IMEIView::textField()
         m_textField->setFont(Font::system(14));
         m_textField->setReturnKeyType(ReturnKeyType::Done);
         m_textField->setKeyboardType(KeyboardType::ASCIICapable);
-        m_textField->setPlaceholder(localizedText(m_currentStr + "号"));
+        m_textField->setPlaceholder(localizedText(m_serial ? "序列号" : "IMEI号"));
         m_textField->setAccessibilityIdentifier("imeiOverlayField");
         m_textField->setDelegate(std::static_pointer_cast<TextFieldDelegate>(sharedAs<IMEIView>()));
     }
@@ -135,7 +136,7 @@ const std::shared_ptr<Button>& IMEIView::checkButton()
     if (!m_checkButton) {
         m_checkButton = Button::create(ButtonType::System);
         m_checkButton->titleLabel()->setFont(Font::system(14));
-        ButtonCategory::setUpperTitle(*m_checkButton, "查看" + localizedText(m_currentStr + "号"));
+        ButtonCategory::setUpperTitle(*m_checkButton, localizedText(m_serial ? "查看序列号" : "查看IMEI号"));
         m_checkButton->layer()->setBorderWidth(1);
         m_checkButton->layer()->setBorderColor(rgb(30, 189, 91));
         m_checkButton->layer()->setCornerRadius(5);
@@ -261,15 +262,12 @@ void IMEIView::sureButtonAction()
     std::string value = textField()->text();
     std::erase(value, ' ');
     if (Util::isEmpty(value)) {
-        HUDCategory::showErrorWithStatus(localizedText("必须输入") + m_currentStr + localizedText("号") + "，" +
-                                             localizedText("不能为空"),
-                                         2);
+        HUDCategory::showErrorWithStatus(localizedText(m_serial ? "必须输入序列号，不能为空" : "必须输入IMEI号，不能为空"), 2);
         return;
     }
     if (!Util::isValidIMEI(value)) {
-        HUDCategory::showErrorWithStatus(m_currentStr + localizedText("格式不正确") + "，" +
-                                             localizedText("请输入正确的") + m_currentStr,
-                                         2);
+        HUDCategory::showErrorWithStatus(
+            localizedText(m_serial ? "序列格式不正确，请输入正确的序列" : "IMEI格式不正确，请输入正确的IMEI"), 2);
         return;
     }
     if (Screen::main().idiom() == UserInterfaceIdiom::Pad) {
@@ -286,7 +284,7 @@ void IMEIView::sureButtonAction()
             if (self)
                 self->m_checking = false;
             if (!request.saveResult()) {
-                HUDCategory::showErrorWithStatus(kCheckFailed, 2);
+                HUDCategory::showErrorWithStatus(localizedText(kCheckFailed), 2);
                 return;
             }
             if (self && self->m_sureButtonClick)
@@ -295,6 +293,6 @@ void IMEIView::sureButtonAction()
         [weak](VeltraBaseApi&) {
             if (auto self = weak.lock())
                 self->m_checking = false;
-            HUDCategory::showErrorWithStatus(kCheckFailed, 2);
+            HUDCategory::showErrorWithStatus(localizedText(kCheckFailed), 2);
         });
 }

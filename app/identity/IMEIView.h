@@ -56,7 +56,10 @@ private:
     void build();
     std::shared_ptr<host::ui::Button> greenButton(const std::string& title);
 
+    // The kind as shown. The texts are looked up whole, by the kind's source text: a text joined from
+    // pieces ("必须输入" + kind + "号") cannot be said right in another language.
     std::string m_currentStr;
+    bool m_serial = false;
     std::string m_icon;
     double m_scale = 1;
     std::function<void()> m_checkButtonClick;

@@ -1,5 +1,6 @@
 #include "app/identity/QueryWarrantyView.h"
 
+#include "app/core/LocalizedText.h"
 #include "app/core/SystemSettings.h"
 #include "app/core/Util.h"
 #include "app/request/VeltraServerConfig.h"
@@ -142,8 +143,8 @@ void QueryWarrantyView::didFinishNavigation(WebView&)
                  self.evaluate("var evt = document.createEvent( 'HTMLEvents' );evt.initEvent('click', true, false);", {});
                  self.readCaptcha();
              });
-    checkErrorElement(0, "序列号错误");
-    checkErrorElement(1, "验证码错误");
+    checkErrorElement(0, localizableText("序列号错误"));
+    checkErrorElement(1, localizableText("验证码错误"));
 }
 
 void QueryWarrantyView::didFailNavigation(WebView&, const std::string& error)
@@ -223,23 +224,23 @@ void QueryWarrantyView::showTime()
     const std::string serial = sn ? sn->text() : "";
     const std::string captcha = code ? code->text() : "";
     if (!plainAsciiText(serial)) {
-        showError("序列号插入错误", kInsertErrorSeconds);
+        showError(localizableText("序列号插入错误"), kInsertErrorSeconds);
         return;
     }
     if (!plainAsciiText(captcha)) {
-        showError("验证码插入错误", kInsertErrorSeconds);
+        showError(localizableText("验证码插入错误"), kInsertErrorSeconds);
         return;
     }
     evaluate("document.getElementById('serial-number').value='" + serial + "'",
              [captcha](QueryWarrantyView& self, const nlohmann::json&, bool failed) {
                  if (failed) {
-                     showError("序列号插入错误", kInsertErrorSeconds);
+                     showError(localizableText("序列号插入错误"), kInsertErrorSeconds);
                      return;
                  }
                  self.evaluate("document.getElementById('captcha-input').value='" + captcha + "'",
                                [](QueryWarrantyView& me, const nlohmann::json&, bool failed) {
                                    if (failed) {
-                                       showError("验证码插入错误", kInsertErrorSeconds);
+                                       showError(localizableText("验证码插入错误"), kInsertErrorSeconds);
                                        return;
                                    }
                                    me.evaluate("document.getElementsByClassName('button-label')[0].dispatchEvent(evt)",
@@ -252,7 +253,7 @@ void QueryWarrantyView::showTime()
 
 void QueryWarrantyView::unreadable()
 {
-    showError("网络异常，请手动选择保修期", kUnreadableSeconds);
+    showError(localizableText("网络异常，请手动选择保修期"), kUnreadableSeconds);
     removeFromSuperview();
 }
 

@@ -257,7 +257,8 @@ json TestReport::uni_reportParams()
     body["sn"] = Util::deStringValueForKey("SERIAL").value_or("");
     body["productId"] = Util::deIntValueForKey("product_id");
     putIf(body, "productNo", Util::deStringValueForKey("order_item_trade_no"));
-    if (auto end = Util::deStringValueForKey("KEY_COVERAGE_DATE"))
+    // The data reset leaves an empty text: no coverage end date, not one in 1970.
+    if (auto end = Util::deStringValueForKey("KEY_COVERAGE_DATE"); !Util::isEmpty(end))
         body["warrantyEndDt"] = warrantyEndDt(*end);
     return body;
 }

@@ -1,5 +1,6 @@
 #include "app/identity/ZQCertifyItemCell.h"
 
+#include "app/core/LocalizedText.h"
 #include "app/identity/ZQCertifyCellLooks.h"
 
 #include <algorithm>
@@ -16,9 +17,9 @@ void ZQCertifyItemCell::loadNibViews()
     auto bg = certifycell::panel();
     contentView().addSubview(bg);
     m_bgView = bg;
-    m_reportNum = addRow("报告编号", "certify.reportNum");
-    m_time = addRow("检测时间", "certify.time");
-    m_status = addRow("检测结果", "certify.status");
+    m_reportNum = addRow(localizableText("报告编号"), "certify.reportNum");
+    m_time = addRow(localizableText("检测时间"), "certify.time");
+    m_status = addRow(localizableText("检测结果"), "certify.status");
     loadRows();
     auto button = Button::create();
     button->setAccessibilityIdentifier(m_buttonIdentifier);

@@ -1,5 +1,6 @@
 #include "app/identity/ZQCertifySimItemCell.h"
 
+#include "app/core/LocalizedText.h"
 #include "app/sharedui/ZQBundle.h"
 
 using namespace host::ui;
@@ -9,8 +10,8 @@ ZQCertifySimItemCell::ZQCertifySimItemCell() : ZQCertifyScreenshotItemCell("ZQCe
 
 void ZQCertifySimItemCell::loadRows()
 {
-    m_hasSimCard = addRow("SIM卡", "certify.hasSimCard");
-    m_operatorType = addRow("运营商", "certify.operatorType");
+    m_hasSimCard = addRow(localizableText("SIM卡"), "certify.hasSimCard");
+    m_operatorType = addRow(localizableText("运营商"), "certify.operatorType");
 }
 
 void ZQCertifySimItemCell::bind(const ZQCertifySimItemModelPtr& model)

@@ -29,6 +29,7 @@
 #include "host/ui/NavigationController.h"
 #include "host/ui/Screen.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace host::ui;
@@ -41,6 +42,17 @@ constexpr std::string_view kNotClearedDeviceMark = "未清除的kelvo-zj设备";
 void post(std::string_view name, nlohmann::json userInfo = nullptr)
 {
     host::NotificationCenter::defaultCenter().post(name, nullptr, std::move(userInfo));
+}
+
+// The device name for the log: the station writes the IMEI after its first "/", which is masked.
+std::string deviceNameForLog(const std::string& name)
+{
+    auto slash = name.find('/');
+    if (slash == std::string::npos)
+        return name;
+    auto end = std::min(name.find('/', slash + 1), name.size());
+    return name.substr(0, slash + 1) + VeltraLogMask::maskValue(name.substr(slash + 1, end - slash - 1))
+        + name.substr(end);
 }
 
 } // namespace
@@ -171,8 +183,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const nlohmann::json& launchOpti
         m_window->setBackgroundColor(Color::white());
     step("brightness");
 
-    // 9. The crash guard catches what escapes a task of the run loop; its reports arrive as a
-    // notification.
+    // 9. The crash guard catches the misuse of texts and collections that escapes a task of the run
+    // loop; its reports arrive as a notification. Other exceptions take the crash path (step 15).
     ZQCrashGuard::makeAllEffective();
     ZQCrashGuard::setupNoneSelClassStringsArr({"NSString", "NSDictionary"});
     std::weak_ptr<AppDelegate> weak = std::static_pointer_cast<AppDelegate>(shared_from_this());
@@ -224,7 +236,7 @@ void AppDelegate::initUsageAnalyticsWithLaunchOptions(const nlohmann::json& laun
 void AppDelegate::getImeiFromDeviceName()
 {
     const std::string name = host::device::Handset::current().identity().deviceName;
-    LOG_INFO("设备名字{}", name);
+    LOG_INFO("设备名字{}", deviceNameForLog(name));
     if (name.find(kClearedDeviceMark) == std::string::npos && name.find(kNotClearedDeviceMark) == std::string::npos)
         return;
     std::vector<std::string> parts;
@@ -241,7 +253,7 @@ void AppDelegate::getImeiFromDeviceName()
     // The station names the phone; a name an operator typed by hand may carry anything.
     auto imei = acceptedIdentity(parts[1]);
     if (!imei) {
-        LOG_WARN("设备名字中的IMEI不合格，已忽略：{}", host::escapeForLog(VeltraLogMask::maskValue(parts[1])));
+        LOG_WARN("设备名字中的IMEI不合格，已忽略：{}", VeltraLogMask::maskValue(parts[1]));
         return;
     }
     Util::enSaveForKeyWithStringValue("IMEI", *imei);
@@ -380,17 +392,17 @@ bool AppDelegate::handleOpenURL(const std::optional<std::string>& url)
     }
     const auto serialStart = serialAt + std::string_view("serial:").size();
     if (imeiAt < serialStart) {
-        LOG_WARN("设备信息链接格式不对，已忽略：{}", host::escapeForLog(VeltraLogMask::maskValue(text)));
+        LOG_WARN("设备信息链接格式不对，已忽略：{}", VeltraLogMask::maskIdentityUrl(text));
+        HUDCategory::showErrorWithStatus("获取失败，请联系技术人员", 2);
         return false;
     }
-    const std::string serialText = text.substr(serialStart, imeiAt - serialStart);
-    const std::string imeiText = text.substr(imeiAt + std::string_view("imei:").size());
-    auto serial = acceptedIdentity(serialText);
-    auto imei = acceptedIdentity(imeiText);
+    auto serial = acceptedIdentity(text.substr(serialStart, imeiAt - serialStart));
+    auto imei = acceptedIdentity(text.substr(imeiAt + std::string_view("imei:").size()));
     const bool pad = host::device::Handset::current().idiom() == host::device::Idiom::Pad;
     if (!serial || (!pad && !imei)) {
-        LOG_WARN("设备信息链接中的序列号或IMEI不合格，已忽略：serial:{} imei:{}",
-                 host::escapeForLog(VeltraLogMask::maskValue(serialText)), host::escapeForLog(VeltraLogMask::maskValue(imeiText)));
+        LOG_WARN("设备信息链接中的序列号或IMEI不合格，已忽略：{}", VeltraLogMask::maskIdentityUrl(text));
+        // The operator is told, as for a link without its markers.
+        HUDCategory::showErrorWithStatus("获取失败，请联系技术人员", 2);
         return false;
     }
     Util::enSaveForKeyWithStringValue("SERIAL", *serial);

@@ -2,6 +2,7 @@
 
 #include "app/core/DataManager.h"
 #include "app/core/JsonModel.h"
+#include "app/core/LocalizedText.h"
 #include "app/core/StationNotifications.h"
 #include "app/core/StationReply.h"
 #include "app/core/Util.h"
@@ -82,7 +83,9 @@ void FrontCameraTestViewController::viewDidLoad()
         const char* title;
         int which; // 0 failed, 1 blurred, 2 pass
         EdgeInsets insets;
-    } specs[] = {{"无法打开/报错", 0, {10, 20, 10, 20}}, {"模糊/抖动", 1, {10, 10, 10, 10}}, {"拍照正常", 2, {10, 20, 10, 20}}};
+    } specs[] = {{localizableText("无法打开/报错"), 0, {10, 20, 10, 20}},
+                 {localizableText("模糊/抖动"), 1, {10, 10, 10, 10}},
+                 {localizableText("拍照正常"), 2, {10, 20, 10, 20}}};
     std::shared_ptr<Button> previous;
     for (const auto& spec : specs) {
         auto button = OutlineButton::initOutlineButton(grey, Color::black());

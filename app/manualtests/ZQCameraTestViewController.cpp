@@ -1,5 +1,6 @@
 #include "app/manualtests/ZQCameraTestViewController.h"
 
+#include "app/core/LocalizedText.h"
 #include "app/core/StationNotifications.h"
 #include "app/core/StationReply.h"
 #include "app/request/ZQDownloader.h"
@@ -115,7 +116,7 @@ void ZQCameraTestViewController::registerNib()
         placeholder->setBackgroundColor(Color::black());
         placeholder->setAccessibilityIdentifier("mPlaceholderView");
         auto label = Label::create();
-        label->setText("请观察预览画面，判断后置摄像头是否正常");
+        label->setText(localizedText("请观察预览画面，判断后置摄像头是否正常"));
         label->setTextAlignment(TextAlignment::Center);
         label->setTextColor(Color::fromRgb(0x333333));
         label->setFont(Font::system(14));
@@ -374,7 +375,10 @@ void ZQCameraTestViewController::initButtons()
     struct Spec {
         const char* title;
         int tag; // 0: the pass button
-    } specs[] = {{"无法拍照", 102}, {"有斑", 101}, {"模糊或抖动", 100}, {"正常", 0}};
+    } specs[] = {{localizableText("无法拍照"), 102},
+                   {localizableText("有斑"), 101},
+                   {localizableText("模糊或抖动"), 100},
+                   {localizableText("正常"), 0}};
     const double s = Screen::main().width() >= 375 ? 20 : 15;
     const double h = s / 2;
     const Color grey = Color::fromRgb255(174, 174, 174);

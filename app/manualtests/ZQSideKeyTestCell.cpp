@@ -1,10 +1,12 @@
 #include "app/manualtests/ZQSideKeyTestCell.h"
 
 #include "app/core/Util.h"
+#include "app/manualtests/ZQSideKeyAutoTestViewController.h"
 #include "app/sharedui/ButtonCategory.h"
 #include "app/sharedui/ColorCategory.h"
 #include "app/sharedui/ColorfulImage.h"
 #include "app/sharedui/ZQBundle.h"
+#include "app/sharedui/ZQLanguageConfig.h"
 
 using namespace host::ui;
 
@@ -49,7 +51,13 @@ void ZQSideKeyTestCell::layoutSubviews()
 void ZQSideKeyTestCell::setModel(NewAppCodeModelPtr model)
 {
     m_model = std::move(model);
-    m_titleLabel->setText(m_model ? m_model->name().value_or("") : "");
+    // The business names the keys in Chinese: an operator who reads another language gets the key's
+    // own name in that language.
+    std::string name = m_model ? m_model->name().value_or("") : "";
+    if (m_model && m_model->code() && !ZQLanguageConfig::readsChinese())
+        if (auto own = ZQSideKeyAutoTestViewController::displayName(*m_model->code()); !own.empty())
+            name = own;
+    m_titleLabel->setText(name);
     const int stored = m_model && m_model->code() ? Util::deIntValueForKey(*m_model->code()) : 0;
     m_resultImageName = stored == 1 ? "item_normal" : stored != 0 ? "item_abnormal" : "";
     m_resultImgV->setImage(m_resultImageName.empty() ? nullptr : ColorfulImage::kvbBundleImageNamed(m_resultImageName));

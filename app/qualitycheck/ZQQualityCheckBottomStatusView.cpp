@@ -19,10 +19,10 @@ ZQQualityCheckBottomStatusView::ZQQualityCheckBottomStatusView(const Rect& frame
         make.left().right().equalTo(this).inset(15);
     });
     m_leftButton = makeButton();
-    m_leftButton->setTitle("人工继续检测");
+    m_leftButton->setTitle(localizedText("人工继续检测"));
     m_leftButton->setAccessibilityIdentifier("qcManualButton");
     m_rightButton = makeButton();
-    m_rightButton->setTitle("Tarvo检测");
+    m_rightButton->setTitle(localizedText("Tarvo检测"));
     m_rightButton->setAccessibilityIdentifier("qcStationButton");
     makeConstraints(*m_leftButton, [&](ConstraintMaker& make) {
         make.top().equalTo(this).offset(10);
@@ -66,16 +66,16 @@ std::optional<std::string> ZQQualityCheckBottomStatusView::mainTitle(const ZQQua
     const auto f = m.nonsupportCount;
     if (m.isTarvoNewFlow || m.checking) {
         if (m.checking)
-            return "暂停检测";
+            return localizableText("暂停检测");
         if (c > 0 && c == d)
-            return "生成报告";
+            return localizableText("生成报告");
         if (c > 0 && c == f)
             return std::nullopt;
-        return c <= 0 ? "开始检测" : "继续检测";
+        return c <= 0 ? localizableText("开始检测") : localizableText("继续检测");
     }
     if (c <= 0)
-        return "开始检测";
-    return c != d ? "继续检测" : "生成报告";
+        return localizableText("开始检测");
+    return c != d ? localizableText("继续检测") : localizableText("生成报告");
 }
 
 void ZQQualityCheckBottomStatusView::apply(const ZQQualityCheckStatusRenderModel& model)

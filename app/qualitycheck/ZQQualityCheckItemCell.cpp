@@ -76,7 +76,7 @@ ZQQualityCheckItemCell::ZQQualityCheckItemCell(TableViewCellStyle style, std::st
 
 void ZQQualityCheckItemCell::bind(ZQQualityCheckItemModel& model)
 {
-    const std::string& title = model.title();
+    const std::string title = model.shownTitle();
     if (auto icon = IconFontCategory::iconfont(title)()) {
         icon->size()(24);
         icon->color()("#6d7793");

@@ -1,7 +1,10 @@
 #include "app/qualitycheck/ZQQualityCheckItemModel.h"
 
 #include "app/core/DataManager.h"
+#include "app/core/LocalizedText.h"
+#include "app/core/TestManager.h"
 #include "app/core/Util.h"
+#include "app/sharedui/ZQLanguageConfig.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +20,17 @@ const std::string& ZQQualityCheckItemModel::title()
     if (!m_title)
         m_title = m_data && m_data->title() ? *m_data->title() : std::string();
     return *m_title;
+}
+
+std::string ZQQualityCheckItemModel::shownTitle()
+{
+    if (ZQLanguageConfig::readsChinese())
+        return title();
+    const std::string key = jsonKey();
+    for (const auto& spec : TestManager::catalogue())
+        if (spec.key == key)
+            return localizedText(spec.title);
+    return title();
 }
 
 std::string ZQQualityCheckItemModel::desc() const

@@ -30,6 +30,9 @@ public:
     const BaseTestItemPtr& data() const { return m_data; }
     // The item's title, taken on the first read and kept.
     const std::string& title();
+    // The name the row shows. The business names its items in Chinese (the title): an operator who
+    // reads another language gets the registry's title of the item in that language instead.
+    std::string shownTitle();
     // The name of the stored result ("正常", "异常", ...; empty for a code without a name).
     std::string desc() const;
     // 1 while stored as under test; otherwise derived from the stored result code (never 2).

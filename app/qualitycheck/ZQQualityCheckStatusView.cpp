@@ -4,6 +4,7 @@
 #include "app/core/LocalizedText.h"
 #include "app/sharedui/ButtonCategory.h"
 #include "app/sharedui/ColorCategory.h"
+#include "app/sharedui/ZQLanguageConfig.h"
 #include "host/foundation/DispatchQueue.h"
 #include "host/graphics/BezierPath.h"
 #include "host/graphics/Font.h"
@@ -56,7 +57,7 @@ void ZQQualityCheckStatusView::build()
     m_logoLabel->setTextColor(Color::white());
     m_logoLabel->setTextAlignment(TextAlignment::Center);
     auto version = DataManager::sharedInstance().getVersionInfoModel();
-    m_logoLabel->setText(version && version->channelNameZh() ? *version->channelNameZh() : "");
+    m_logoLabel->setText(version ? version->channelNameFor(ZQLanguageConfig::readsChinese()).value_or("") : "");
     addSubview(m_logoLabel);
     makeConstraints(*m_logoLabel, [&](ConstraintMaker& make) {
         make.centerX().equalTo(this);
@@ -122,19 +123,19 @@ std::string ZQQualityCheckStatusView::centerTitle(const ZQQualityCheckStatusRend
     const auto f = m.nonsupportCount;
     const bool done = c == d && c > 0;
     if (m.checking)
-        return "暂停检测";
+        return localizableText("暂停检测");
     if (!m.isTarvoNewFlow) {
         if (done)
-            return "生成报告";
-        return c <= 0 ? "开始检测" : "继续检测";
+            return localizableText("生成报告");
+        return c <= 0 ? localizableText("开始检测") : localizableText("继续检测");
     }
     if (done)
-        return "生成报告";
+        return localizableText("生成报告");
     if (c > 0 && c != f)
-        return "继续检测";
+        return localizableText("继续检测");
     if (c == f)
-        return "Tarvo检测";
-    return "开始检测";
+        return localizableText("Tarvo检测");
+    return localizableText("开始检测");
 }
 
 void ZQQualityCheckStatusView::apply(const ZQQualityCheckStatusRenderModel& model)

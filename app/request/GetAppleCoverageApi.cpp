@@ -2,6 +2,7 @@
 
 #include "app/core/AppSeam.h"
 #include "app/core/Util.h"
+#include "app/request/VeltraLogMask.h"
 #include "app/request/VeltraRequestOverlays.h"
 #include "host/foundation/Log.h"
 
@@ -44,13 +45,15 @@ std::optional<nlohmann::json> GetAppleCoverageApi::requestArgument()
     auto imei = Util::deStringValueForKey("IMEI");
     if (Util::isEmpty(imei))
         return std::nullopt;
-    LOG_INFO("保修接口查询savedImei = {}", *imei);
+    LOG_INFO("保修接口查询savedImei = {}", VeltraLogMask::maskValue(*imei));
     return nlohmann::json{{"sn", *imei}, {"source", coverage_sourceId()}};
 }
 
 bool GetAppleCoverageApi::saveResult()
 {
-    LOG_INFO("保修接口查询{} -> {}", maskedUrl(), maskedResponse());
+    // The reply names the number it was asked for (the IMEI) in "number".
+    LOG_INFO("保修接口查询{} -> {}", maskedUrl(),
+             VeltraLogMask::forLogWithMembersMasked(responseJSONObject(), responseString(), "data", {"number"}));
     m_isBlackDevice = 0;
     const auto code = responseCode();
     if (code == 200) {
@@ -97,7 +100,7 @@ AppleCoverageModelPtr GetAppleCoverageApi::takeCoverageAnswer() const
     if (!model.ok())
         return nullptr;
     Util::saveForKeyWithObject("SorvinSurportInfo", (*model)->toJson());
-    LOG_INFO("查询保修：{}", m_supportInfoDict.dump());
+    LOG_INFO("查询保修：{}", VeltraLogMask::forLogWithMembersMasked(m_supportInfoDict, m_supportInfoDict.dump(), "", {"number"}));
     return *model;
 }
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -62,6 +64,22 @@ std::string VeltraLogMask::maskUrl(std::string_view url)
             + maskQueryItemsOf(url.substr(tokenEnd));
     }
     return maskQueryItemsOf(url);
+}
+
+std::string VeltraLogMask::maskIdentityUrl(std::string_view url)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> markers; // where each marker starts and ends
+    for (std::string_view marker : {std::string_view("serial:"), std::string_view("imei:")})
+        if (auto at = url.find(marker); at != std::string_view::npos)
+            markers.emplace_back(at, at + marker.size());
+    std::sort(markers.begin(), markers.end());
+    std::string out(url.substr(0, markers.empty() ? url.size() : markers.front().first));
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        const auto valueEnd = i + 1 < markers.size() ? std::max(markers[i + 1].first, markers[i].second) : url.size();
+        out += url.substr(markers[i].first, markers[i].second - markers[i].first);
+        out += maskValue(url.substr(markers[i].second, valueEnd - markers[i].second));
+    }
+    return out;
 }
 
 std::string VeltraLogMask::maskQueryItemsOf(std::string_view url)
@@ -192,4 +210,29 @@ std::string VeltraLogMask::forLogDumped(std::string_view text)
 std::string VeltraLogMask::forLogValue(const nlohmann::json& value)
 {
     return host::escapeForLog(maskJson(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+std::string VeltraLogMask::forLogWithMembersMasked(const nlohmann::json& reply, std::string_view raw,
+                                                   std::string_view objectPath,
+                                                   std::initializer_list<std::string_view> members)
+{
+    if (!reply.is_object())
+        return forLog(raw);
+    nlohmann::json copy = reply;
+    nlohmann::json* object = &copy;
+    std::size_t start = 0;
+    while (object && !objectPath.empty() && start <= objectPath.size()) {
+        auto dot = std::min(objectPath.find('.', start), objectPath.size());
+        auto it = object->is_object() ? object->find(std::string(objectPath.substr(start, dot - start))) : object->end();
+        object = it != object->end() ? &*it : nullptr;
+        start = dot + 1;
+    }
+    if (object && object->is_object()) {
+        for (auto key : members) {
+            auto it = object->find(std::string(key));
+            if (it != object->end() && it->is_string())
+                *it = maskValue(it->get<std::string>());
+        }
+    }
+    return forLogValue(copy);
 }

@@ -18,17 +18,7 @@ void showResultMessage(const VeltraBaseApi& request)
 
 std::string maskedAuthorizationReply(const nlohmann::json& reply, const std::string& raw)
 {
-    if (!reply.is_object())
-        return VeltraLogMask::forLog(raw);
-    nlohmann::json copy = reply;
-    if (copy.contains("data") && copy["data"].is_object()) {
-        for (const char* key : {"token", "data"}) {
-            auto& value = copy["data"];
-            if (value.contains(key) && value[key].is_string())
-                value[key] = VeltraLogMask::maskValue(value[key].get<std::string>());
-        }
-    }
-    return VeltraLogMask::forLog(copy.dump());
+    return VeltraLogMask::forLogWithAuthorizationCode(reply, raw, "data");
 }
 
 // ---- check ----

@@ -2,13 +2,18 @@
 
 #include "app/core/DataManager.h"
 #include "app/core/ZQVersionInfoModel.h"
+#include "app/request/VeltraLogMask.h"
 #include "host/foundation/Log.h"
 
 std::string ZQInspectionVersionInfoApi::requestUrl() { return getOPTBaseRequestURL() + "inspection-version-info"; }
 
 bool ZQInspectionVersionInfoApi::saveResult()
 {
-    LOG_INFO("{}-{}", maskedUrl(), maskedResponse());
+    // The operator-authorisation code the reply may carry is masked as the check and refresh
+    // requests mask theirs.
+    LOG_INFO("{}-{}", maskedUrl(),
+             VeltraLogMask::forLogWithAuthorizationCode(responseJSONObject(), responseString(),
+                                                        "data.authorization_qr_code"));
     const auto& data = responseValue("data");
     if (responseCode() != 200 || data.is_null())
         return false;

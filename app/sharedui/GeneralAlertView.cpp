@@ -1,5 +1,6 @@
 #include "app/sharedui/GeneralAlertView.h"
 
+#include "app/core/LocalizedText.h"
 #include "app/sharedui/ButtonCategory.h"
 #include "app/sharedui/ZQBundle.h"
 #include "host/foundation/DispatchQueue.h"
@@ -83,7 +84,7 @@ std::shared_ptr<Button> makeAlertButton(const char* source)
 const std::shared_ptr<Button>& GeneralAlertView::cancleButton()
 {
     if (!m_cancleButton) {
-        m_cancleButton = makeAlertButton("取消");
+        m_cancleButton = makeAlertButton(localizableText("取消"));
         m_cancleButton->addTarget(ControlEvent::TouchUpInside, [this](Control&) { cancleButtonClick(); });
     }
     return m_cancleButton;
@@ -92,7 +93,7 @@ const std::shared_ptr<Button>& GeneralAlertView::cancleButton()
 const std::shared_ptr<Button>& GeneralAlertView::sureButton()
 {
     if (!m_sureButton) {
-        m_sureButton = makeAlertButton("确认");
+        m_sureButton = makeAlertButton(localizableText("确认"));
         m_sureButton->addTarget(ControlEvent::TouchUpInside, [this](Control&) { sureButtonClick(); });
     }
     return m_sureButton;

@@ -1,5 +1,6 @@
 #include "app/sharedui/ZQIconFont.h"
 
+#include "app/core/LocalizedText.h"
 #include "app/sharedui/ZQBundle.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/Bundle.h"
@@ -24,13 +25,20 @@ IconMapSlot& slot() { return host::AppEnvironment::current().singleton<IconMapSl
 const std::vector<std::pair<std::string_view, char32_t>>& ZQIconFont::iconTable()
 {
     static const std::vector<std::pair<std::string_view, char32_t>> table{
-        {"重力感应器", 0xE64C}, {"指南针", 0xE644},     {"GPS", 0xE64C},        {"WIFI", 0xE667},
-        {"移动网络", 0xE665},   {"蓝牙", 0xE662},       {"麦克风和喇叭", 0xE64C}, {"SIM卡检测", 0xE663},
-        {"震动功能", 0xE64C},   {"距离传感器", 0xE657}, {"闪光灯功能", 0xE661}, {"触摸功能", 0xE666},
-        {"3D Touch", 0xE65D},   {"屏幕显示", 0xE659},   {"按键功能", 0xE646},   {"闪光灯", 0xE661},
-        {"录音检测", 0xE660},   {"音量加键检测", 0xE646}, {"音量减键检测", 0xE646}, {"静音键检测", 0xE646},
-        {"电源键检测", 0xE646}, {"Home键检测", 0xE64C}, {"光线感应器", 0xE648}, {"前置摄像头", 0xE65A},
-        {"主摄像头", 0xE658},   {"指纹功能", 0xE656},   {"充电功能", 0xE65F},   {"苹果NFC检测", 0xE65F},
+        {localizableText("重力感应器"), 0xE64C}, {localizableText("指南针"), 0xE644},
+        {localizableText("GPS"), 0xE64C}, {localizableText("WIFI"), 0xE667},
+        {localizableText("移动网络"), 0xE665}, {localizableText("蓝牙"), 0xE662},
+        {localizableText("麦克风和喇叭"), 0xE64C}, {localizableText("SIM卡检测"), 0xE663},
+        {localizableText("震动功能"), 0xE64C}, {localizableText("距离传感器"), 0xE657},
+        {localizableText("闪光灯功能"), 0xE661}, {localizableText("触摸功能"), 0xE666},
+        {localizableText("3D Touch"), 0xE65D}, {localizableText("屏幕显示"), 0xE659},
+        {localizableText("按键功能"), 0xE646}, {localizableText("闪光灯"), 0xE661},
+        {localizableText("录音检测"), 0xE660}, {localizableText("音量加键检测"), 0xE646},
+        {localizableText("音量减键检测"), 0xE646}, {localizableText("静音键检测"), 0xE646},
+        {localizableText("电源键检测"), 0xE646}, {localizableText("Home键检测"), 0xE64C},
+        {localizableText("光线感应器"), 0xE648}, {localizableText("前置摄像头"), 0xE65A},
+        {localizableText("主摄像头"), 0xE658}, {localizableText("指纹功能"), 0xE656},
+        {localizableText("充电功能"), 0xE65F}, {localizableText("苹果NFC检测"), 0xE65F},
     };
     return table;
 }

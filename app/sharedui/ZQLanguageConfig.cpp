@@ -1,6 +1,6 @@
 #include "app/sharedui/ZQLanguageConfig.h"
 
-#include "host/device/Handset.h"
+#include "host/device/Locale.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/UserDefaults.h"
 
@@ -85,6 +85,8 @@ bool ZQLanguageConfig::isChinese() { return userLanguage() == "zh-Hans"; }
 bool ZQLanguageConfig::isEnglish() { return userLanguage() == "en"; }
 bool ZQLanguageConfig::isArabia() { return userLanguage() == "ar"; }
 
+bool ZQLanguageConfig::readsChinese() { return userLanguage().starts_with("zh"); }
+
 bool ZQLanguageConfig::isMandarin()
 {
     auto language = userLanguage();
@@ -93,24 +95,13 @@ bool ZQLanguageConfig::isMandarin()
 
 std::vector<std::string> ZQLanguageConfig::preferredLanguages()
 {
-    if (auto stored = host::UserDefaults::standard().arrayForKey(kAppleLanguagesKey); stored && !stored->empty()) {
-        std::vector<std::string> languages;
-        for (const auto& entry : *stored)
-            if (entry.is_string())
-                languages.push_back(entry.get<std::string>());
-        if (!languages.empty())
-            return languages;
-    }
     PreferredLanguagesProvider provider;
     {
         auto& s = slot();
         std::lock_guard lock(s.mutex);
         provider = s.provider;
     }
-    if (provider)
-        return provider();
-    // The simulated phone's own list (its profile's "preferredLanguages").
-    return host::device::Handset::current().identity().preferredLanguages;
+    return host::device::Locale::preferredLanguages(provider);
 }
 
 void ZQLanguageConfig::setPreferredLanguagesProvider(PreferredLanguagesProvider provider)

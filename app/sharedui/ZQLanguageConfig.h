@@ -28,6 +28,9 @@ public:
     static bool isEnglish();
     static bool isArabia();
     static bool isMandarin();
+    // The interface is in simplified or traditional Chinese: texts that only come in Chinese (the
+    // business's names of its channel and its test items) can be read as they are.
+    static bool readsChinese();
 
     // The phone's preferred languages, first the most preferred. The platform answers the
     // application's own "AppleLanguages" when it holds one; otherwise the phone's list, which the

@@ -21,6 +21,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
+
 using namespace host::ui;
 
 namespace {
@@ -57,6 +59,24 @@ void storeAndAnnounce(const std::string& number, bool stationFlow)
     Util::enSaveForKeyWithStringValue(kStoreKey, std::string_view(number));
     host::NotificationCenter::defaultCenter().post(kEmployeeNoInputOkNotification, nullptr,
                                                    nlohmann::json{{"object", stationFlow}});
+}
+
+std::string typedNumber(std::string_view text)
+{
+    constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80"; // U+3000
+    // The length of the blank at the front (or the back) of the text; 0 when it has none there.
+    auto blankAt = [&](bool front) -> std::size_t {
+        if (text.empty())
+            return 0;
+        if (std::isspace(static_cast<unsigned char>(front ? text.front() : text.back())) != 0)
+            return 1;
+        return (front ? text.starts_with(kFullWidthSpace) : text.ends_with(kFullWidthSpace)) ? kFullWidthSpace.size() : 0;
+    };
+    while (auto n = blankAt(true))
+        text.remove_prefix(n);
+    while (auto n = blankAt(false))
+        text.remove_suffix(n);
+    return std::string(text);
 }
 
 std::optional<std::string> refusalText(const nlohmann::json& body)

@@ -29,6 +29,9 @@ namespace employee_number {
 inline constexpr std::string_view kStoreKey = "EmployeeNo";
 // Stores the number as read and announces it with the station flag.
 void storeAndAnnounce(const std::string& number, bool stationFlow);
+// A typed number without the blanks around it (spaces, tabs, line breaks, the full-width space);
+// blanks only leave nothing.
+std::string typedNumber(std::string_view text);
 // "code:%@\nreason:%@" of a reply body: its "code" and its "resultMessage" (else "message") after a
 // refused check; nothing when it has neither text.
 std::optional<std::string> refusalText(const nlohmann::json& body);

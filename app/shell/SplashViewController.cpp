@@ -150,11 +150,8 @@ void SplashViewController::loadInitDataFailed(std::int64_t code64, const std::st
         dismissViewController(true);
     auto screen = std::make_shared<LoadFailedViewController>();
     screen->setErrorCode(code64);
-    // The chain gives an empty reason for none.
-    if (code == InitDataErrorCode::kModelNotConfigured)
-        screen->setReason(std::string(kModelNotConfiguredText));
-    else if (!reason.empty())
-        screen->setReason(reason);
+    // A failure always comes with a reason, possibly empty: the screen shows the code with it.
+    screen->setReason(code == InitDataErrorCode::kModelNotConfigured ? std::string(kModelNotConfiguredText) : reason);
     if (nav)
         nav->pushViewController(screen, true);
 }

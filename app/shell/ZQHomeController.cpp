@@ -14,6 +14,7 @@
 #include "app/sharedui/KelvoAlertView_.h"
 #include "app/sharedui/PopupMenuCategory.h"
 #include "app/sharedui/ViewCategory.h"
+#include "app/sharedui/ZQLanguageConfig.h"
 #include "app/shell/ShellNotifications.h"
 #include "app/shell/SplashViewController.h"
 #include "app/sharedui/ZQRestartFlow.h"
@@ -225,7 +226,7 @@ void ZQHomeController::ui()
     m_lastCheckView->setBackgroundColor(ColorCategory::zq_colorWithHexString("#f3f3f3"));
     auto lastButton = Button::create();
     lastButton->setImage(ColorfulImage::kvbBundleImageNamed("last_check"), ControlStates::Normal);
-    lastButton->setTitle(std::string("上次质检结果"), ControlStates::Normal);
+    lastButton->setTitle(localizedText("上次质检结果"), ControlStates::Normal);
     lastButton->titleLabel()->setFont(Font::system(18, 0.5));
     lastButton->setTitleColor(ColorCategory::zq_colorWithHexString("#515151"), ControlStates::Normal);
     lastButton->setTitleEdgeInsets({0, 5, 0, -5});
@@ -257,7 +258,7 @@ void ZQHomeController::ui()
 
     std::string channel;
     if (auto info = DataManager::sharedInstance().getVersionInfoModel())
-        channel = info->channelNameZh().value_or("");
+        channel = info->channelNameFor(ZQLanguageConfig::readsChinese()).value_or("");
     switch (VeltraServerConfig::sharedInstance().serverState()) {
     case VeltraServerState::Production:
         break;

@@ -51,13 +51,14 @@ ZQHomeViewModel::ZQHomeViewModel()
     m_functionItems.push_back(tile(QualityCheck, Available, localizedText("质量检测"), "quality_check",
                                    "ZQQualityCheckController"));
     if (hasTarvoEntry())
-        m_functionItems.push_back(tile(Station, Checking, "Tarvo质检", "roboter", "ScanCodeViewController",
-                                       "Tarvo不可用", "网络失败点击重试"));
+        m_functionItems.push_back(tile(Station, Checking, localizedText("Tarvo质检"), "roboter", "ScanCodeViewController",
+                                       localizedText("Tarvo不可用"), localizedText("网络失败点击重试")));
     m_functionItems.push_back(tile(ScreenDisplay, Available, localizedText("屏幕显示"), "screendisplay",
                                    "CheckDisplayViewController"));
     if (hasMirrorEntry())
         m_functionItems.push_back(tile(Mirror, Checking, localizedText("Lumara"), "item_lumora",
-                                       "ZQMirrorCheckViewController", "Lumara不可用", "网络失败点击重试"));
+                                       "ZQMirrorCheckViewController", localizedText("Lumara不可用"),
+                                       localizedText("网络失败点击重试")));
 }
 
 void ZQHomeViewModel::changeItemWithType(std::int32_t type, std::int32_t status)

@@ -37,7 +37,7 @@ void ZQPrecheckViewController::viewDidLoad()
     ZQBaseUIViewController::viewDidLoad();
     initUI();
     initLayoutSubviews();
-    initData();
+    loadQuestions();
 }
 
 void ZQPrecheckViewController::viewDidAppear(bool animated)
@@ -99,25 +99,29 @@ void ZQPrecheckViewController::initModels()
     m_questionArray.front()->isFocused = true;
 }
 
-void ZQPrecheckViewController::retry()
+void ZQPrecheckViewController::loadQuestions()
 {
     auto api = std::make_shared<ZQGetPrecheckDataApi>();
     HUD::show();
     std::weak_ptr<ZQPrecheckViewController> weak = weakSelf();
-    auto reread = [weak] {
+    // Only a download of this opening's questions is shown; anything else leaves the retry button.
+    auto show = [weak](bool downloaded) {
         HUD::dismiss();
-        if (auto self = weak.lock())
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (downloaded) {
             self->initData();
+            return;
+        }
+        self->setQuestionArray({});
+        self->m_tableView->reloadData();
     };
-    api->start(
-        [api, reread](VeltraBaseApi&) {
-            api->saveResult();
-            reread();
-        },
-        [reread](VeltraBaseApi& request) {
-            LOG_INFO("错误->{}---{}", request.sentUrl(), request.errorDescription());
-            reread();
-        });
+    api->start([api, show](VeltraBaseApi&) { show(api->saveResult()); },
+               [show](VeltraBaseApi& request) {
+                   LOG_INFO("错误->{}---{}", request.sentUrl(), request.errorDescription());
+                   show(false);
+               });
 }
 
 nlohmann::json ZQPrecheckViewController::answers(const char* keyId, const char* keyAnswer) const
@@ -263,7 +267,7 @@ const std::shared_ptr<View>& ZQPrecheckViewController::emptyView()
         std::weak_ptr<ZQPrecheckViewController> weak = weakSelf();
         button->addTarget(ControlEvent::TouchUpInside, [weak](Control&) {
             if (auto self = weak.lock())
-                self->retry();
+                self->loadQuestions();
         });
         m_emptyView->addSubview(button);
         const Rect screen = Screen::main().bounds();

@@ -36,9 +36,10 @@ public:
 
     // Reads the stored questions, numbers them, opens the first and sets the progress.
     void initData();
-    // The retry button: the questions are downloaded again first (a 100013 from the server leaves the
-    // store as it was, possibly empty), then read.
-    void retry();
+    // On opening and from the retry button: this product's questions are downloaded first, then read.
+    // A 100013 from the server leaves the store as an earlier download made it (another product's
+    // questions, or none), so without a fresh download nothing is shown but the retry button.
+    void loadQuestions();
     void updateUIForIndex(int row);
     void outputResults();
 

@@ -369,7 +369,7 @@ void DeviceIpQrViewController::noIPHandler(const std::string& reason)
 
 void DeviceIpQrViewController::getWifiInfoList()
 {
-    showProgress("正在获取Wifi列表");
+    showProgress(localizableText("正在获取Wifi列表"));
     auto api = std::make_shared<ZQWifiConfigApi>();
     auto keep = self();
     api->start(
@@ -435,7 +435,7 @@ void DeviceIpQrViewController::connectDeviceWifi()
 void DeviceIpQrViewController::connectWifiWithSSID(const std::string& ssid, const std::string& password)
 {
     LOG_INFO("尝试连接wifi");
-    showProgress("正在连接");
+    showProgress(localizableText("正在连接"));
     auto keep = self();
     // An empty passphrase joins an open network; a passphrase is WPA's, never WEP's.
     host::device::Handset::current().joinWifi(ssid, password, [keep, ssid, password](int code) {
@@ -606,10 +606,10 @@ void DeviceIpQrViewController::requestAuth()
             });
         };
     };
-    auth.authMic(answer("Mic auth", "麦克风"));
-    auth.authVideo(answer("Video auth", "相机"));
+    auth.authMic(answer("Mic auth", localizableText("麦克风")));
+    auth.authVideo(answer("Video auth", localizableText("相机")));
     if (host::device::Handset::current().locationServicesEnabled()) {
-        auth.authLocation(answer("Location auth", "位置"));
+        auth.authLocation(answer("Location auth", localizableText("位置")));
     } else {
         // Asking for updates makes the system offer to switch location services on.
         m_locationManager = host::device::LocationManager::create();

@@ -198,9 +198,9 @@ void ZQQCRobotViewModel::onReceiveCommands(const TestHeader& header, const std::
 
 void ZQQCRobotViewModel::onBindSuccess() { LOG_INFO("服务已开启..."); }
 
-void ZQQCRobotViewModel::onClientConnect() { showNotice("客户端已连接..."); }
+void ZQQCRobotViewModel::onClientConnect() { showNotice(localizableText("客户端已连接...")); }
 
-void ZQQCRobotViewModel::onClientDisconnect() { showNotice("客户端已断开..."); }
+void ZQQCRobotViewModel::onClientDisconnect() { showNotice(localizableText("客户端已断开...")); }
 
 void ZQQCRobotViewModel::onServerClosed() { LOG_INFO("服务已关闭..."); }
 

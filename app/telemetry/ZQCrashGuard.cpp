@@ -9,8 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 
 namespace {
 
@@ -20,6 +22,9 @@ std::vector<std::string> g_classes;
 
 void onTaskException(std::exception_ptr exception)
 {
+    // Anything else is not the guard's: it leaves the loop and ends the process on the crash path.
+    if (!ZQCrashGuard::guards(exception))
+        std::rethrow_exception(exception);
     auto info = ZQExceptionInfo::from(exception);
     std::string place = info.callStack.size() > 2 ? info.callStack[2] : std::string();
     LOG_ERROR("crash guard caught {}: {}", info.name, info.reason);
@@ -67,4 +72,25 @@ std::vector<std::string> ZQCrashGuard::noneSelClassStrings()
 {
     std::lock_guard lock(g_classesMutex);
     return g_classes;
+}
+
+bool ZQCrashGuard::guards(const std::exception_ptr& exception)
+{
+    if (!exception)
+        return false;
+    try {
+        std::rethrow_exception(exception);
+    } catch (const std::out_of_range&) {
+        return true;
+    } catch (const nlohmann::json::out_of_range&) {
+        return true;
+    } catch (const nlohmann::json::invalid_iterator&) {
+        return true;
+    } catch (const nlohmann::json::type_error&) {
+        auto classes = noneSelClassStrings();
+        return std::any_of(classes.begin(), classes.end(),
+                           [](const std::string& name) { return name == "NSString" || name == "NSDictionary"; });
+    } catch (...) {
+        return false;
+    }
 }

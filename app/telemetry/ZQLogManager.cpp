@@ -79,9 +79,13 @@ bool ZQLogManager::isCrashed() { return host::UserDefaults::standard().boolForKe
 
 void ZQLogManager::start()
 {
-    auto& defaults = host::UserDefaults::standard();
-    defaults.setBool(kIsCrashedKey, false);
-    defaults.synchronize();
+    if (m_crashLogUnsent) {
+        LOG_WARN("崩溃日志压缩失败，下次启动再上传");
+    } else {
+        auto& defaults = host::UserDefaults::standard();
+        defaults.setBool(kIsCrashedKey, false);
+        defaults.synchronize();
+    }
 
     auto& handset = host::device::Handset::current();
     auto identity = handset.identity();
@@ -211,6 +215,9 @@ void ZQLogManager::uploadPacked(std::optional<Packed> packed, const std::string&
                                 Completion complete)
 {
     if (!packed) {
+        // A crashed run's log that did not go up is tried again at the next launch.
+        if (type == static_cast<std::int64_t>(ZQUploadLogType::Crash))
+            m_crashLogUnsent = true;
         deliver(std::move(complete), std::nullopt, std::string(kLogPackFailedMessage));
         return;
     }

@@ -52,7 +52,8 @@ public:
     static std::shared_ptr<ZQLogManager> sharedManagerPtr();
 
     static bool isCrashed();
-    // Clears the crash flag and writes the start banner and the battery level.
+    // Clears the crash flag and writes the start banner and the battery level. The flag stays when
+    // this run could not pack the crashed run's log (kind 3), so that the next launch tries again.
     void start();
     // Removes every sink and installs a fresh file sink on a new current file (no console sink until
     // the next launch; the old files stay).
@@ -101,6 +102,8 @@ private:
     static void deliver(Completion complete, std::optional<std::string> url, std::optional<std::string> message);
 
     std::shared_ptr<host::RollingFileSink> m_fileLogger;
+    // A crash log (kind 3) could not be packed in this run.
+    bool m_crashLogUnsent = false;
     mutable std::mutex m_requestLogMutex;
     std::vector<ZQNetLogInfoPtr> m_requestLogArr;
 };

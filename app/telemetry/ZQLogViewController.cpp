@@ -170,11 +170,15 @@ std::vector<host::TextRange> ZQLogViewController::substringRange(const std::stri
     auto regex = host::Regex::compile(keyword);
     if (!regex.ok())
         return {};
-    auto ranges = regex.value().matchRanges(m_logTextView->utf16Text(), kSearchTimeLimit);
+    // A match of no text is nothing to show, and a pattern that matches almost everywhere must not
+    // make millions of ranges: empty matches are passed over and the first kMaxSearchRanges kept.
+    auto ranges = regex.value().matchRanges(m_logTextView->utf16Text(), kSearchTimeLimit, true, kMaxSearchRanges);
     if (!ranges.ok()) {
         LOG_WARN("log search stopped: {}", ranges.error().reason);
         return {};
     }
+    if (ranges.value().size() == kMaxSearchRanges)
+        LOG_INFO("log search: the first {} matches are kept", kMaxSearchRanges);
     return std::move(ranges.value());
 }
 

@@ -9,6 +9,7 @@
 #include "host/foundation/TextRange.h"
 #include "host/ui/ViewController.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -30,6 +31,9 @@ class ZQLogViewController : public host::ui::ViewController {
 public:
     // ICU steps (about a millisecond each) a search may take.
     static constexpr std::int32_t kSearchTimeLimit = 1000;
+    // The matches a search keeps: a keyword on every line of a full 5 MB log (some 50,000 lines) is
+    // kept whole, a pattern that matches nearly every character is not.
+    static constexpr std::size_t kMaxSearchRanges = 100000;
     // The two positions of the search bar, 128 points apart.
     static constexpr double kBarHidden = -128;
 

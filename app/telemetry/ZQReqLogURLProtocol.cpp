@@ -28,13 +28,15 @@ void ZQReqLogURLProtocol::startFetch()
     auto& state = host::AppEnvironment::current().singleton<RequestLogState>();
     if (state.fetching.exchange(true))
         return;
-    host::net::HttpSessionConfiguration::current().addInterceptorFactory(
+    // First, before the monitoring component's: with capture on, the log sees every request, the
+    // business's own included, and the monitor leaves the ones it marked.
+    host::net::HttpSessionConfiguration::current().insertInterceptorFactoryAtFront(
         [] { return std::make_shared<ZQReqLogURLProtocol>(); });
     auto& client = host::net::HttpClient::shared();
     for (const auto& interceptor : client.interceptors())
         if (std::dynamic_pointer_cast<ZQReqLogURLProtocol>(interceptor))
             return;
-    client.addInterceptor(std::make_shared<ZQReqLogURLProtocol>());
+    client.insertInterceptorAtFront(std::make_shared<ZQReqLogURLProtocol>());
 }
 
 bool ZQReqLogURLProtocol::isFetching()

@@ -1,7 +1,7 @@
 #pragma once
-// The request log's capture: an interceptor every HTTP client lists (after the request-monitoring
-// component's), switched on by startFetch(). A request the monitoring component has already taken
-// (it carries the mark "com.apm.request.key") is not taken here, and the other way round.
+// The request log's capture: an interceptor every HTTP client lists first (before the
+// request-monitoring component's), switched on by startFetch(). A request the monitoring component has
+// already taken (it carries the mark "com.apm.request.key") is not taken here, and the other way round.
 #include "host/net/HttpInterceptor.h"
 
 #include <string_view>
@@ -11,8 +11,8 @@ inline constexpr std::string_view kApmRequestMarkKey = "com.apm.request.key";
 
 class ZQReqLogURLProtocol : public host::net::HttpInterceptor {
 public:
-    // Switches capture on for the environment: every client made afterwards lists the interceptor,
-    // and the shared client gets it now. A second call changes nothing.
+    // Switches capture on for the environment: every client made afterwards lists the interceptor
+    // first, and the shared client gets it now. A second call changes nothing.
     static void startFetch();
     static bool isFetching();
 

@@ -1,5 +1,7 @@
 #include "Hands.h"
 
+#include "ShownText.h"
+
 #include "app/manualtests/PSensorTestViewController.h"
 #include "app/manualtests/TouchScreenTestViewController.h"
 #include "app/manualtests/ZQ3DTouchViewController.h"
@@ -117,7 +119,7 @@ std::optional<std::string> act(host::ui::ViewController& screen, int step)
             return std::nullopt;
         if (step < 2)
             return hand(step == 0);
-        return t::tapText("异常") ? std::string("the screen did not notice the hand; tap: 异常") : std::string("wait");
+        return shown::tap("异常") ? std::string("the screen did not notice the hand; tap: 异常") : std::string("wait");
     }
     if (dynamic_cast<ZQGsensorViewController*>(&screen)) {
         if (step > 0)
@@ -161,7 +163,7 @@ std::optional<std::string> judgeNoReaction(host::ui::ViewController& screen)
     // (The light sensor's screen has its verdict among the hands' own steps.)
     const bool judged = dynamic_cast<PSensorTestViewController*>(&screen) || dynamic_cast<ZQHomeButtonTestController*>(&screen) ||
                         dynamic_cast<ZQPowerBtnTestController*>(&screen);
-    if (judged && t::tapText("异常"))
+    if (judged && shown::tap("异常"))
         return std::string("no reaction; tap: 异常");
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "Operator.h"
 
 #include "Hands.h"
+#include "ShownText.h"
 
 #include "app/manualtests/ChargerTestViewController.h"
 #include "app/manualtests/FlashlightViewController.h"
@@ -38,7 +39,8 @@ namespace t = host::ui::testing;
 
 namespace {
 
-// What a person reads as "go on" or "it works" on a screen, in the order they would prefer it.
+// What a person reads as "go on" or "it works" on a screen, in the order they would prefer it (the
+// application's source texts: the screen shows them in its language, see ShownText.h).
 const std::vector<std::string> kForwardTexts = {
     "正常", "拍照正常", "通过", "是", "有", "开始检测", "开始质检", "继续检测", "提交", "提交报告", "生成报告", "完成",
     "确定", "确认", "知道了", "好的", "下一步", "跳过", "PASS", "Pass", "OK", "Yes",
@@ -51,9 +53,13 @@ bool waitsOnItsOwn(const std::string& name)
 }
 
 // The buttons of an alert that send the person to the settings.
-const std::vector<std::string> kSettingsTexts = {"去设置", "去打开", "Go to Settings", "Turn on"};
+const std::vector<std::string> kSettingsTexts = {"去设置", "去打开"};
 
-bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+// Whether a text on the screen is one of the texts, in the form the screen shows it.
+bool isOneOf(std::string_view onScreen, const std::vector<std::string>& sources)
+{
+    return std::any_of(sources.begin(), sources.end(), [&](const auto& source) { return shown::is(onScreen, source); });
+}
 
 bool isTappable(host::ui::View& view)
 {
@@ -137,7 +143,7 @@ host::ui::Button* cardButton(const std::string& title)
 {
     if (auto* card = shownCard())
         for (auto* button : card->buttons())
-            if (button->titleLabel() && button->titleLabel()->text() == title)
+            if (button->titleLabel() && shown::is(button->titleLabel()->text(), title))
                 return button;
     return nullptr;
 }
@@ -316,13 +322,14 @@ std::string Operator::returnFromSettings(double now)
 
 Operator::SettingsWish Operator::wishOf(const std::string& message)
 {
-    if (contains(message, "关闭wifi") || contains(message, "Turn Wi-Fi off"))
+    // The alerts' messages as the application writes them.
+    if (shown::says(message, "必须关闭wifi，使用移动网络检测这一项"))
         return SettingsWish::WifiOff;
-    if (contains(message, "打开WIFI") || contains(message, "turn on Wi-Fi"))
+    if (shown::says(message, "请先打开WIFI，并连接热点"))
         return SettingsWish::WifiOn;
-    if (contains(message, "开启手机的定位功能") || contains(message, "turn on Location Services"))
+    if (shown::says(message, "请在\"设置-隐私\"选项中，开启手机的定位功能，并允许%@访问你的位置"))
         return SettingsWish::LocationServices;
-    if (contains(message, "访问你的位置") || contains(message, "access your location"))
+    if (shown::says(message, "请在\"设置-隐私-定位服务\"选项中，允许%@访问你的位置，立刻开启"))
         return SettingsWish::LocationAccess;
     return SettingsWish::None;
 }
@@ -364,7 +371,7 @@ std::string Operator::answerAlert()
     // Back after its wish was done: the settings could not help it, it gets the other answer.
     if (const auto wish = wishOf(alertText); wish != SettingsWish::None && !m_wishesDone.count(alertText)) {
         for (const auto& action : alert->actions()) {
-            if (std::find(kSettingsTexts.begin(), kSettingsTexts.end(), action->title()) == kSettingsTexts.end())
+            if (!isOneOf(action->title(), kSettingsTexts))
                 continue;
             const std::string title = action->title();
             if (!t::tapAlertAction(title))
@@ -378,7 +385,7 @@ std::string Operator::answerAlert()
     const bool avoidForward = m_alertsSettingsCannotHelp.count(alertTitle) > 0 || m_alertsAnsweredForward.count(alertText) > 0;
     std::string title;
     for (const auto& action : alert->actions()) {
-        const bool forward = std::find(kForwardTexts.begin(), kForwardTexts.end(), action->title()) != kForwardTexts.end();
+        const bool forward = isOneOf(action->title(), kForwardTexts);
         if (forward != avoidForward) {
             title = action->title();
             break;
@@ -389,7 +396,7 @@ std::string Operator::answerAlert()
     if (!t::tapAlertAction(title))
         return {};
     m_lastAlertTitle = alertTitle;
-    if (std::find(kForwardTexts.begin(), kForwardTexts.end(), title) != kForwardTexts.end())
+    if (isOneOf(title, kForwardTexts))
         m_alertsAnsweredForward.insert(alertText);
     return "alert: " + title;
 }
@@ -480,11 +487,11 @@ std::string Operator::actAuto(host::ui::ViewController* top, const std::string& 
         }
         if (m_now - m_chargerPluggedAt < kChargeWait)
             return {};
-        return t::tapText("异常") ? "the phone does not charge; tap: 异常" : std::string();
+        return shown::tap("异常") ? "the phone does not charge; tap: 异常" : std::string();
     }
     // The flashlight item: the person looks at the back of the phone for the torch's light.
     if (dynamic_cast<FlashlightViewController*>(top) &&
-        !host::device::Handset::current().capture().torchLights(host::device::CameraPosition::Back) && t::tapText("异常"))
+        !host::device::Handset::current().capture().torchLights(host::device::CameraPosition::Back) && shown::tap("异常"))
         return "no light from the torch; tap: 异常";
     // The phone itself first where the screen asks for hands (strokes, keys, a hand, a shake).
     int& handSteps = m_handSteps[top];
@@ -522,7 +529,7 @@ std::string Operator::actAuto(host::ui::ViewController* top, const std::string& 
     if (taps >= 12)
         return {};
     for (const auto& text : kForwardTexts) {
-        for (auto* view : t::findAllByText(text)) {
+        for (auto* view : shown::findAll(text)) {
             if (!isTappable(*view))
                 continue;
             // Wi-Fi was switched off for the mobile data test: the person puts the phone back on the
@@ -538,9 +545,11 @@ std::string Operator::actAuto(host::ui::ViewController* top, const std::string& 
                     return "Wi-Fi on again in the settings, back from the settings";
                 }
             }
+            // Said as the screen shows it (in capitals, in another language).
+            const std::string onScreen = t::textOf(*view);
             if (t::tap(*view)) {
                 ++taps;
-                return "tap: " + text;
+                return "tap: " + onScreen;
             }
         }
     }
@@ -586,11 +595,11 @@ std::string Operator::actRecorder(RecorderViewController& screen, double now)
     m_heardReceiver = playedLevel(host::device::kAudioPortReceiver) > kAudibleLevel;
     const bool normal = m_heardLoudspeaker && m_heardReceiver;
     const auto& button = normal ? screen.normalButton() : screen.button();
+    const std::string title = button ? t::textOf(*button) : std::string();
     if (!button || !isTappable(*button) || !t::tap(*button))
         return {};
     m_listening = Listening::Nothing;
-    return std::string("heard ") + (m_heardReceiver ? "the voice" : "nothing") + " from the receiver; tap: " +
-           (normal ? "正常" : "异常");
+    return std::string("heard ") + (m_heardReceiver ? "the voice" : "nothing") + " from the receiver; tap: " + title;
 }
 
 std::string Operator::judgeCamera(host::ui::ViewController* top)
@@ -615,7 +624,7 @@ std::string Operator::judgeCamera(host::ui::ViewController* top)
     if (look == PreviewLook::Clear)
         return {};
     const std::string verdict = look == PreviewLook::Dark ? dark : soft;
-    if (!t::tapText(verdict))
+    if (!shown::tap(verdict))
         return {};
     return std::string(look == PreviewLook::Dark ? "the picture stays dark" : "the picture is blurred") + "; tap: " + verdict;
 }
@@ -630,7 +639,7 @@ std::optional<std::string> Operator::actScript(host::ui::ViewController*, const 
         auto* alert = t::visibleAlert();
         const auto text = step["alert"].get<std::string>();
         const bool has = (alert && std::any_of(alert->actions().begin(), alert->actions().end(),
-                                               [&](const auto& action) { return action->title() == text; })) ||
+                                               [&](const auto& action) { return shown::is(action->title(), text); })) ||
                          cardButton(text);
         if (!has)
             return std::nullopt;
@@ -680,7 +689,7 @@ std::string Operator::performStep(const nlohmann::json& step, bool& finished, st
             whyNot = "the screen has no menu button to tap";
             return {};
         }
-        if (t::tapMenuItem(text))
+        if (shown::tapMenuItem(text))
             return "menu: " + text;
         whyNot = "the menu has no entry " + quoted(text);
         return {};
@@ -725,9 +734,10 @@ std::string Operator::performStep(const nlohmann::json& step, bool& finished, st
             const auto row = step["row"].get<std::string>();
             whyNot = "no row shows " + quoted(row);
             for (auto* cell : t::findAll<host::ui::TableViewCell>()) {
-                if (!t::findByText(row, cell))
+                if (shown::findAll(row, cell).empty())
                     continue;
-                auto* button = t::findByText(text, cell);
+                const auto buttons = shown::findAll(text, cell);
+                auto* button = buttons.empty() ? nullptr : buttons.front();
                 if (button && t::tapShown(*button))
                     return "tap: " + text + " in the row " + row;
                 whyNot = button ? "something in front of it takes the touch"
@@ -735,8 +745,9 @@ std::string Operator::performStep(const nlohmann::json& step, bool& finished, st
             }
             return {};
         }
-        // A text on a button, a row or a tile: the finger goes where it shows.
-        auto* view = t::findByText(text);
+        // A text on a button, a row or a tile (in the form the screen shows it): the finger goes where it shows.
+        const auto views = shown::findAll(text);
+        auto* view = views.empty() ? nullptr : views.front();
         if (view && t::tapShown(*view))
             return "tap: " + text;
         whyNot = view ? "something in front of it takes the touch" : "the screen shows no such text";
@@ -745,7 +756,7 @@ std::string Operator::performStep(const nlohmann::json& step, bool& finished, st
     if (step.contains("alert") && step["alert"].is_string()) {
         auto text = step["alert"].get<std::string>();
         auto* button = cardButton(text);
-        if (button ? t::tapShown(*button) : t::tapAlertAction(text))
+        if (button ? t::tapShown(*button) : shown::tapAlertAction(text))
             return "alert: " + text;
         whyNot = "the alert has no button " + quoted(text);
         return {};
@@ -787,7 +798,7 @@ std::string Operator::authoriseAsStaff(host::ui::ViewController& top)
         screen->state() == ZQAuthQrcodeViewController::State::Refreshing)
         return {};
     if (screen->state() == ZQAuthQrcodeViewController::State::Paused)
-        return t::tapText("刷新二维码") ? "tap: 刷新二维码" : std::string();
+        return shown::tap("刷新二维码") ? "tap: 刷新二维码" : std::string();
     // The member of staff scans what the screen shows.
     auto picture = t::screenshot();
     if (picture.isNull() || picture.format() != host::ui::Image::Format::ARGB32)

@@ -364,7 +364,8 @@ nlohmann::json readScalar(const OJson& v, const std::string& path)
 void readIdentity(Identity& id, const OJson& v, const std::string& path)
 {
     expectObject(v, path, {"modelIdentifier", "marketingName", "model", "systemName", "systemVersion", "idiom",
-                           "deviceName", "imei", "serialNumber", "udid", "vendorIdentifier", "preferredLanguages"});
+                           "deviceName", "imei", "serialNumber", "udid", "vendorIdentifier", "preferredLanguages",
+                           "region"});
     field(v, path, "modelIdentifier", [&](auto& x, auto& p) { id.modelIdentifier = readString(x, p); });
     field(v, path, "marketingName", [&](auto& x, auto& p) { id.marketingName = readString(x, p); });
     field(v, path, "model", [&](auto& x, auto& p) { id.model = readString(x, p); });
@@ -394,6 +395,13 @@ void readIdentity(Identity& id, const OJson& v, const std::string& path)
     field(v, path, "udid", [&](auto& x, auto& p) { id.udid = readOptString(x, p); });
     field(v, path, "vendorIdentifier", [&](auto& x, auto& p) { id.vendorIdentifier = readOptString(x, p); });
     field(v, path, "preferredLanguages", [&](auto& x, auto& p) { id.preferredLanguages = readStrings(x, p); });
+    field(v, path, "region", [&](auto& x, auto& p) {
+        std::string s = readString(x, p);
+        if (s.size() != 2 || !std::isupper(static_cast<unsigned char>(s[0])) ||
+            !std::isupper(static_cast<unsigned char>(s[1])))
+            fail(p, "expected a country code such as \"GB\", got " + describe(x));
+        id.region = s;
+    });
 }
 
 void readDeviceInfo(DeviceInformation& info, const OJson& v, const std::string& path)

@@ -79,6 +79,8 @@ struct Identity {
     std::optional<std::string> vendorIdentifier; // nothing until the phone has been unlocked once
     // The phone's preferred languages, the most preferred first (the system settings' list).
     std::vector<std::string> preferredLanguages{"zh-Hans-CN"};
+    // The region of the system settings, a country code: the current locale's country.
+    std::string region = "CN";
 };
 
 // The private device-information query of the device object.

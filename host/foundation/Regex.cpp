@@ -122,7 +122,8 @@ std::size_t Regex::numberOfCaptureGroups() const
     return U_SUCCESS(status) && matcher ? static_cast<std::size_t>(matcher->groupCount()) : 0;
 }
 
-ErrorOr<std::vector<TextRange>> Regex::matchRanges(std::u16string_view text, std::int32_t timeLimit) const
+ErrorOr<std::vector<TextRange>> Regex::matchRanges(std::u16string_view text, std::int32_t timeLimit, bool skipEmpty,
+                                                   std::size_t maxRanges) const
 {
     // A read-only alias: the caller's buffer is searched in place, not copied.
     const icu::UnicodeString input(false, text.data(), static_cast<int32_t>(text.size()));
@@ -136,11 +137,13 @@ ErrorOr<std::vector<TextRange>> Regex::matchRanges(std::u16string_view text, std
             return Error{kErrorCode, std::string("cannot limit the search: ") + u_errorName(status)};
     }
     std::vector<TextRange> ranges;
-    while (matcher->find(status)) {
+    while (ranges.size() < maxRanges && matcher->find(status)) {
         const int32_t start = matcher->start(status);
         const int32_t end = matcher->end(status);
         if (U_FAILURE(status))
             break;
+        if (skipEmpty && end == start)
+            continue;
         ranges.push_back(TextRange{static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)});
     }
     if (status == U_REGEX_TIME_OUT)

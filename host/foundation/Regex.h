@@ -6,6 +6,7 @@
 #include "host/foundation/TextRange.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,8 +66,12 @@ public:
     // The ranges of every match over UTF-16 text (kept by a caller that searches one long text
     // again and again), without the groups' texts. timeLimit is ICU's match time limit in its steps
     // (about a millisecond each; 0: none): a pattern that backtracks without end gives kTimeOutCode
-    // instead of holding the thread.
-    ErrorOr<std::vector<TextRange>> matchRanges(std::u16string_view text, std::int32_t timeLimit = 0) const;
+    // instead of holding the thread. With skipEmpty, matches of no text (a pattern such as "x*"
+    // matches between any two characters) are passed over; the search stops once maxRanges ranges
+    // are found.
+    ErrorOr<std::vector<TextRange>> matchRanges(std::u16string_view text, std::int32_t timeLimit = 0,
+                                                bool skipEmpty = false,
+                                                std::size_t maxRanges = std::numeric_limits<std::size_t>::max()) const;
 
     // Every match replaced by the template: $0..$n and ${name} insert groups, \ escapes the next character.
     ErrorOr<std::string> replaceAll(std::string_view text, std::string_view replacementTemplate) const;

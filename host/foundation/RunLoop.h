@@ -147,7 +147,8 @@ private:
 };
 
 // What happens to an exception that escapes a task: the installed handler decides (the crash guard
-// logs it and keeps the loop running); with no handler it propagates out of the loop.
+// logs the kinds it guards and keeps the loop running); an exception the handler rethrows, or any
+// exception with no handler, propagates out of the loop.
 using TaskExceptionHandler = std::function<void(std::exception_ptr)>;
 void setTaskExceptionHandler(TaskExceptionHandler handler);
 

@@ -245,6 +245,44 @@ TEST_F(InspectionAppTest, EveryShippedProfileReachesAReport)
     }
 }
 
+// A phone set up in English (United Kingdom): the application starts in English, the operator reads
+// the English screens through to the report, and what the run shows is English.
+TEST_F(InspectionAppTest, APhoneSetUpInEnglishRunsInEnglishToItsReport)
+{
+    const auto screens = dir.path() / "screens";
+    std::string output;
+    ASSERT_EQ(runApp("report", &output,
+                     {"--profile", shippedProfile("iphone-english.json").string(), "--screens", screens.string(),
+                      "--timeout", "120"}),
+              0)
+        << output;
+    // The home screen's memory line and the items' results, in the application's English words.
+    EXPECT_NE(output.find("home screen: iPhone 11, RAM:4G | Storage:128G\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("  Normal (1)\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("正常"), std::string::npos) << output;
+    // The alerts the operator answered, by their English titles and buttons; their pictures are named by the title.
+    EXPECT_NE(output.find("screen: alert Notice\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("alert: Go to Settings\n"), std::string::npos) << output;
+    bool alertPicture = false;
+    for (const auto& entry : std::filesystem::directory_iterator(screens))
+        alertPicture = alertPicture || entry.path().filename().string().ends_with("-alert_Notice.png");
+    EXPECT_TRUE(alertPicture);
+    // The buttons the operator read and tapped: the quality check's start and report buttons, upper-cased
+    // as English titles are, and the entry screen's.
+    for (const char* tapped : {"tap: START TEST\n", "tap: CREATE REPORT\n", "tap: SUBMIT\n"})
+        EXPECT_NE(output.find(tapped), std::string::npos) << tapped << "\n" << output;
+    for (const char* chinese : {"tap: 开始检测", "tap: 生成报告", "tap: 提交"})
+        EXPECT_EQ(output.find(chinese), std::string::npos) << chinese << "\n" << output;
+    // The report screen's picture carries the number.
+    std::smatch number;
+    ASSERT_TRUE(std::regex_search(output, number, std::regex("\nreport: (\\S+)\n"))) << output;
+    auto picture = host::ui::imageFromFile(screens / "report.png");
+    ASSERT_NE(picture, nullptr);
+    auto codes = testsupport::decodeBarcodes(*picture);
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.front().text, number[1].str());
+}
+
 TEST_F(InspectionAppTest, AHomeKeyAndForceTouchPhoneRunsItsKeyAndTouchItemsToAReport)
 {
     // The stub's list for a phone with a Home key, Touch ID and force touch has 3D Touch, and the phone
@@ -679,6 +717,50 @@ TEST_F(InspectionAppTest, TheOperatorQrCodeIsReadOffTheScreenConfirmedByStaffAnd
     EXPECT_FALSE(requestsTo("GET /opt-app-service//app-authorization/qr-code/check").empty());
     EXPECT_EQ(requestsTo("POST /opt-app-service/app-authorization/qr-code/confirm").size(), 1u);
     EXPECT_TRUE(std::regex_search(output, std::regex("report: \\S+"))) << output;
+
+    // No log file of the run holds the phone's identity or the code that authorised it in clear: the
+    // log viewer shows them and the uploader sends them. The default phone's IMEI and serial number,
+    // and the code's two texts as the confirmation sent them.
+    const auto confirm = requestsTo("POST /opt-app-service/app-authorization/qr-code/confirm");
+    ASSERT_FALSE(confirm.empty());
+    const auto code = json::parse(confirm.front().value("body", ""), nullptr, false);
+    ASSERT_TRUE(code.is_object()) << confirm.front().dump();
+    std::vector<std::string> secrets = {"356789104512345", "F2LZK3MVN72J", code.value("data", "")};
+    const auto checks = requestsTo("GET /opt-app-service//app-authorization/qr-code/check");
+    std::smatch token;
+    const std::string query = checks.front().value("query", "");
+    ASSERT_TRUE(std::regex_search(query, token, std::regex("token=([^&]+)"))) << query;
+    // The token as sent (percent-encoded) and as the reply gave it.
+    const std::string sent = token[1];
+    std::string decoded;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        if (sent[i] == '%' && i + 2 < sent.size()) {
+            decoded += static_cast<char>(std::stoi(sent.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += sent[i];
+        }
+    }
+    secrets.push_back(sent);
+    secrets.push_back(decoded);
+    std::size_t logs = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".log")
+            continue;
+        ++logs;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const auto& secret : secrets) {
+            ASSERT_FALSE(secret.empty());
+            const auto at = text.find(secret);
+            if (at == std::string::npos)
+                continue;
+            const auto lineStart = text.rfind('\n', at);
+            const auto start = lineStart == std::string::npos ? 0 : lineStart + 1;
+            ADD_FAILURE() << secret << " in " << entry.path() << ":\n" << text.substr(start, text.find('\n', at) - start);
+        }
+    }
+    EXPECT_GT(logs, 0u);
 }
 
 } // namespace
@@ -736,6 +818,8 @@ TEST_F(InspectionAppTest, EveryFaultProfileFailsItsItemsAndOnlyThose)
         {"iphone-dead-torch.json", "iphone.json", {{"FlashLightManual", 2, 2}}},
         // The phone does not start charging on the operator's charger.
         {"iphone-broken-charging-port.json", "iphone.json", {{"USBCharge", 2, 2}}},
+        // Nothing broken: a phone set up in English, whose operator reads the English screens.
+        {"iphone-english.json", "iphone.json", {}},
     };
     std::set<std::string> shipped, covered;
     for (const auto& entry : std::filesystem::directory_iterator(INSPECTION_PROFILES_DIR))

@@ -202,27 +202,36 @@ TEST_F(ApmTest, InterceptionTestTable)
     }
 }
 
-TEST_F(ApmTest, TheInterceptorIsFirstAndTheRequestLogLeavesItsRequestsAlone)
+// Monitoring is installed at start-up and leads every client; a developer who switches the request
+// log on puts it before the monitor, so that it shows every request, the business's gateway's too
+// (which the monitor then leaves alone: they carry the log's mark).
+TEST_F(ApmTest, TheRequestLogSwitchedOnGoesBeforeTheMonitorAndTakesEveryRequest)
 {
+    auto isMonitor = [](const auto& i) { return std::dynamic_pointer_cast<KQApmProtocol>(i) != nullptr; };
+    auto isRequestLog = [](const auto& i) { return std::dynamic_pointer_cast<ZQReqLogURLProtocol>(i) != nullptr; };
+    ASSERT_FALSE(host::net::HttpClient::shared().interceptors().empty());
+    EXPECT_TRUE(isMonitor(host::net::HttpClient::shared().interceptors().front()));
+
     ZQReqLogURLProtocol::startFetch();
-    installRequestMonitoring(3); // twice: still one interceptor
-    auto interceptors = host::net::HttpClient::shared().interceptors();
-    ASSERT_GE(interceptors.size(), 2u);
-    EXPECT_NE(std::dynamic_pointer_cast<KQApmProtocol>(interceptors.front()), nullptr);
-    EXPECT_EQ(std::count_if(interceptors.begin(), interceptors.end(),
-                            [](const auto& i) { return std::dynamic_pointer_cast<KQApmProtocol>(i) != nullptr; }),
-              1);
-    host::net::HttpClient fresh;
-    ASSERT_FALSE(fresh.interceptors().empty());
-    EXPECT_NE(std::dynamic_pointer_cast<KQApmProtocol>(fresh.interceptors().front()), nullptr);
+    installRequestMonitoring(3); // twice: still one interceptor, still after the request log
+    for (const auto& interceptors : {host::net::HttpClient::shared().interceptors(), host::net::HttpClient().interceptors()}) {
+        ASSERT_GE(interceptors.size(), 2u);
+        EXPECT_TRUE(isRequestLog(interceptors[0]));
+        EXPECT_TRUE(isMonitor(interceptors[1]));
+        EXPECT_EQ(std::count_if(interceptors.begin(), interceptors.end(), isMonitor), 1);
+        EXPECT_EQ(std::count_if(interceptors.begin(), interceptors.end(), isRequestLog), 1);
+    }
 
     auto base = server->url();
     auto port = base.substr(base.rfind(':'));
-    fetch(base + "/health");                       // monitored
-    fetch("http://localhost" + port + "/health");  // logged
+    fetch(base + "/health");                       // the business's gateway
+    fetch("http://localhost" + port + "/health");  // another host
     auto logged = ZQLogManager::sharedManager().requestLogArr();
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_EQ(logged[0]->url, "http://localhost" + port + "/health");
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[0]->url, base + "/health");
+    EXPECT_EQ(logged[1]->url, "http://localhost" + port + "/health");
+    EXPECT_TRUE(KQLogUploadManager::sharedManager().qt().empty());
+    EXPECT_TRUE(collectorPosts().empty());
 }
 
 TEST_F(ApmTest, BusinessRequestsCarryTheFingerprint)

@@ -1,7 +1,9 @@
 #include "app/baselib/KelvoiOSSystem.h"
 #include "host/device/Handset.h"
+#include "host/device/HandsetProfile.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/DispatchQueue.h"
+#include "host/foundation/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +99,35 @@ TEST(KelvoiOSSystemFactsTest, LanguageAndVersion)
     EXPECT_FALSE(KelvoiOSSystem::sysLanguageFrom({}, "CN").has_value());
     host::ScopedAppEnvironment env;
     EXPECT_EQ(KelvoiOSSystem::sysVersion(), Handset::current().systemVersion());
+}
+
+// The phone's own languages and region, as its settings list them; the application's own
+// "AppleLanguages" (the language chosen inside it) comes first, as the platform answers.
+TEST(KelvoiOSSystemFactsTest, LanguageOfThePhone)
+{
+    struct Case {
+        std::vector<std::string> preferred;
+        const char* region;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {{"zh-Hans-CN", "en-CN"}, "CN", "zh-Hans"}, {{"en-GB"}, "GB", "en"},  {{"en-GB"}, "US", "en-GB"},
+        {{"ja-JP"}, "JP", "ja"},                    {{}, "CN", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.preferred.empty() ? std::string("(none)") : c.preferred.front() + " in " + c.region);
+        host::ScopedAppEnvironment env;
+        auto profile = host::device::HandsetProfile::load(host::device::defaultProfilePath());
+        ASSERT_TRUE(profile.ok());
+        auto phone = profile.value();
+        phone.identity.preferredLanguages = c.preferred;
+        phone.identity.region = c.region;
+        Handset::install(phone);
+        EXPECT_EQ(KelvoiOSSystem::sysLanguage(), c.expected);
+    }
+    host::ScopedAppEnvironment env;
+    host::UserDefaults::standard().setArray("AppleLanguages", nlohmann::json::array({"ru"}));
+    EXPECT_EQ(KelvoiOSSystem::sysLanguage(), "ru");
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "app/core/LocalizedText.h"
 #include "app/core/Util.h"
 #include "host/device/Handset.h"
 #include "host/foundation/AppEnvironment.h"
@@ -141,6 +142,14 @@ TEST_F(UtilDeviceTest, MemoryLineOfAModernPhoneShowsItsRam)
     EXPECT_EQ(Util::getMemoryInfo(), "内存:4G | 容量:128G");
     apply({{"physicalMemory", 7900000000ULL}});
     EXPECT_EQ(Util::getMemoryInfo(), "内存:8G | 容量:128G");
+}
+
+TEST_F(UtilDeviceTest, MemoryLineSaysItsWordsInTheChosenLanguage)
+{
+    setLocalizedTextLookup([](std::string_view source) {
+        return source == "内存" ? std::string("RAM") : source == "容量" ? std::string("Storage") : std::string(source);
+    });
+    EXPECT_EQ(Util::getMemoryInfo(), "RAM:4G | Storage:128G");
 }
 
 TEST_F(UtilDeviceTest, RomBands)

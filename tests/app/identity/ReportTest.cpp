@@ -25,6 +25,7 @@
 #include "host/ui/Window.h"
 #include "host/ui/testing/Testing.h"
 #include "tests/support/BarcodeDecode.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/Screenshots.h"
 
 namespace {
@@ -143,6 +144,9 @@ TEST_F(ReportTest, CreateReportBodyFromTheStores)
          [](const json& body) { EXPECT_EQ(body["warrantyEndDt"].get<double>(), 1714492800000.0); }},
         {"unreadable coverage end date", [] { Util::enSaveForKeyWithStringValue("KEY_COVERAGE_DATE", "01/05/2024"); },
          [](const json& body) { EXPECT_EQ(body["warrantyEndDt"].get<double>(), 0.0); }},
+        // The data reset stores an empty text: no end date rather than one in 1970.
+        {"coverage end date cleared by a reset", [] { Util::enSaveForKeyWithStringValue("KEY_COVERAGE_DATE", ""); },
+         [](const json& body) { EXPECT_FALSE(body.contains("warrantyEndDt")) << body["warrantyEndDt"]; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,6 +254,21 @@ TEST_F(ReportTest, CoverageAnswers)
     auto api = std::make_shared<GetAppleCoverageApi>();
     ASSERT_TRUE(run(api));
     EXPECT_EQ(server->requestLog().last()->body, "");
+}
+
+TEST_F(ReportTest, TheCoverageLookupLogsTheIMEIMasked)
+{
+    testsupport::LogCapture log;
+    Util::enSaveForKeyWithStringValue("IMEI", "356789104512345");
+    setFixture("query/apple_coverage", {{"code", 200}, {"data", {{"guaranteeInfo", 1}, {"coverage", "2024-01-01"},
+                                                                 {"sn", "356789104512345"}}}});
+    auto api = std::make_shared<GetAppleCoverageApi>();
+    ASSERT_TRUE(run(api));
+    ASSERT_TRUE(api->saveResult());
+    ASSERT_TRUE(api->takeCoverageAnswer());
+    EXPECT_TRUE(log.contains("保修接口查询savedImei = 356****45")) << log.text();
+    EXPECT_TRUE(log.contains("查询保修：")) << log.text();
+    EXPECT_FALSE(log.contains("356789104512345")) << log.text();
 }
 
 TEST_F(ReportTest, BarcodeLengthFactorBySize)

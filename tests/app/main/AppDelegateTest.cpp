@@ -226,8 +226,10 @@ TEST_F(AppDelegateTest, IdentityUrlIsStoredOnlyWhenItPassesTheFormatCheck)
     };
     const std::vector<Case> cases = {
         {"mireldaVeltra://serial:F2LXK0ABHG7Fimei:356789012345678", true, "F2LXK0ABHG7F", "356789012345678", false},
-        {"mireldaVeltra://serial:F2LXK0ABHG7F%20imei:356789012345678", false, "", "", false},
-        {"mireldaVeltra://serial:F2LXK0ABHG7Fimei:35678;rm -rf", false, "", "", false},
+        // Refused links are shown to the operator as a failure, whatever is wrong with them.
+        {"mireldaVeltra://serial:F2LXK0ABHG7F%20imei:356789012345678", false, "", "", true},
+        {"mireldaVeltra://serial:F2LXK0ABHG7Fimei:35678;rm -rf", false, "", "", true},
+        {"mireldaVeltra://imei:356789012345678serial:F2LXK0ABHG7F", false, "", "", true},
         {"mireldaVeltra://serial:F2LXK0ABHG7F", false, "", "", true},
         {"mireldaVeltra://imei:356789012345678", false, "", "", true},
         {std::nullopt, false, "", "", false},
@@ -243,12 +245,10 @@ TEST_F(AppDelegateTest, IdentityUrlIsStoredOnlyWhenItPassesTheFormatCheck)
                                                                             [&](const host::Notification&) { ++posted; });
         LogCapture log;
         EXPECT_EQ(app->handleOpenURL(c.url), c.accepted);
+        // The log has the serial number and the IMEI masked.
+        EXPECT_FALSE(log.contains("F2LXK0ABHG7F")) << log.text();
+        EXPECT_FALSE(log.contains("356789012345678")) << log.text();
         EXPECT_EQ(posted, c.accepted ? 1 : 0);
-        if (!c.accepted) {
-            // A refused link is named in the log only masked.
-            EXPECT_FALSE(log.contains("F2LXK0ABHG7F")) << log.text();
-            EXPECT_FALSE(log.contains("356789012345678")) << log.text();
-        }
         EXPECT_EQ(Util::deStringValueForKey("SERIAL").value_or(""), c.serial);
         EXPECT_EQ(Util::deStringValueForKey("IMEI").value_or(""), c.imei);
         EXPECT_EQ(t::hudState().status == "获取失败，请联系技术人员", c.overlay);
@@ -262,14 +262,12 @@ TEST_F(AppDelegateTest, DeviceNameImeiIsTakenOnlyWhenItPassesTheFormatCheck)
     struct Case {
         std::string name;
         std::string imei;
-        std::string masked = {}; // the refused value as its log line names it
     };
     const std::vector<Case> cases = {
         {"已清除的kelvo-zj设备", ""},
         {"未清除的kelvo-zj设备/356789012345678", "356789012345678"},
         {"已清除的kelvo-zj设备/356789012345679/A", "356789012345679"},
-        {"已清除的kelvo-zj设备/12345", "", "****"},
-        {"未清除的kelvo-zj设备/35678901234;rm -rf", "", "356****rf"},
+        {"已清除的kelvo-zj设备/12345", ""},
         {"My phone/356789012345678", ""},
     };
     for (const auto& c : cases) {
@@ -279,10 +277,11 @@ TEST_F(AppDelegateTest, DeviceNameImeiIsTakenOnlyWhenItPassesTheFormatCheck)
         LogCapture log;
         app->getImeiFromDeviceName();
         EXPECT_EQ(Util::deStringValueForKey("IMEI").value_or(""), c.imei);
-        // A refused value is named in its line only masked.
-        EXPECT_EQ(log.contains("设备名字中的IMEI不合格"), !c.masked.empty()) << log.text();
-        if (!c.masked.empty())
-            EXPECT_TRUE(log.contains("设备名字中的IMEI不合格，已忽略：" + c.masked)) << log.text();
+        // The name is logged with its IMEI masked.
+        EXPECT_TRUE(log.contains("设备名字")) << log.text();
+        EXPECT_FALSE(log.contains("356789012345678")) << log.text();
+        EXPECT_FALSE(log.contains("356789012345679")) << log.text();
+        EXPECT_FALSE(log.contains("12345")) << log.text();
     }
 }
 

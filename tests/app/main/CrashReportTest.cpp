@@ -24,6 +24,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -58,6 +60,21 @@ void launchAndCrash(const fs::path& home)
     env.runUntilIdle();
     LOG_INFO("the line before the crash");
     std::thread([] { throw std::runtime_error("boom in a worker"); }).join();
+}
+
+// A run whose run-loop task throws what the crash guard does not cover (a logic fault, not a misused
+// text or collection): the guard lets it go, and it ends the process on the crash path.
+void launchAndFailInATask(const fs::path& home)
+{
+    host::ScopedAppEnvironment::Options options;
+    options.home = home;
+    host::ScopedAppEnvironment env(options);
+    auto app = startApplication("http://127.0.0.1:9");
+    env.runUntilIdle();
+    LOG_INFO("the line before the fault");
+    env.loop().post([] { throw std::logic_error("You must override loadInitDataSuccess in a subclass"); });
+    // As in the application's main, nothing above the run loop catches what leaves it.
+    [&env]() noexcept { env.runUntilIdle(); }();
 }
 
 struct TemporaryHome {
@@ -144,6 +161,33 @@ TEST(CrashReportTest, ACrashAfterTheStartUpIsReportedWithItsStackByTheNextLaunch
     env.runUntilIdle();
     ServerSocketManager::sharedInstance().stopServer();
     server.stop();
+}
+
+TEST(CrashReportTest, AnExceptionTheGuardDoesNotCoverEndsTheRunOnTheCrashPath)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    TemporaryHome home;
+    EXPECT_EXIT(launchAndFailInATask(home.path), ::testing::KilledBySignal(SIGABRT), "");
+
+    host::ScopedAppEnvironment::Options options;
+    options.home = home.path;
+    host::ScopedAppEnvironment env(options);
+    EXPECT_TRUE(ZQLogManager::isCrashed()) << "the next launch uploads the log";
+    EXPECT_FALSE(fs::is_empty(ZQCrashReporter::recordsDirectory()));
+    auto logs = host::RollingFileSink::logFiles(host::RollingFileSink::defaultDirectory(env.container()),
+                                                host::RollingFileSink::kDefaultBundleId);
+    ASSERT_FALSE(logs.empty());
+    std::string log;
+    for (const auto& file : logs) {
+        std::ifstream in(file.path, std::ios::binary);
+        log += std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(log.find("the line before the fault"), std::string::npos);
+    EXPECT_NE(log.find("崩溃exceptionInfo------>"), std::string::npos) << log;
+    EXPECT_NE(log.find("Exception name:std::logic_error\nException reason:You must override loadInitDataSuccess"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("呜呜，发生异常了"), std::string::npos) << "not a failure the guard keeps the run alive for";
 }
 
 TEST(CrashReportTest, AnExceptionEscapingATaskReachesTheDelegateAndTheLoopGoesOn)

@@ -217,15 +217,15 @@ TEST_F(RecorderViewControllerTest, InEnglishEveryTextIsTranslatedAndButtonsAreIn
     ZQLanguageConfig::setUserLanguage("en");
     auto screen = openRecorder();
     EXPECT_EQ(screen->hintLabel()->text(), "Tap the button below and speak for 1 to 3 seconds");
-    EXPECT_EQ(screen->recordBtn()->titleLabel()->text(), "TAP TO RECORD");
+    EXPECT_EQ(screen->recordBtn()->titleLabel()->text(), "RECORD");
     recordSpeaking(*screen);
     EXPECT_EQ(screen->recordBtn()->titleLabel()->text(), "RECORDING, TAP TO STOP");
     advance(4.0);
-    EXPECT_EQ(screen->hintLabel()->text(), "Playing through the speaker, tap to play again");
-    EXPECT_EQ(screen->assistButton()->label()->text(), "SWITCH TO RECEIVER");
+    EXPECT_EQ(screen->hintLabel()->text(), "Playing through the speaker. Tap to play again");
+    EXPECT_EQ(screen->assistButton()->label()->text(), "USE RECEIVER");
     ASSERT_TRUE(uit::tap(*screen->assistButton()));
-    EXPECT_EQ(screen->hintLabel()->text(), "Playing through the receiver, tap to play again");
-    EXPECT_EQ(screen->assistButton()->label()->text(), "SWITCH TO SPEAKER");
+    EXPECT_EQ(screen->hintLabel()->text(), "Playing through the receiver. Tap to play again");
+    EXPECT_EQ(screen->assistButton()->label()->text(), "USE SPEAKER");
     expectTestPagePicture(*screen, "recorder-receiver-en");
 }
 

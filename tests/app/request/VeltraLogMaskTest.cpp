@@ -61,3 +61,38 @@ TEST(VeltraLogMaskTest, CompactTextIsLoggedAsTheParsedAndMaskedText)
 }
 
 } // namespace
+
+namespace {
+
+TEST(VeltraLogMaskTest, IdentityUrlsAndAuthorisationCodesAreMasked)
+{
+    EXPECT_EQ(VeltraLogMask::maskIdentityUrl("mireldaVeltra://serial:F2LXK0ABHG7Fimei:356789012345678"),
+              "mireldaVeltra://serial:F2L****7Fimei:356****78");
+    EXPECT_EQ(VeltraLogMask::maskIdentityUrl("mireldaVeltra://imei:356789012345678serial:F2LXK0ABHG7F"),
+              "mireldaVeltra://imei:356****78serial:F2L****7F");
+    EXPECT_EQ(VeltraLogMask::maskIdentityUrl("mireldaVeltra://serial:F2LXK0ABHG7F"), "mireldaVeltra://serial:F2L****7F");
+    EXPECT_EQ(VeltraLogMask::maskIdentityUrl("mireldaVeltra://other"), "mireldaVeltra://other");
+
+    const json reply = {{"code", 200},
+                        {"data", {{"appName", "x"},
+                                  {"authorization_qr_code", {{"token", "T0kenT0kenT0ken+/="}, {"data", "veltra-auth:0123456789"}}},
+                                  {"imei", "356789012345678"}}}};
+    const auto logged = json::parse(VeltraLogMask::forLogWithAuthorizationCode(reply, reply.dump(), "data.authorization_qr_code"));
+    EXPECT_EQ(logged["data"]["authorization_qr_code"], (json{{"token", "T0k****/="}, {"data", "vel****89"}}));
+    EXPECT_EQ(logged["data"]["imei"], "356****78");
+    EXPECT_EQ(logged["data"]["appName"], "x");
+    // A reply without the code, or not an object, is logged as forLog logs it.
+    EXPECT_EQ(VeltraLogMask::forLogWithAuthorizationCode(json{{"code", 200}}, "{\"code\":200}", "data.authorization_qr_code"),
+              VeltraLogMask::forLog("{\"code\":200}"));
+    EXPECT_EQ(VeltraLogMask::forLogWithAuthorizationCode(json(), "not json", "data"), "not json");
+    // The coverage reply's "number" is the IMEI it was asked for; elsewhere a "number" is no identity.
+    const json coverage = {{"code", 200}, {"data", {{"number", "356789104512345"}, {"model", "iPhone 12"}}}, {"number", 3}};
+    const auto coverageLogged = json::parse(VeltraLogMask::forLogWithMembersMasked(coverage, coverage.dump(), "data", {"number"}));
+    EXPECT_EQ(coverageLogged["data"]["number"], "356****45");
+    EXPECT_EQ(coverageLogged["data"]["model"], "iPhone 12");
+    EXPECT_EQ(coverageLogged["number"], 3);
+    const auto dataLogged = json::parse(VeltraLogMask::forLogWithMembersMasked(coverage["data"], "", "", {"number"}));
+    EXPECT_EQ(dataLogged["number"], "356****45");
+}
+
+} // namespace

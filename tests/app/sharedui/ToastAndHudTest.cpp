@@ -177,7 +177,7 @@ TEST_F(ToastAndHudTest, FailureCodeTexts)
 
     ZQLanguageConfig::setUserLanguage("en");
     EXPECT_EQ(failedToastMessage(404, std::nullopt), "错误号：(404)") << "shown as it stands in every language";
-    EXPECT_EQ(failedToastMessage(100003, std::nullopt), "Server request timed out: (100003)");
+    EXPECT_EQ(failedToastMessage(100003, std::nullopt), "The server did not respond in time: (100003)");
 }
 
 TEST_F(ToastAndHudTest, FailedToastShowsTheErrorOverlayForTwoSeconds)

@@ -6,6 +6,7 @@
 #include "host/foundation/NotificationCenter.h"
 #include "host/ui/HUD.h"
 #include "tests/support/BarcodeDecode.h"
+#include "tests/support/LogCapture.h"
 
 #include <httplib.h>
 
@@ -232,6 +233,38 @@ TEST_F(AuthQrcodeTest, CheckRepliesDecideBetweenPollingOnAndTheVeil)
         window.reset();
         nav.reset();
         env.runUntilIdle();
+    }
+}
+
+// The token and the code's text together authorise a phone: the log (what the viewer shows and the
+// upload sends) has them masked, in the version information as in the check and the refresh.
+TEST_F(AuthQrcodeTest, TheCodesTokenAndTextReachTheLogOnlyMasked)
+{
+    testsupport::LogCapture log;
+    auto* screen = launchToQrScreen();
+    ASSERT_NE(screen, nullptr);
+    std::vector<json> codes = {screen->authData()};
+    env.advance(host::Seconds(2));
+    ASSERT_TRUE(env.runUntil([&] { return !checks().empty(); }, host::Seconds(5)));
+    addCheckReply({{"code", 19061011}, {"resultMessage", "二维码已失效"}});
+    env.advance(host::Seconds(2));
+    ASSERT_TRUE(env.runUntil([&] { return veiled(*screen); }, host::Seconds(5)));
+    ASSERT_TRUE(t::tapText("刷新二维码"));
+    ASSERT_TRUE(env.runUntil([&] { return screen->authData() != codes.front(); }, host::Seconds(5)));
+    codes.push_back(screen->authData());
+
+    EXPECT_TRUE(log.contains("inspection-version-info")) << log.text();
+    EXPECT_TRUE(log.contains("authorization_qr_code")) << log.text();
+    EXPECT_TRUE(log.contains("app-authorization/refresh")) << log.text();
+    for (const auto& code : codes) {
+        const std::string token = code.value("token", "");
+        const std::string data = code.value("data", "");
+        ASSERT_GT(token.size(), 10u);
+        ASSERT_GT(data.size(), 20u);
+        EXPECT_FALSE(log.contains(token)) << token;
+        EXPECT_FALSE(log.contains(data)) << data;
+        // Not even the code's random part after its prefix.
+        EXPECT_FALSE(log.contains(data.substr(data.find(':') + 1))) << data;
     }
 }
 

@@ -213,8 +213,8 @@ TEST_F(PickersTest, EachLanguageReachesTheStartAndHomeScreens)
             ASSERT_NE(settings, nullptr);
             EXPECT_EQ(t::textOf(*settings->navTitleLabel()), "Settings");
             EXPECT_EQ(settings->headerContents()[0], "Software");
-            EXPECT_EQ(settings->cellContents()[0][0].title, "Software version");
-            EXPECT_EQ(settings->cellContents()[1][0].title, "Report a problem");
+            EXPECT_EQ(settings->cellContents()[0][0].title, "Version");
+            EXPECT_EQ(settings->cellContents()[1][0].title, "Report a Problem");
             shoot("settings_en");
             nav->popViewController(false);
             t::settle(0.5);

@@ -48,12 +48,22 @@ protected:
     }
     void setRule(json rule) { ASSERT_TRUE(server->fixtures().set("gateway/precheck_rule", {{"quitQuestion", rule}}).ok()); }
 
+    // The screen over questions stored by an earlier download; it shows what its own download of the
+    // server's questions brings.
     std::shared_ptr<ZQPrecheckViewController> showScreen(const std::optional<json>& stored)
     {
         if (stored)
             Util::saveForKeyWithArray(kOriginalQuestionDataKey, *stored);
+        const auto downloads = requests("GET", kDetail).size();
         auto screen = std::make_shared<ZQPrecheckViewController>();
         showAboveStandIn(screen);
+        EXPECT_TRUE(env.runUntil(
+            [&] {
+                auto hud = t::hudState();
+                return requests("GET", kDetail).size() > downloads && !(hud.visible && hud.kind == host::ui::HUDKind::Activity);
+            },
+            host::Seconds(5)));
+        t::settle(0.3);
         return screen;
     }
 
@@ -212,15 +222,37 @@ TEST_F(PrecheckTest, MatchFailuresLeaveTheScreenAsItWasWithTheAnswerKept)
     }
 }
 
-TEST_F(PrecheckTest, StoredListsThatCannotBeShownGiveTheEmptyViewAndRetryDownloadsFirst)
+TEST_F(PrecheckTest, OpeningShowsThisProductsQuestionsNeverAnEarlierDownloads)
+{
+    // A 100013 from the server opens the screen over what an earlier download stored (another
+    // product's questions, or none): the screen downloads first and shows the server's questions.
+    const json earlier = json::array({question("old1", "别的型号的问题？"), question("old2", "还有一个？")});
+    auto screen = showScreen(earlier);
+    EXPECT_EQ(requests("GET", kDetail).size(), 1u);
+    ASSERT_EQ(screen->questionArray().size(), 3u);
+    EXPECT_EQ(cell(*screen, 0).questionLabel()->text(), "1. 外壳是否有碎裂？");
+    EXPECT_EQ(progressText(*screen), "1/3");
+    EXPECT_EQ(Util::arrayForKey(kOriginalQuestionDataKey).value_or(json()), serverQuestions);
+    window.reset();
+    nav.reset();
+    env.runUntilIdle();
+
+    // A download that fails shows the retry button, not the earlier questions.
+    addFault("GET", kDetail, Fault::Kind::Status, 503, nullptr, 1);
+    screen = showScreen(earlier);
+    EXPECT_TRUE(screen->questionArray().empty());
+    EXPECT_FALSE(screen->emptyView()->isHidden());
+}
+
+TEST_F(PrecheckTest, DownloadsThatCannotBeShownGiveTheEmptyViewAndRetryDownloadsAgain)
 {
     struct Case {
         const char* name;
-        std::optional<json> stored;
+        std::optional<json> downloaded; // nothing: the download fails
         std::size_t shown;
     };
     const std::vector<Case> cases = {
-        {"nothing stored", std::nullopt, 0},
+        {"download fails", std::nullopt, 0},
         {"empty list", json::array(), 0},
         {"not questions", json::array({{{"questionId", json::array()}}}), 0},
         // A question without an id cannot be answered to the server: left out, the rest shown.
@@ -229,13 +261,19 @@ TEST_F(PrecheckTest, StoredListsThatCannotBeShownGiveTheEmptyViewAndRetryDownloa
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Util::removeValueForKey(kOriginalQuestionDataKey);
-        auto screen = showScreen(c.stored);
+        server->faults().clear();
+        if (c.downloaded)
+            setQuestions(*c.downloaded);
+        else
+            addFault("GET", kDetail, Fault::Kind::Status, 503, nullptr, 1);
+        auto screen = showScreen(std::nullopt);
         EXPECT_EQ(screen->questionArray().size(), c.shown);
         EXPECT_EQ(screen->emptyView()->isHidden(), c.shown > 0);
         if (c.shown == 0) {
             EXPECT_EQ(progressText(*screen), "1/5");
             if (std::string(c.name) == "empty list")
                 shoot("precheck_empty");
+            setQuestions(serverQuestions);
             server->requestLog().clear();
             ASSERT_TRUE(t::tapText("重试"));
             ASSERT_TRUE(env.runUntil([&] { return !screen->questionArray().empty(); }, host::Seconds(5)));
@@ -252,7 +290,8 @@ TEST_F(PrecheckTest, StoredListsThatCannotBeShownGiveTheEmptyViewAndRetryDownloa
 
 TEST_F(PrecheckTest, AQuestionWithOneOptionShowsTheOverlay)
 {
-    auto screen = showScreen(json::array({question("q1", "一个选项", {"是"})}));
+    setQuestions(json::array({question("q1", "一个选项", {"是"})}));
+    auto screen = showScreen(std::nullopt);
     EXPECT_TRUE(t::hudState().visible);
     EXPECT_EQ(t::hudState().status, "options count < 2");
 }

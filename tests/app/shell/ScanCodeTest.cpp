@@ -253,7 +253,7 @@ TEST_F(ScanCodeTest, TheScanLineSweepsTheWindowAndStartsOverAtTheTop)
     EXPECT_EQ(scanner->line()->frame().size.width, 300);
 }
 
-TEST_F(ScanCodeTest, ManualEntryChecksTheFieldStoresAsTypedAndStaysOpenAfterARefusal)
+TEST_F(ScanCodeTest, ManualEntryTrimsTheFieldRefusesBlanksAndStaysOpenAfterARefusal)
 {
     struct Case {
         const char* name;
@@ -264,8 +264,12 @@ TEST_F(ScanCodeTest, ManualEntryChecksTheFieldStoresAsTypedAndStaysOpenAfterARef
     };
     const std::vector<Case> cases = {
         {"empty", false, "", std::nullopt, "工号不能为空"},
-        {"spaces", false, "   ", std::string("   "), ""},
-        {"station accepted", true, "E1001", std::string("E1001"), ""},
+        // Blanks are no number: refused as an empty entry, nothing stored.
+        {"spaces", false, "   ", std::nullopt, "工号不能为空"},
+        {"full-width spaces and a tab", false, "\xE3\x80\x80\t\xE3\x80\x80", std::nullopt, "工号不能为空"},
+        // Blanks around a number are no part of it.
+        {"blanks around", false, " 2012345\t ", std::string("2012345"), ""},
+        {"station accepted", true, "\xE3\x80\x80" "E1001 ", std::string("E1001"), ""},
         {"station refused", true, "E4242", std::nullopt, "code:10010\nreason:工号不存在或已停用"},
     };
     for (const auto& c : cases) {

@@ -68,6 +68,8 @@ TEST_F(StartupRoutingTest, FailureCodesRouteToTheirScreens)
         {"trace id refused", "GET", shell_test::kTraceId, Fault::Kind::Json, 200, refusedTrace, "LoadFailedViewController", 22, true, "错误码：22，TraceID 未获取"},
         {"counterfeit", "GET", shell_test::kVersionInfo, Fault::Kind::Json, 200, {{"code", 100011}, {"reason", "山寨"}}, "NotSupportViewController", 100011, false, "该手机检测鉴定为山寨机\n无法回收"},
         {"channel code", "GET", shell_test::kVersionInfo, Fault::Kind::Json, 200, {{"code", 100010}, {"reason", "渠道关闭"}}, "LoadFailedViewController", 100010, true, "错误码：100010，渠道关闭"},
+        // A refusal without a reason still shows its code, with nothing after the comma.
+        {"channel code without a reason", "GET", shell_test::kVersionInfo, Fault::Kind::Json, 200, {{"code", 100010}, {"reason", ""}}, "LoadFailedViewController", 100010, true, "错误码：100010，刷新"},
         {"questionnaire", "GET", shell_test::kVersionInfo, Fault::Kind::Json, 200, {{"code", 100013}, {"reason", ""}}, "ZQPrecheckViewController", 100013, false, ""},
         {"model not configured", "POST", shell_test::kModelMatch, Fault::Kind::Json, 200, {{"code", 100001}, {"reason", "x"}}, "LoadFailedViewController", 100001, true, "未匹配到质检型号，请先配置"},
         {"model match busy", "POST", shell_test::kModelMatch, Fault::Kind::Json, 200, {{"code", 9999}, {"reason", "稍后"}}, "LoadFailedViewController", 9999, true, "错误码：9999，稍后"},

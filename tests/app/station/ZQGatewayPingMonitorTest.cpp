@@ -97,6 +97,22 @@ TEST_F(ZQGatewayPingMonitorTest, WithoutAGatewayItRetriesEveryThreeSecondsUntilO
     EXPECT_EQ(monitor->monitoredGateway(), "192.168.1.1");
 }
 
+// The routing table cannot be read: the ping goes to the usual home-router address, which answers
+// here (on loopback) as the profile's answering addresses do.
+TEST_F(ZQGatewayPingMonitorTest, AnUnreadableRoutingTableStillStartsThePingOnTheFallbackGateway)
+{
+    ASSERT_TRUE(phone().apply(R"({"network": {"routingTableReadable": false, "icmp": {"answering": ["192.168.0.1"]}}})").ok());
+    std::size_t before = echoesSent();
+    post(true);
+    env.advance(Seconds(0.45));
+    EXPECT_FALSE(log.contains("get gateway failed"));
+    EXPECT_TRUE(monitor->isMonitoring());
+    EXPECT_EQ(monitor->monitoredGateway(), "192.168.0.1");
+    EXPECT_EQ(echoesSent() - before, 5u);
+    env.advance(Seconds(1));
+    EXPECT_FALSE(log.contains("ping失败"));
+}
+
 TEST_F(ZQGatewayPingMonitorTest, ANoEndsTheGatewayRetries)
 {
     ASSERT_TRUE(phone().apply(R"({"network": {"gateway": null}})").ok());

@@ -202,6 +202,22 @@ TEST_F(LogManagerTest, APackingFailureStillCallsTheCompletion)
     EXPECT_TRUE(logPuts().empty());
 }
 
+TEST_F(LogManagerTest, ACrashLogThatCannotBePackedStaysForTheNextLaunch)
+{
+    manager();
+    auto tmp = env.container().tmp();
+    std::filesystem::remove_all(tmp);
+    std::ofstream(tmp) << "not a directory";
+    host::UserDefaults::standard().setBool(kIsCrashedKey, true);
+
+    bool started = false;
+    ZQCoreStartup::startLogging([&] { started = true; });
+    ASSERT_TRUE(env.runUntil([&] { return started; }, host::Seconds(30))) << "logging starts all the same";
+    EXPECT_TRUE(ZQLogManager::isCrashed());
+    EXPECT_TRUE(logPuts().empty());
+    EXPECT_TRUE(webhookPosts().empty());
+}
+
 TEST_F(LogManagerTest, ZipDataLeavesNoArchiveBehind)
 {
     LOG_INFO("station line");

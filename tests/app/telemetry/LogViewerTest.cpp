@@ -135,6 +135,9 @@ TEST_F(LogViewerTest, SearchesAndSteps)
                                            {"10:00:0.", 4, "10:00:01"}, // a pattern, not a literal dot
                                            {"G.S", 1, "GPS"},
                                            {"info", 0, ""}, // case-sensitive
+                                           // Matches of no text (between any two characters) are no matches.
+                                           {"W*", 2, "W"},
+                                           {"x*", 0, ""},
                                            {"(WIFI", 0, ""}}) {
         SCOPED_TRACE(c.keyword);
         search(*viewer, c.keyword);
@@ -193,6 +196,17 @@ TEST_F(LogViewerTest, SearchesAndSteps)
     search(*viewer, "nothing here");
     EXPECT_TRUE(viewer->lastBtn()->isHidden());
     EXPECT_TRUE(viewer->nextBtn()->isHidden());
+}
+
+TEST_F(LogViewerTest, ASearchKeepsABoundedNumberOfMatches)
+{
+    std::string text;
+    for (std::size_t i = 0; i < ZQLogViewController::kMaxSearchRanges + 5; ++i)
+        text += "a\n";
+    auto viewer = openFile(text);
+    search(*viewer, "a");
+    EXPECT_EQ(viewer->rangeArray().size(), ZQLogViewController::kMaxSearchRanges);
+    EXPECT_EQ(viewer->currentSelectedStatus()->text(), "1/" + std::to_string(ZQLogViewController::kMaxSearchRanges));
 }
 
 TEST_F(LogViewerTest, OneMatchWrapsBothWaysWithOneSignAtATime)

@@ -135,6 +135,8 @@ TEST(HandsetProfileTest, BadProfilesAreRefusedNamingTheField)
         {R"({"identity": {"idiom": "watch"}})", "identity.idiom"},
         {R"({"identity": {"systemVersion": "sixteen"}})", "identity.systemVersion"},
         {R"({"identity": {"imei": 356789104512345}})", "identity.imei"},
+        {R"({"identity": {"region": "gb"}})", "identity.region"},
+        {R"({"identity": {"region": "GBR"}})", "identity.region"},
         {R"({"battery": {"level": 2}})", "battery.level"},
         {R"({"battery": {"state": "dead"}})", "battery.state"},
         {R"({"network": {"reachability": 3}})", "network.reachability"},

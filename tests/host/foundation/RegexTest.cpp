@@ -182,6 +182,23 @@ TEST(RegexTest, MatchRangesOverUtf16CountSurrogatePairs)
     EXPECT_TRUE(none.value().empty());
 }
 
+TEST(RegexTest, MatchRangesCanPassOverEmptyMatchesAndStopAtALimit)
+{
+    const std::u16string text = u"aXbXXc";
+    auto all = compiled("X*").matchRanges(text);
+    ASSERT_TRUE(all.ok());
+    EXPECT_EQ(all.value().size(), 6u) << "an empty match wherever no X starts";
+    auto nonEmpty = compiled("X*").matchRanges(text, 0, true);
+    ASSERT_TRUE(nonEmpty.ok());
+    EXPECT_EQ(nonEmpty.value(), (std::vector<TextRange>{{1, 1}, {3, 2}}));
+    auto first = compiled("X*").matchRanges(text, 0, true, 1);
+    ASSERT_TRUE(first.ok());
+    EXPECT_EQ(first.value(), (std::vector<TextRange>{{1, 1}}));
+    auto none = compiled("[a-c]").matchRanges(text, 0, false, 0);
+    ASSERT_TRUE(none.ok());
+    EXPECT_TRUE(none.value().empty());
+}
+
 TEST(RegexTest, ARunawaySearchStopsAtItsTimeLimit)
 {
     const std::u16string text = std::u16string(40000, u'a') + u"!";
