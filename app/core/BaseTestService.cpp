@@ -73,6 +73,12 @@ void BaseTestService::sendTestResult(TestResultCode code)
 
 void BaseTestService::sendResToPC(const std::vector<std::uint8_t>& header, const nlohmann::json& payload)
 {
+    // A retired service has no verdict: whatever it would report (its stop's {"type": 5} included)
+    // would give the station a stale result for an item that runs again.
+    if (m_retired) {
+        LOG_INFO("a retired service sends nothing to the station");
+        return;
+    }
     station_reply::post(header, payload);
 }
 

@@ -85,7 +85,8 @@ public:
     // Subclasses that re-deliver a stored result call it directly.
     void sendTestResult(TestResultCode code);
 
-    // Posts "Res_PC_For_Operation" with the payload (a text, or a value sent as pretty-printed JSON).
+    // Posts "Res_PC_For_Operation" with the payload (a text, or a value sent as pretty-printed JSON);
+    // a retired service posts nothing.
     void sendResToPC(const std::vector<std::uint8_t>& header, const nlohmann::json& payload);
 
 protected:

@@ -139,7 +139,8 @@ public:
     static bool isEmpty(std::optional<std::string_view> text);
     // True only for nothing and null: an empty dictionary is not empty here.
     static bool isEmptyDictionary(const std::optional<nlohmann::json>& object);
-    // 11 to 18 ASCII letters and digits.
+    // The format of an IMEI or serial number, checked wherever the phone's identity is taken (entry,
+    // device name, identity URL, station): 11 to 18 ASCII letters and digits.
     static bool isValidIMEI(std::optional<std::string_view> text);
     // True when some element of the array equals the number.
     static bool isObject(const nlohmann::json& number, const nlohmann::json& list);

@@ -30,7 +30,6 @@
 #include "host/ui/Screen.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
 using namespace host::ui;
@@ -68,11 +67,8 @@ bool AppDelegate::hasTarvoEntry() { return ZQHomeViewModel::hasTarvoEntry(); }
 std::optional<std::string> AppDelegate::acceptedIdentity(std::string_view text)
 {
     auto decoded = host::net::percentDecode(text);
-    if (!decoded || decoded->size() < 11 || decoded->size() > 18)
+    if (!decoded || !Util::isValidIMEI(*decoded))
         return std::nullopt;
-    for (unsigned char c : *decoded)
-        if (!std::isalnum(c))
-            return std::nullopt;
     return decoded;
 }
 

@@ -70,7 +70,8 @@ public:
     unsigned bgTask() const { return m_bgTask; }
     const std::optional<host::Clock::Instant>& enterBackDate() const { return m_enterBackDate; }
 
-    // The IMEI/serial format: percent-decoded, letters and digits only, 11 to 18 characters.
+    // The text percent-decoded, when it has the IMEI/serial format (Util::isValidIMEI, the one check
+    // every taker of the phone's identity applies).
     static std::optional<std::string> acceptedIdentity(std::string_view text);
     // Whether the channel's station switch holds "1" (read afresh).
     static bool hasTarvoEntry();

@@ -4,19 +4,29 @@
 #include "app/sharedui/ZQBundle.h"
 #include "app/sharedui/ZQButton.h"
 #include "host/device/Handset.h"
+#include "host/foundation/Log.h"
 #include "host/foundation/UserDefaults.h"
 #include "host/graphics/Font.h"
 #include "host/ui/ConstraintMaker.h"
+#include "host/ui/HUD.h"
 #include "host/ui/Label.h"
 #include "host/ui/NavigationController.h"
 #include "host/ui/Screen.h"
 
 using namespace host::ui;
 
-std::string TelephonyTestViewController::testNumber()
+namespace {
+
+constexpr const char* kNoTestNumberText = "未设置测试号码，无法拨打电话";
+
+} // namespace
+
+std::optional<std::string> TelephonyTestViewController::testNumber()
 {
     auto number = host::UserDefaults::standard().stringForKey(kTestNumberKey);
-    return number && !number->empty() ? *number : std::string("112");
+    if (!number || number->empty())
+        return std::nullopt;
+    return number;
 }
 
 void TelephonyTestViewController::viewDidLoad()
@@ -33,7 +43,7 @@ void TelephonyTestViewController::initUI()
     if (Util::isIPhone()) {
         setTitle(ZQLocalized("通话功能"));
         setHintTitle(ZQLocalized("请检查通话功能"));
-        setCheckingHint(ZQLocalized("能否正常拨打电话、语音是否正常"));
+        setCheckingHint(testNumber() ? ZQLocalized("能否正常拨打电话、语音是否正常") : ZQLocalized(kNoTestNumberText));
     } else {
         setTitle(ZQLocalized("移动网络功能"));
         setHintTitle(ZQLocalized("请检移动网络功能"));
@@ -81,17 +91,27 @@ void TelephonyTestViewController::viewWillDisappear(bool animated)
 
 void TelephonyTestViewController::startTest()
 {
-    m_verdictPopup.setDue(true);
-    if (Util::isIPhone())
-        dial();
-    else
+    if (!Util::isIPhone()) {
+        m_verdictPopup.setDue(true);
         showSelectResultPopup(); // and again at the next activation: the flag stays set
+        return;
+    }
+    // An emergency number is never a default: without a test line nothing is dialled.
+    if (!testNumber()) {
+        LOG_WARN("未设置{}，不拨打电话", kTestNumberKey);
+        HUD::showErrorWithStatus(ZQLocalized(kNoTestNumberText));
+        return;
+    }
+    m_verdictPopup.setDue(true);
+    dial();
 }
 
 void TelephonyTestViewController::dial()
 {
-    auto& phone = host::device::Handset::current();
-    phone.openURL("tel://" + testNumber());
+    auto number = testNumber();
+    if (!number)
+        return;
+    host::device::Handset::current().openURL("tel://" + *number);
 }
 
 void TelephonyTestViewController::appDidBecomeActiveNotification()

@@ -3,12 +3,13 @@
 // when the application is active again after the call, asks in a popup whether the voice was heard;
 // on other devices it asks at once whether the mobile network works.
 //
-// The number is a setting ("TelephonyTestNumber", "112" by default): the simulated phone only records
-// the dial, but a real phone must be given a test line instead of an emergency number.
+// The number is a setting ("TelephonyTestNumber"), a test line of the site: without one the screen
+// says so and dials nothing (an emergency number is never a default).
 #include "app/manualtests/AppTestViewController.h"
 #include "app/manualtests/ReturnVerdictPopup.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class TelephonyTestViewController : public AppTestViewController {
@@ -27,7 +28,8 @@ public:
     void appDidBecomeActiveNotification();
     void okBtnClicked();
     void failedBtnClicked();
-    static std::string testNumber();
+    // The "TelephonyTestNumber" setting; nothing when it is missing or empty.
+    static std::optional<std::string> testNumber();
 
     bool needShowPopup() const { return m_verdictPopup.isDue(); }
     const std::unique_ptr<host::ui::PopupPresenter>& mPopup() const { return m_verdictPopup.popup(); }

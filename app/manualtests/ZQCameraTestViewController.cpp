@@ -574,15 +574,16 @@ void ZQCameraTestViewController::handlePCOperation(const host::Notification& not
 {
     const auto& info = notification.userInfo;
     m_operationNoti = info;
-    m_hasOperation = true;
     m_operationId = static_cast<int>(host::value::intOf(info, kOperationIdKey));
     const nlohmann::json* data = host::value::find(info, kOperationDataKey);
     switch (m_operationId) {
     case kOpStopRecording:
-        if (m_videoOutput && m_videoOutput->isRecording())
+        if (m_videoOutput && m_videoOutput->isRecording()) {
             stopRecord();
-        else
+        } else {
             operationReportError(nullptr, "is not recording", info);
+            m_operationId = 0; // answered
+        }
         break;
     case kOpTakePhoto: {
         if (m_busy) {
@@ -605,6 +606,7 @@ void ZQCameraTestViewController::handlePCOperation(const host::Notification& not
     case kOpRecordVideo:
         if (m_videoOutput && m_videoOutput->isRecording()) {
             operationReportError(nullptr, "recording", info);
+            m_operationId = 0; // answered
             break;
         }
         changeFocusMode(CaptureFocusMode::AutoFocus);
@@ -618,7 +620,9 @@ void ZQCameraTestViewController::handlePCOperation(const host::Notification& not
         const nlohmann::json* types = data && data->is_object() ? host::value::find(*data, "cameraTypes") : nullptr;
         // A "cameraTypes" that is not a list counts as missing.
         if (types && types->is_array() && !types->empty()) {
-            startFocusTimeout();
+            // A new run starts from its first step with no entries, whatever an earlier one left.
+            m_currentStep = 0;
+            m_serialRecordData = nlohmann::json::array();
             startSerialRecord(0);
         } else {
             reportErrorToPc(nullptr, fmt::format("{} cameraTypes is null", m_operationId));
@@ -708,8 +712,9 @@ void ZQCameraTestViewController::reportErrorToPc(const host::Error* error, const
         sendRecordedDataToPC(false);
         return;
     }
-    if (!m_hasOperation) {
-        // Nothing from the station to answer (the screen is being left).
+    if (m_operationId == 0) {
+        // No operation waits for an answer (none came, or the last one has been answered, as a serial
+        // run is when it switches back to the wide-angle camera): a second answer would contradict it.
         LOG_INFO("reportErrorToPc without an operation: {}", error ? describe(*error) : message);
         return;
     }
@@ -896,6 +901,9 @@ void ZQCameraTestViewController::startSerialRecord(int step)
         code = 16;
         typeName = "AVCaptureDevicePositionFront";
     }
+    // Every step waits for its own camera's focus cycle, each within the time-out (a camera without
+    // auto focus cancels it when it schedules its capture).
+    startFocusTimeout();
     if (!changeInputSourceCamera(code)) {
         appendSerialEntry(name, typeName, "", fmt::format("not support [{}]", name));
         sendRecordedDataToPC(false);
@@ -977,6 +985,9 @@ bool ZQCameraTestViewController::changeInputSourceCamera(int cameraCode)
     if (!camera)
         return false;
     m_focusObservation.dispose();
+    // The end of a plain focus cycle of the camera left behind is no longer seen: its mark must not
+    // make the next camera's cycle pass for a plain one (which would hold back a capture).
+    m_focusDic["auto"] = 0;
     const bool photo = m_operationId == kOpSerialPhoto;
     auto& s = *session();
     s.beginConfiguration();

@@ -151,7 +151,6 @@ private:
     nlohmann::json m_focusDic = nlohmann::json::object();
     int m_operationId = 0;
     nlohmann::json m_operationNoti; // the last operation's user info
-    bool m_hasOperation = false;
     bool m_busy = false;
     int m_currentStep = 0;
     nlohmann::json m_serialRecordData = nlohmann::json::array();

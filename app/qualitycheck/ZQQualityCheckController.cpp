@@ -17,6 +17,7 @@
 #include "app/qualitycheck/ZQQualityCheckItemCell.h"
 #include "app/request/OSSUploadManager.h"
 #include "app/request/VeltraBaseApi.h"
+#include "app/request/VeltraLogMask.h"
 #include "app/sharedui/ButtonCategory.h"
 #include "app/sharedui/ColorCategory.h"
 #include "app/sharedui/FailedToast.h"
@@ -51,6 +52,9 @@ using namespace host::ui;
 namespace {
 
 constexpr double kFooterHeight = 80;
+// How long the report request waits for the snapshot's upload before it goes out without knowing
+// how the upload ends (the storage client itself gives an upload a day).
+constexpr double kSnapshotWait = 5;
 
 ZQChannelParamsPtr channelParams()
 {
@@ -65,8 +69,8 @@ std::string millisecondsText()
     return text;
 }
 
-// The create-report request of this screen: the snapshot's public address only when its upload
-// went through (the empty text when it failed), so the report never names a picture that is not there.
+// The create-report request of this screen: the snapshot's public address unless its upload is known
+// to have failed (then the empty text), so the report does not name a picture that is not there.
 class SnapshotReportApi : public ZQCreateReportApi {
 public:
     SnapshotReportApi(std::string objectName, bool uploaded) : ZQCreateReportApi(std::move(objectName)), m_uploaded(uploaded) {}
@@ -143,6 +147,11 @@ void ZQQualityCheckController::getImeiFromDeviceName()
     if (auto next = second.find('/'); next != std::string::npos)
         second = second.substr(0, next);
     second.erase(std::remove(second.begin(), second.end(), ' '), second.end());
+    // Start-up refuses the same name: a value that is no IMEI must not stand in for one.
+    if (!Util::isValidIMEI(second)) {
+        LOG_WARN("设备名字中的IMEI不合格，已忽略：{}", host::escapeForLog(VeltraLogMask::maskValue(second)));
+        return;
+    }
     Util::enSaveForKeyWithStringValue("IMEI", second);
 }
 
@@ -747,10 +756,22 @@ void ZQQualityCheckController::submitReport()
     HUD::showWithStatus(localizedText("正在提交..."));
     HUD::setDefaultMaskType(HUDMaskType::Clear);
     host::device::Handset::current().setProximityMonitoringEnabled(false);
+    // The report goes out once: when the upload has ended (naming the picture only when it is stored),
+    // or after kSnapshotWait with the object's address while the upload goes on.
     std::weak_ptr<ZQQualityCheckController> weak = self();
-    uploadSnapshotWithName(name, [weak, name](const std::string& answer) {
+    auto sent = std::make_shared<bool>(false);
+    auto send = [weak, name, sent](bool snapshotUploaded) {
+        if (*sent)
+            return;
+        *sent = true;
         if (auto self = weak.lock())
-            self->sendCreateReport(name, !answer.empty());
+            self->sendCreateReport(name, snapshotUploaded);
+    };
+    uploadSnapshotWithName(name, [send](const std::string& answer) { send(!answer.empty()); });
+    host::DispatchQueue::main().after(host::Seconds(kSnapshotWait), [send, sent] {
+        if (!*sent)
+            LOG_WARN("截图{}秒内未上传完成，报告先行提交", kSnapshotWait);
+        send(true);
     });
 }
 

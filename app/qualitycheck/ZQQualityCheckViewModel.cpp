@@ -292,9 +292,13 @@ void ZQQualityCheckViewModel::afterCallback(const std::optional<ZQCheckCallBack>
 bool ZQQualityCheckViewModel::runningTestIsGone() const
 {
     auto test = m_runningTest.lock();
-    // A service keeps the live slot until it delivers, so a silent one never goes away by itself: once
-    // the run was paused and the operator presses on, it has had its chance.
-    return !test || std::dynamic_pointer_cast<BaseTestService>(test) != nullptr;
+    if (!test)
+        return true;
+    // A service works until it delivers (it may be waiting for the operator's return from the
+    // settings); it is gone only when a newer test took the live slot from it without a verdict.
+    if (auto service = std::dynamic_pointer_cast<BaseTestService>(test))
+        return BaseTestService::liveService() != service;
+    return false;
 }
 
 void ZQQualityCheckViewModel::mainButton()
@@ -332,10 +336,9 @@ void ZQQualityCheckViewModel::mainButton()
                 LOG_INFO("currentItem checking");
                 return;
             }
-            // The item's test ended without a verdict: run it again rather than wait for ever.
+            // The item's test ended without a verdict (a service that lost the slot has been stopped
+            // already): run it again rather than wait for ever.
             LOG_ERROR("检测项没有回调，重新检测：{}", m_currentItem->title());
-            if (auto service = std::dynamic_pointer_cast<BaseTestService>(m_runningTest.lock()))
-                service->stopTest();
             m_runningTest.reset();
             m_currentItem->setStatus(kQCStatusUntested);
         }

@@ -4,6 +4,7 @@
 #include "app/core/DataManager.h"
 #include "app/core/Util.h"
 #include "app/request/GetProductIdApi.h"
+#include "app/request/VeltraLogMask.h"
 #include "app/request/VeltraLogUploader.h"
 #include "app/request/VeltraRequestOverlays.h"
 #include "app/request/VeltraServerConfig.h"
@@ -377,8 +378,13 @@ void VeltraMainRequest::checkSN()
     if (!sn.empty())
         Util::enSaveForKeyWithStringValue("iOSSerialNo", sn);
     auto imei = textOf(info.value("imei", nlohmann::json()));
-    if (!imei.empty())
-        Util::enSaveForKeyWithStringValue("IMEI", imei);
+    if (imei.empty())
+        return;
+    if (!Util::isValidIMEI(imei)) {
+        LOG_WARN("device_info.txt中的IMEI不合格，已忽略：{}", host::escapeForLog(VeltraLogMask::maskValue(imei)));
+        return;
+    }
+    Util::enSaveForKeyWithStringValue("IMEI", imei);
 }
 
 void VeltraMainRequest::saveStaticInfoIfNeeded()

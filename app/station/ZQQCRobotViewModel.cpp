@@ -22,6 +22,7 @@
 #include "app/station/ZQStationReports.h"
 #include "app/telemetry/ZQLogManager.h"
 #include "host/device/Handset.h"
+#include "host/foundation/AppEnvironment.h"
 #include "host/foundation/DispatchQueue.h"
 #include "host/foundation/Log.h"
 #include "host/foundation/Value.h"
@@ -386,6 +387,11 @@ void ZQQCRobotViewModel::processSendDataToAppReq(const TestHeader& header, const
             auto imei = textOf(data, "imei");
             if (!imei || imei->empty()) {
                 result = station_result::kFailure;
+            } else if (!Util::isValidIMEI(*imei)) {
+                // The same check as every other taker of the phone's identity: a value that is no IMEI
+                // is not stored in its place.
+                LOG_WARN("Tarvo发送的IMEI不合格，已忽略：{}", host::escapeForLog(VeltraLogMask::maskValue(*imei)));
+                result = station_result::kFailure;
             } else {
                 Util::enSaveForKeyWithStringValue("IMEI", *imei);
                 Util::saveForKeyWithBoolValue("manualGetImei", false);
@@ -653,7 +659,9 @@ void ZQQCRobotViewModel::processQuitPCDetectReq(const TestHeader& header, const 
     m_completeSignal.sendNext(*model);
 
     bool autoUploadLog = host::value::boolOf(data, "autoUploadLog");
-    std::string reportId = textOf(data, "inspectionReportId").value_or("(null)");
+    const auto givenReportId = textOf(data, "inspectionReportId");
+    const bool hasReportId = givenReportId.has_value();
+    std::string reportId = givenReportId.value_or("(null)");
     std::string machineId = textOf(data, "machineId").value_or("(null)");
     auto& reports = AppSeam<ZQStationReports>::current();
     nlohmann::json body = reports.aiReport();
@@ -664,7 +672,7 @@ void ZQQCRobotViewModel::processQuitPCDetectReq(const TestHeader& header, const 
     LOG_INFO("开始发送Ai Report：{}", VeltraLogMask::forLogValue(body));
 
     std::weak_ptr<ZQQCRobotViewModel> weak = std::static_pointer_cast<ZQQCRobotViewModel>(shared_from_this());
-    auto done = [weak, autoUploadLog, reportId](bool succeeded, bool saved) {
+    auto done = [weak, autoUploadLog, reportId, hasReportId](bool succeeded, bool saved) {
         auto self = weak.lock();
         if (!self)
             return;
@@ -677,9 +685,12 @@ void ZQQCRobotViewModel::processQuitPCDetectReq(const TestHeader& header, const 
             return;
         // Station values end up in names and paths: only letters, digits, "_" and "-" are kept.
         std::string safeId = ZQLogManager::sanitizedName(reportId);
-        if (safeId.empty()) {
-            LOG_ERROR("ai-save url = (null) error: {}", "no usable report id");
-            return;
+        if (!hasReportId || safeId.empty()) {
+            // Without a usable report id every such log would go up under one name and replace the last
+            // one: the name gets the time in milliseconds.
+            safeId = fmt::format("{}_{:.0f}", ZQLogManager::sanitizedName("(null)"),
+                                 host::AppEnvironment::current().clock().secondsSince1970() * 1000.0);
+            LOG_WARN("10008 没有可用的inspectionReportId，日志以{}上传", safeId);
         }
         ZQLogManager::sharedManager().uploadWithAiReportId(safeId, [](std::optional<std::string> url, std::optional<std::string> error) {
             LOG_INFO("ai-save url = {} error: {}", url.value_or("(null)"), error.value_or("(null)"));

@@ -484,6 +484,26 @@ TEST_F(InspectionAppTest, AnOperatorWhoseActionsChangeNothingStopsTheRun)
     EXPECT_TRUE(requestsTo(kCreateReport).empty());
 }
 
+TEST_F(InspectionAppTest, ADeviceNameWithoutAUsableImeiLeavesTheImeiToTheOperator)
+{
+    // The station's name for an uncleared phone, with something that is no IMEI after the "/".
+    std::ifstream in(shippedProfile("iphone.json"));
+    json profile = json::parse(in);
+    profile["identity"]["deviceName"] = "未清除的kelvo-zj设备/12345";
+    const auto path = dir.path() / "iphone-named-12345.json";
+    std::ofstream(path) << profile.dump();
+    const std::size_t before = stub->requests().size();
+    std::string output;
+    ASSERT_EQ(runApp("report", &output, {"--profile", path.string()}), 0) << output;
+    EXPECT_NE(output.find("screen: ZQIMEIViewController"), std::string::npos) << output;
+    EXPECT_NE(output.find("operator on ZQIMEIViewController: type: 356789104512345"), std::string::npos) << output;
+    auto create = requestsTo(kCreateReport, before);
+    ASSERT_EQ(create.size(), 1u) << output;
+    auto body = json::parse(create[0].value("body", ""), nullptr, false);
+    ASSERT_TRUE(body.is_object());
+    EXPECT_EQ(body["imei"], json::array({"356789104512345"})) << body.dump();
+}
+
 TEST_F(InspectionAppTest, APhoneWaitingForAnOperatorWhoDoesNothingStopsTheRun)
 {
     // The operator leaves the identity screen alone: the phone waits, and its clock runs fast.

@@ -455,6 +455,54 @@ TEST_F(StationInspectionTest, TheStationRecordsFetchesTheRecordingAndPlaysTonesO
 }
 
 // The home screen's menu and its pairing screen, as an operator opens them.
+TEST_F(StationInspectionTest, ASerialCaptureOverACameraThatNeverFocusesIsAnsweredInTimeAndLeavesNothingToTheNext)
+{
+    // The phone's rear cameras: the wide-angle camera and a telephoto camera whose focus keeps searching.
+    {
+        std::ifstream in(profile);
+        json phone = json::parse(in);
+        json tele = phone["cameras"][0];
+        tele["kind"] = "telephoto";
+        tele["focusCycle"] = "never";
+        phone["cameras"].push_back(tele);
+        std::ofstream(profile) << phone.dump(2);
+    }
+    constexpr int kMainCamera = 0x20;
+    firstLaunch();
+    startForTheStation("fast", "none");
+    ASSERT_EQ(station({"step", "8"}).status, 0);
+    ASSERT_TRUE(app->waitForOutput("screen: ZQQualityCheckController", 30s)) << app->output();
+    auto start = station({"start", std::to_string(kMainCamera)});
+    EXPECT_EQ(start.status, 0) << start.output;
+    ASSERT_TRUE(app->waitForOutput("screen: ZQCameraTestViewController", 30s)) << app->output();
+
+    // The phone's answer to one serial capture (10005), and the wall time it took.
+    auto serial = [&](const json& cameras) {
+        const auto began = std::chrono::steady_clock::now();
+        auto run = station({"op", "1016", json{{"cameraTypes", cameras}}.dump()}, "30");
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+        EXPECT_EQ(run.status, 0) << run.output;
+        for (const auto& frame : run.received())
+            if (frame.value("commandId", 0) == 10005 && frame["body"].value("type", 0) == 6)
+                return std::make_pair(frame["body"]["data"], took.count());
+        return std::make_pair(json::object(), took.count());
+    };
+    // A clip of the wide-angle camera (5 s), then the telephoto camera's focus time-out (7 s).
+    auto [both, bothSeconds] = serial({"main_camera", "tele_camera"});
+    ASSERT_EQ(both.value("results", json::array()).size(), 2u) << both;
+    EXPECT_EQ(both["results"][0]["message"], "") << both;
+    EXPECT_EQ(both["results"][1]["cameraType"], "tele_camera");
+    EXPECT_EQ(both["results"][1]["message"], "focus timeout") << both;
+    EXPECT_LT(bothSeconds, 5 + 7 + 5.0);
+    // The next run asks for one clip: one clip it gets.
+    auto [one, oneSeconds] = serial({"main_camera"});
+    ASSERT_EQ(one.value("results", json::array()).size(), 1u) << one;
+    EXPECT_EQ(one["results"][0]["cameraType"], "main_camera");
+    EXPECT_EQ(one["results"][0]["message"], "") << one;
+    EXPECT_NE(one["results"][0]["filePath"], "") << one;
+    EXPECT_LT(oneSeconds, 5 + 5.0);
+}
+
 class PairingFromTheMenuTest : public StationInspectionTest {
 protected:
     std::filesystem::path screens;

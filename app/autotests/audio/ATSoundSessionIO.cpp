@@ -182,12 +182,14 @@ bool ATSoundSessionIO::startSoundProcessing(std::optional<ATAudioError>* error)
         setError(error, ATErrorForStatus(kAudioUnitErrUninitialized));
         return false;
     }
-    if (m_graphMayRun) {
-        // A stop failed earlier: the graph may still render into the old buffers; stop it first.
+    if (m_isProcessingSound || m_graphMayRun) {
+        // The graph runs (a second start, or a stop that failed earlier) and renders into the buffers
+        // freed below: it is stopped first, and while it cannot be the start is refused.
         if (AUGraphStop(m_processingGraph) != kNoErr) {
             setError(error, ATErrorForStatus(kAUGraphErr_CannotDoInCurrentContext));
             return false;
         }
+        m_isProcessingSound = false;
         m_graphMayRun = false;
     }
     releaseConverterAndBuffers();

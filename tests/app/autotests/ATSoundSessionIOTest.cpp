@@ -91,6 +91,41 @@ TEST_F(ATSoundSessionIOPathTest, AFailedStopKeepsTheBuffersTheGraphStillRendersI
     EXPECT_GT(blocks->count.load(), stopped);
 }
 
+TEST_F(ATSoundSessionIOPathTest, ASecondStartWhileRunningStopsTheGraphFirstOrIsRefused)
+{
+    struct Case {
+        const char* name;
+        bool stopFails;
+    };
+    for (const auto& c : {Case{"the graph stops", false}, Case{"the graph cannot be stopped", true}}) {
+        SCOPED_TRACE(c.name);
+        host::ScopedAppEnvironment local;
+        ATSoundSessionIO io;
+        ASSERT_TRUE(io.prepareSoundProcessingGraph(nullptr));
+        ASSERT_TRUE(io.startSoundProcessing(nullptr));
+        auto blocks = std::make_shared<Blocks>();
+        listen(io, blocks);
+        local.advance(host::Seconds(0.2));
+        if (c.stopFails)
+            apply({{"audio", {{"failingCalls", {{"AUGraphStop", -50}}}}}});
+        std::optional<ATAudioError> error;
+        // The running graph's buffers are freed only once it is known stopped.
+        EXPECT_EQ(io.startSoundProcessing(&error), !c.stopFails);
+        EXPECT_EQ(error.has_value(), c.stopFails);
+        EXPECT_TRUE(io.isProcessingSound());
+        // Either way the sound goes on, one block per cycle.
+        const int before = blocks->count.load();
+        const auto cycles = host::media::AudioEngine::shared().cycleCount();
+        local.advance(host::Seconds(0.5));
+        EXPECT_GT(blocks->count.load(), before);
+        EXPECT_EQ(static_cast<std::uint64_t>(blocks->count.load() - before),
+                  host::media::AudioEngine::shared().cycleCount() - cycles);
+        apply({{"audio", {{"failingCalls", {{"AUGraphStop", nullptr}}}}}});
+        EXPECT_TRUE(io.stopSoundProcessing(nullptr));
+        io.disposeSoundProcessingGraph(nullptr);
+    }
+}
+
 TEST_F(ATSoundSessionIOPathTest, ASecondPreparationDisposesTheGraphItReplaces)
 {
     ATSoundSessionIO io;

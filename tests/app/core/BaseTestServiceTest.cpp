@@ -43,6 +43,12 @@ public:
     void stopTest() override { record("other stop"); }
 };
 
+// Replies to the station from its stop, as the station-mode services do.
+class StationReportingService : public ProbeService {
+public:
+    void stopTest() override { reportFinalResultToStation(); }
+};
+
 class Delegate : public TestServiceDelegate {
 public:
     void testService(BaseTestService& service, TestResultCode code) override
@@ -194,6 +200,43 @@ TEST_F(BaseTestServiceTest, ServiceOfAnotherClassRetiresAStuckOne)
     EXPECT_TRUE(delegate->codes.empty());
     EXPECT_EQ(Util::deIntValueForKey("Compass"), 0);
     EXPECT_EQ(BaseTestService::liveService(), next);
+}
+
+TEST_F(BaseTestServiceTest, ARetiredServiceTellsTheStationNothing)
+{
+    struct Case {
+        const char* name;
+        bool retired;
+    };
+    for (const auto& c : {Case{"delivered", false}, Case{"retired by another class", true}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<json> replies;
+        auto token = host::NotificationCenter::defaultCenter().addObserver(
+            std::string(kResPCForOperationNotification), [&](const host::Notification& n) { replies.push_back(n.userInfo); });
+        auto service = BaseTestService::obtain<StationReportingService>();
+        auto wifi = std::make_shared<BaseTestItem>();
+        wifi->setJsonKey(std::string("WIFI"));
+        wifi->setAppTestId(0x2000);
+        wifi->setTestResult(2); // a stale result of an earlier run
+        service->setTestItem(wifi);
+        service->setDelegate(delegate);
+        service->setRobotData(json{{"header", json::binary(std::vector<std::uint8_t>(16, 7))}, {"isRobotCheck", true}});
+        service->startTest();
+        if (c.retired) {
+            BaseTestService::obtain<OtherService>();
+            EXPECT_TRUE(replies.empty()) << replies.front().dump();
+            service->sendResToPC(std::vector<std::uint8_t>(16, 7), json{{"type", 6}});
+            EXPECT_TRUE(replies.empty()) << "nothing at all from a retired service";
+            BaseTestService::liveService()->sendTestResult(1);
+        } else {
+            service->testPass();
+            env.runUntilIdle();
+            ASSERT_EQ(replies.size(), 1u);
+            EXPECT_EQ(json::parse(replies[0]["payload"].get<std::string>()),
+                      (json{{"type", 5}, {"data", {{"result", 1}, {"itemId", 0x2000}}}}));
+        }
+        EXPECT_FALSE(BaseTestService::liveService());
+    }
 }
 
 TEST_F(BaseTestServiceTest, DirectDeliveryBypassesTheFlagAndStorage)

@@ -24,6 +24,7 @@ protected:
 
 TEST_F(TelephonyTestViewControllerTest, OnAnIPhoneThePopupComesOnceAfterTheCall)
 {
+    host::UserDefaults::standard().setString(TelephonyTestViewController::kTestNumberKey, "10010");
     auto& phone = host::device::Handset::current();
     auto screen = openTelephony();
     EXPECT_EQ(screen->navTitleLabel()->text(), "通话功能");
@@ -38,7 +39,7 @@ TEST_F(TelephonyTestViewControllerTest, OnAnIPhoneThePopupComesOnceAfterTheCall)
     ASSERT_TRUE(uit::tap(*screen->button()));
     turn();
     ASSERT_FALSE(phone.dialledNumbers().empty());
-    EXPECT_EQ(phone.dialledNumbers().back(), "112");
+    EXPECT_EQ(phone.dialledNumbers().back(), "10010");
     EXPECT_FALSE(popupUp(*screen)) << "not during the call";
     phone.endCall();
     advance(0.1);
@@ -65,6 +66,37 @@ TEST_F(TelephonyTestViewControllerTest, TheNumberIsASettingForARealTestLine)
     auto screen = openTelephony();
     ASSERT_TRUE(uit::tap(*screen->button()));
     EXPECT_EQ(host::device::Handset::current().dialledNumbers().back(), "10086");
+}
+
+TEST_F(TelephonyTestViewControllerTest, WithoutATestNumberTheScreenSaysSoAndDialsNothing)
+{
+    for (const char* setting : {"absent", ""}) {
+        SCOPED_TRACE(setting);
+        if (std::string(setting) == "absent")
+            host::UserDefaults::standard().removeObjectForKey(TelephonyTestViewController::kTestNumberKey);
+        else
+            host::UserDefaults::standard().setString(TelephonyTestViewController::kTestNumberKey, setting);
+        auto& phone = host::device::Handset::current();
+        auto screen = openTelephony();
+        EXPECT_EQ(screen->hintLabel()->text(), "未设置测试号码，无法拨打电话");
+        const std::string suffix = std::string(setting) == "absent" ? "" : "-empty";
+        EXPECT_TRUE(host::ui::writePng(uit::screenshot(), renderDir() / ("TelephonyTestViewController-no-number" + suffix + ".png")).ok());
+        ASSERT_TRUE(uit::tap(*screen->button()));
+        turn();
+        advance(0.5);
+        EXPECT_TRUE(phone.dialledNumbers().empty()) << phone.dialledNumbers().back();
+        EXPECT_EQ(uit::hudState().kind, host::ui::HUDKind::Error);
+        EXPECT_EQ(uit::hudState().status, "未设置测试号码，无法拨打电话");
+        EXPECT_TRUE(host::ui::writePng(uit::screenshot(), renderDir() / ("TelephonyTestViewController-no-number-tapped" + suffix + ".png")).ok());
+        EXPECT_FALSE(screen->needShowPopup());
+        phone.resignActive();
+        phone.becomeActive();
+        advance(3);
+        EXPECT_FALSE(popupUp(*screen)) << "no call, no question about it";
+        EXPECT_EQ(stored("Telephony").first, 0) << "nothing is judged";
+        nav->popToViewController(check.get(), false);
+        turn();
+    }
 }
 
 TEST_F(TelephonyTestViewControllerTest, OnAPadThePopupComesAtOnceAndAgainAfterTheBackground)

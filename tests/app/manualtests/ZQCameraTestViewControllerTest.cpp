@@ -393,4 +393,101 @@ TEST_F(ZQCameraTestViewControllerTest, SerialCapturesGoOverTheCamerasAndEndWithO
     }
 }
 
+TEST_F(ZQCameraTestViewControllerTest, ATelephotoThatNeverFocusesEndsItsRunInTimeAndLeavesNothingToTheNext)
+{
+    // A wide-angle camera without continuous auto focus (so leaving the screen cannot set it) and a
+    // telephoto camera whose focus keeps searching.
+    applyHandset(json{{"cameras", json::parse(R"([{"position": "back", "focusModes": [0, 1]},
+                                                  {"position": "back", "kind": "telephoto", "focusCycle": "never"},
+                                                  {"position": "front"}])")}});
+    StationReplies replies;
+    auto screen = openCamera(true);
+    ASSERT_TRUE(screen->telephotoCamera());
+    advance(1);
+    replies.replies.clear();
+    station(1016, json{{"cameraTypes", {"main_camera", "tele_camera"}}});
+    // The main camera's focus cycle and clip, then at most the time-out for the telephoto camera.
+    double waited = 0;
+    while (replies.replies.empty() && waited < 20) {
+        advance(0.1);
+        waited += 0.1;
+    }
+    ASSERT_EQ(replies.replies.size(), 1u) << "the run is answered";
+    EXPECT_LE(waited, 0.4 + 5 + 7 + 0.5);
+    auto data = replies.replies[0].payload["data"];
+    EXPECT_EQ(data["operationId"], 1016);
+    ASSERT_EQ(data["results"].size(), 2u) << data.dump();
+    EXPECT_EQ(data["results"][0]["cameraType"], "main_camera");
+    EXPECT_EQ(data["results"][0]["message"], "");
+    EXPECT_EQ(data["results"][1]["cameraType"], "tele_camera");
+    EXPECT_EQ(data["results"][1]["message"], "focus timeout");
+    EXPECT_EQ(data["results"][1]["filePath"], "");
+    EXPECT_EQ(screen->currentCamera(), screen->wideAngelCamera());
+    EXPECT_EQ(screen->operationId(), 0);
+
+    // The station asks for one clip at once: one clip it gets.
+    station(1016, json{{"cameraTypes", {"main_camera"}}});
+    advance(7);
+    ASSERT_EQ(replies.replies.size(), 2u);
+    data = replies.replies[1].payload["data"];
+    ASSERT_EQ(data["results"].size(), 1u) << data.dump();
+    EXPECT_EQ(data["results"][0]["cameraType"], "main_camera");
+    ASSERT_EQ(data["results"][0]["message"], "") << "the camera left behind must not hold the capture back";
+    EXPECT_TRUE(std::filesystem::exists(fileOf(data["results"][0]["filePath"])));
+}
+
+TEST_F(ZQCameraTestViewControllerTest, ASerialRunStartsAfreshWhenTheStationAsksAgainMidRun)
+{
+    applyHandset(json{{"cameras", json::parse(R"([{"position": "back"},
+                                                  {"position": "back", "kind": "telephoto", "focusCycle": "never"}])")}});
+    StationReplies replies;
+    auto screen = openCamera(true);
+    advance(1);
+    replies.replies.clear();
+    station(1016, json{{"cameraTypes", {"main_camera", "tele_camera"}}});
+    advance(6); // the main camera's clip is done; the telephoto camera searches for its focus
+    ASSERT_TRUE(replies.replies.empty());
+    EXPECT_EQ(screen->currentCamera(), screen->telephotoCamera());
+    // The station gives up on that run and asks for one clip.
+    station(1016, json{{"cameraTypes", {"main_camera"}}});
+    advance(7);
+    ASSERT_EQ(replies.replies.size(), 1u);
+    const auto& data = replies.replies[0].payload["data"];
+    ASSERT_EQ(data["results"].size(), 1u) << data.dump();
+    EXPECT_EQ(data["results"][0]["cameraType"], "main_camera");
+    EXPECT_EQ(data["results"][0]["message"], "");
+    advance(10);
+    EXPECT_EQ(replies.replies.size(), 1u);
+}
+
+TEST_F(ZQCameraTestViewControllerTest, LeavingTheScreenSendsNoSecondAnswer)
+{
+    // A wide-angle camera without continuous auto focus: leaving the screen cannot set it.
+    struct Case {
+        const char* name;
+        int op;
+        json data;
+        double wait;
+    } cases[] = {
+        {"a photo taken at once", 1009, json::object(), 0.5},
+        {"a serial run", 1016, json{{"cameraTypes", {"main_camera"}}}, 6},
+        {"a stop without a recording", 1007, json::object(), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        applyHandset(json{{"cameras", json::parse(R"([{"position": "back", "focusModes": [0, 1]}])")}});
+        StationReplies replies;
+        auto screen = openCamera(true);
+        advance(1);
+        replies.replies.clear();
+        station(c.op, c.data);
+        advance(c.wait);
+        ASSERT_EQ(replies.replies.size(), 1u);
+        nav->popToViewController(check.get(), false);
+        turn();
+        advance(10);
+        EXPECT_EQ(replies.replies.size(), 1u) << replies.replies.back().payload.dump();
+    }
+}
+
 } // namespace

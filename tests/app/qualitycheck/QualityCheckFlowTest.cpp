@@ -4,6 +4,7 @@
 #include "QualityCheckTestSupport.h"
 
 #include "app/identity/TestReportResultViewController.h"
+#include "app/request/OSSUploadManager.h"
 #include "host/device/BluetoothCentral.h"
 #include "host/ui/Renderer.h"
 #include "tests/support/BarcodeDecode.h"
@@ -139,6 +140,39 @@ TEST_F(QualityCheckFlowTest, ReportWithoutAStoredSnapshotNamesNoPicture)
     json body = json::parse(requests("create-report")[0].body);
     EXPECT_EQ(body["resources"],
               json::array({{{"description", "finnal_snapshot"}, {"resourceType", "1"}, {"resourceUrl", ""}}}));
+}
+
+TEST_F(QualityCheckFlowTest, ASlowSnapshotUploadHoldsTheReportOnlyAFewSeconds)
+{
+    setItems({item(0x2000, "WIFI", "FakePassService", "WIFI")});
+    Util::enSaveForKeyWithStringValue("IMEI", "356789104512345");
+    // The upload credentials are cached, as the run fetches them ahead of the report.
+    std::optional<bool> fetched;
+    OSSUploadManager::create()->getOSSAuthInfoSuccess([&](bool) { fetched = true; },
+                                                      [&](const host::Error&) { fetched = false; });
+    ASSERT_TRUE(waitFor([&] { return fetched.has_value(); }));
+    ASSERT_TRUE(*fetched);
+    open();
+    pressMainButton();
+    ASSERT_TRUE(waitFor([&] { return screen->viewModel()->checkedItemCount() == 1 && !screen->viewModel()->checking(); }));
+    settle(1.0);
+    // The storage holds the snapshot far longer (in real time) than the phone's clock runs here; the
+    // stub lets it go when the test ends.
+    addFault("PUT", "*", stub::Fault::Kind::None, 200, nullptr, 60.0);
+    pressMainButton();
+    settle(4.5);
+    EXPECT_TRUE(requests("create-report").empty()) << "the report waits a while for the snapshot";
+    EXPECT_EQ(uit::hudState().status, "正在提交...");
+    settle(0.6);
+    ASSERT_TRUE(waitFor([&] { return topName() == "TestReportResultViewController"; }, 2.0))
+        << "the report goes out while the upload goes on";
+    auto posts = requests("create-report");
+    ASSERT_EQ(posts.size(), 1u);
+    // It names the object's address: the upload has not failed.
+    const std::string url = json::parse(posts[0].body)["resources"][0]["resourceUrl"];
+    EXPECT_EQ(url.rfind("https://veltra-inspection.objects.veltra.example/inspection/2023/", 0), 0u) << url;
+    EXPECT_NE(url.find(".jpg"), std::string::npos) << url;
+    EXPECT_TRUE(log.contains("报告先行提交")) << log.text();
 }
 
 TEST_F(QualityCheckFlowTest, LoadMakesABluetoothManagerKeptOnlyWhenTheRadioAnswersInTime)

@@ -192,24 +192,51 @@ TEST_F(QualityCheckRunTest, WhenAskedTheRunLeavesOutUnbuiltItemsAndGoesOn)
     EXPECT_TRUE(log.contains("点击了生成报告按钮")) << log.text();
 }
 
-TEST_F(QualityCheckRunTest, SilentServiceIsRestartedAfterPauseAndContinue)
+TEST_F(QualityCheckRunTest, PauseAndContinueRestartOnlyAServiceThatHasLostItsRun)
 {
-    storeImei();
-    setItems({item(0x2000, "WIFI", "FakeSilentService", "WIFI")});
-    open();
-    pressMainButton();
-    settle(0.5);
-    EXPECT_EQ(counters().silentStarts, 1);
-    EXPECT_EQ(screen->viewModel()->checkItems()[0]->status(), kQCStatusChecking);
-    EXPECT_EQ(centerTitle(), "暂停检测");
-    pressMainButton(); // pause
-    settle(0.2);
-    EXPECT_FALSE(screen->viewModel()->checking());
-    pressMainButton(); // continue: the silent test is stopped and run again
-    settle(0.2);
-    EXPECT_EQ(counters().silentStops, 1);
-    EXPECT_EQ(counters().silentStarts, 2);
-    EXPECT_TRUE(screen->viewModel()->checking());
+    struct Case {
+        const char* name;
+        bool retired; // a newer test took the live slot from the silent service
+    };
+    for (const auto& c : {Case{"still working", false}, Case{"retired by a newer test", true}}) {
+        SCOPED_TRACE(c.name);
+        counters() = {};
+        DataManager::sharedInstance().clearTestResult();
+        storeImei();
+        setItems({item(0x2000, "WIFI", "FakeSilentService", "WIFI")});
+        open();
+        pressMainButton();
+        settle(0.5);
+        EXPECT_EQ(counters().silentStarts, 1);
+        EXPECT_EQ(screen->viewModel()->checkItems()[0]->status(), kQCStatusChecking);
+        EXPECT_EQ(centerTitle(), "暂停检测");
+        pressMainButton(); // pause
+        settle(0.2);
+        EXPECT_FALSE(screen->viewModel()->checking());
+        if (c.retired)
+            BaseTestService::obtain<FakePassService>();
+        log.clear();
+        pressMainButton(); // continue
+        settle(0.2);
+        if (c.retired) {
+            // Its test is gone: the item runs again.
+            EXPECT_EQ(counters().silentStarts, 2);
+            EXPECT_TRUE(screen->viewModel()->checking());
+            EXPECT_TRUE(log.contains("检测项没有回调")) << log.text();
+        } else {
+            // The service may be waiting for the operator: it is left alone and the press does nothing.
+            EXPECT_EQ(counters().silentStarts, 1);
+            EXPECT_EQ(counters().silentStops, 0);
+            EXPECT_FALSE(screen->viewModel()->checking());
+            EXPECT_TRUE(log.contains("currentItem checking")) << log.text();
+            EXPECT_EQ(screen->viewModel()->checkItems()[0]->status(), kQCStatusChecking);
+        }
+        // The next case starts with an empty slot.
+        if (auto live = BaseTestService::liveService())
+            live->testPass();
+        settle(0.2);
+        window->setHidden(true);
+    }
 }
 
 TEST_F(QualityCheckRunTest, SimBlocksSubmissionOnlyWithTheChannelSwitch)
@@ -247,6 +274,42 @@ TEST_F(QualityCheckRunTest, SimBlocksSubmissionOnlyWithTheChannelSwitch)
         for (const auto& e : server->requestLog().entries())
             snapshot |= e.method == "PUT";
         EXPECT_EQ(snapshot, c.reportSent);
+        window->setHidden(true);
+    }
+}
+
+TEST_F(QualityCheckRunTest, TheDeviceNameGivesAnImeiOnlyInTheFormatStartUpTakes)
+{
+    setItems({item(0x2000, "WIFI", "FakePassService", "WIFI")});
+    struct Case {
+        const char* name;
+        const char* stored; // nothing: the entry screen asks for the IMEI
+    };
+    for (const auto& c : {Case{"未清除的kelvo-zj设备/12345", nullptr},
+                          Case{"已清除的kelvo-zj设备/35678910451234;rm", nullptr},
+                          Case{"未清除的kelvo-zj设备/3567891045\n12345", nullptr},
+                          Case{"已清除的kelvo-zj设备/35 6789 1045 12345/A", "356789104512345"},
+                          Case{"未清除的kelvo-zj设备", nullptr}}) {
+        SCOPED_TRACE(c.name);
+        Util::enSaveForKeyWithStringValue("IMEI", std::string_view(""));
+        DataManager::sharedInstance().clearTestResult();
+        ASSERT_TRUE(host::device::Handset::current().apply(json{{"identity", {{"deviceName", c.name}}}}).ok());
+        log.clear();
+        open();
+        if (c.stored) {
+            EXPECT_EQ(Util::deStringValueForKey("IMEI"), c.stored);
+        } else {
+            EXPECT_TRUE(Util::isEmpty(Util::deStringValueForKey("IMEI")));
+            pressMainButton();
+            settle(0.5);
+            EXPECT_EQ(topName(), "ZQIMEIViewController");
+        }
+        // A refused value is named in the log only masked.
+        const bool refused = !c.stored && std::string(c.name).find('/') != std::string::npos;
+        EXPECT_EQ(log.contains("设备名字中的IMEI不合格"), refused) << log.text();
+        if (refused) {
+            EXPECT_FALSE(log.contains("12345")) << log.text();
+        }
         window->setHidden(true);
     }
 }

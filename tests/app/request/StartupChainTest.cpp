@@ -322,6 +322,9 @@ TEST(StartupChainCreationTest, TheIdentityFileGivesSerialAndImei)
     const std::pair<std::string, std::pair<std::optional<std::string>, std::optional<std::string>>> cases[] = {
         {R"({"sn":"F2LXK0AAHG7F","imei":"356789012345678"})", {"F2LXK0AAHG7F", "356789012345678"}},
         {R"({"sn":"","imei":"356789012345678"})", {std::nullopt, "356789012345678"}},
+        // An IMEI of the wrong format is not taken (the serial still is).
+        {R"({"sn":"F2LXK0AAHG7F","imei":"12345"})", {"F2LXK0AAHG7F", std::nullopt}},
+        {R"({"sn":"F2LXK0AAHG7F","imei":"35678901234567\n8"})", {"F2LXK0AAHG7F", std::nullopt}},
         {"\xEF\xBB\xBF{\"sn\":\"C39\"}", {"C39", std::nullopt}},
         {R"(["not","an","object"])", {std::nullopt, std::nullopt}},
         {"not json", {std::nullopt, std::nullopt}},

@@ -228,6 +228,7 @@ TEST_F(StationHandlerTest, SendDataStoresWhatTheStationSaysAndAnswersHalfASecond
     std::vector<std::string> imeiPosts;
     auto imeiObserver = host::NotificationCenter::defaultCenter().addObserver(
         std::string(kPCSendIMEINotification), [&](const host::Notification& n) { imeiPosts.push_back(n.name); });
+    testsupport::LogCapture log;
     struct Case {
         const char* name;
         json payload;
@@ -252,6 +253,18 @@ TEST_F(StationHandlerTest, SendDataStoresWhatTheStationSaysAndAnswersHalfASecond
              EXPECT_EQ(imeiPosts.size(), 1u);
          }},
         {"empty imei", {{"type", 8}, {"data", {{"itemId", 4}, {"imei", ""}}}}, 2, [&] { EXPECT_EQ(imeiPosts.size(), 1u); }},
+        // What no taker of the phone's identity accepts is not stored either.
+        {"imei too short", {{"type", 8}, {"data", {{"itemId", 4}, {"imei", "12345"}}}}, 2,
+         [&] {
+             EXPECT_EQ(Util::deStringValueForKey("IMEI"), "351234567890123");
+             EXPECT_EQ(imeiPosts.size(), 1u);
+             EXPECT_TRUE(log.contains("Tarvo发送的IMEI不合格，已忽略：****")) << log.text();
+         }},
+        {"imei with other characters", {{"type", 8}, {"data", {{"itemId", 4}, {"imei", "35123456789012\n3"}}}}, 2,
+         [&] {
+             EXPECT_EQ(Util::deStringValueForKey("IMEI"), "351234567890123");
+             EXPECT_EQ(imeiPosts.size(), 1u);
+         }},
         {"unknown kind of data", {{"type", 8}, {"data", {{"itemId", 9}}}}, 2, [] {}},
         {"unknown item result", {{"type", 5}, {"data", {{"itemId", 0x8000}, {"result", 1}}}}, 2, [] {}},
         {"other type", {{"type", 99}}, 1, [] {}},
@@ -614,6 +627,31 @@ TEST_F(FinishTest, FilesTheReportAndAnswersWhenTheRequestEnds)
     EXPECT_EQ(refused->header.mResult, 2);
     env.advance(Seconds(1));
     EXPECT_EQ(business->logPuts().size(), 1u);
+}
+
+TEST_F(FinishTest, ALogWithoutAReportIdGoesUpUnderANameOfItsOwn)
+{
+    // The station report keeps "(null)"; each upload gets its own name, so none replaces another.
+    const json finishes[] = {json{{"autoUploadLog", true}}, json{{"autoUploadLog", true}, {"inspectionReportId", nullptr}}};
+    for (std::size_t i = 0; i < std::size(finishes); ++i) {
+        SCOPED_TRACE(finishes[i].dump());
+        env.advance(Seconds(1));
+        auto serial = station->send(10008, json{{"type", 11}, {"data", finishes[i]}}.dump());
+        ASSERT_TRUE(serial.ok());
+        ASSERT_TRUE(noReplyTo(env, *station, 10008, *serial));
+        ASSERT_EQ(reports.size(), i + 1);
+        EXPECT_EQ(reports[i]["inspectionReportId"], "(null)");
+        inFlight[i](true, true);
+        ASSERT_TRUE(awaitReply(env, *station, 10008, *serial));
+        ASSERT_TRUE(env.runUntil([&] { return business->logPuts().size() == i + 1; }, Seconds(30)));
+    }
+    const auto puts = business->logPuts();
+    ASSERT_EQ(puts.size(), 2u);
+    EXPECT_NE(puts[0], puts[1]);
+    for (const auto& put : puts) {
+        EXPECT_NE(put.find("/null_"), std::string::npos) << put;
+        EXPECT_EQ(put.find("/null.zip"), std::string::npos) << put;
+    }
 }
 
 TEST_F(FinishTest, AReportRequestThatFailsAnswersTwo)
