@@ -6,7 +6,6 @@
 #include "app/request/OSSUploadManager.h"
 #include "app/sharedui/OutlineButton.h"
 #include "app/sharedui/StringCategoryAdditions.h"
-#include "app/sharedui/ZQBundle.h"
 #include "app/telemetry/ZQSensorManager.h"
 #include "host/foundation/AppEnvironment.h"
 #include "host/foundation/DispatchQueue.h"
@@ -15,11 +14,11 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-std::shared_ptr<host::ui::Button> CameraCapture::verdictButton(const char* title, host::ui::EdgeInsets insets)
+std::shared_ptr<host::ui::Button> CameraCapture::verdictButton(const std::string& title, host::ui::EdgeInsets insets)
 {
     using namespace host::ui;
     auto button = OutlineButton::initOutlineButton(Color::fromRgb255(174, 174, 174), Color::black());
-    button->setTitle(ZQLocalized(title), ControlStates::Normal);
+    button->setTitle(title, ControlStates::Normal);
     button->setTitleColor(Color::black(), ControlStates::Normal);
     button->titleLabel()->setNumberOfLines(2);
     button->titleLabel()->setAdjustsFontSizeToFitWidth(true);

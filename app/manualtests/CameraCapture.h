@@ -21,8 +21,8 @@ public:
     // Stills above this many bytes are re-encoded to at most 100 KB before the upload.
     static constexpr std::size_t kLargestPlainPhoto = 0x1dfff;
 
-    // A verdict button: grey outline, the localized title in black on up to two lines, centred.
-    static std::shared_ptr<host::ui::Button> verdictButton(const char* title, host::ui::EdgeInsets insets);
+    // A verdict button: grey outline, the (localized) title in black on up to two lines, centred.
+    static std::shared_ptr<host::ui::Button> verdictButton(const std::string& title, host::ui::EdgeInsets insets);
 
     // A still output that gives JPEG, not yet added to a session.
     static std::shared_ptr<host::media::CaptureStillImageOutput> jpegStillOutput();

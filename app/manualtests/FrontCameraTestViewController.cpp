@@ -91,7 +91,7 @@ void FrontCameraTestViewController::viewDidLoad()
                  {localizableText("拍照正常"), 2, {10, 20, 10, 20}}};
     std::shared_ptr<Button> previous;
     for (const auto& spec : specs) {
-        auto button = CameraCapture::verdictButton(spec.title, spec.insets);
+        auto button = CameraCapture::verdictButton(ZQLocalized(spec.title), spec.insets);
         const int which = spec.which;
         button->addTarget(ControlEvent::TouchUpInside, [weak, which](Control&) {
             auto self = std::dynamic_pointer_cast<FrontCameraTestViewController>(weak.lock());

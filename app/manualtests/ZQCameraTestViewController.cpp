@@ -356,7 +356,7 @@ void ZQCameraTestViewController::initButtons()
     std::weak_ptr<host::Object> weak = weak_from_this();
     std::shared_ptr<Button> previous;
     for (const auto& spec : specs) {
-        auto button = CameraCapture::verdictButton(spec.title, spec.tag == 0 ? EdgeInsets{h, s, h, s} : EdgeInsets{h, h, h, h});
+        auto button = CameraCapture::verdictButton(ZQLocalized(spec.title), spec.tag == 0 ? EdgeInsets{h, s, h, s} : EdgeInsets{h, h, h, h});
         button->setTag(spec.tag);
         container->addSubview(button);
         const bool pass = spec.tag == 0;
