@@ -4,6 +4,7 @@
 #include "app/core/ImageCategory.h"
 #include "app/core/Util.h"
 #include "app/request/OSSUploadManager.h"
+#include "app/sharedui/OutlineButton.h"
 #include "app/sharedui/StringCategoryAdditions.h"
 #include "app/telemetry/ZQSensorManager.h"
 #include "host/foundation/AppEnvironment.h"
@@ -12,6 +13,19 @@
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+
+std::shared_ptr<host::ui::Button> CameraCapture::verdictButton(const std::string& title, host::ui::EdgeInsets insets)
+{
+    using namespace host::ui;
+    auto button = OutlineButton::initOutlineButton(Color::fromRgb255(174, 174, 174), Color::black());
+    button->setTitle(title, ControlStates::Normal);
+    button->setTitleColor(Color::black(), ControlStates::Normal);
+    button->titleLabel()->setNumberOfLines(2);
+    button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+    button->titleLabel()->setTextAlignment(TextAlignment::Center);
+    button->setContentEdgeInsets(insets);
+    return button;
+}
 
 std::shared_ptr<host::media::CaptureStillImageOutput> CameraCapture::jpegStillOutput()
 {

@@ -1,10 +1,12 @@
 #pragma once
 // What the front and rear camera screens build alike around their capture session: the JPEG still
 // output, the live picture filling its placeholder, the movie output's recording events handed to the
-// main queue, and the verdict photo (taken, shrunk when large, uploaded under the item's key).
+// main queue, the verdict buttons and the verdict photo (taken, shrunk when large, uploaded under the
+// item's key).
 #include "host/media/CaptureMovieFileOutput.h"
 #include "host/media/CaptureSession.h"
 #include "host/media/CaptureStillImageOutput.h"
+#include "host/ui/Button.h"
 #include "host/ui/CaptureVideoPreviewLayer.h"
 #include "host/ui/View.h"
 
@@ -18,6 +20,9 @@ class CameraCapture {
 public:
     // Stills above this many bytes are re-encoded to at most 100 KB before the upload.
     static constexpr std::size_t kLargestPlainPhoto = 0x1dfff;
+
+    // A verdict button: grey outline, the (localized) title in black on up to two lines, centred.
+    static std::shared_ptr<host::ui::Button> verdictButton(const std::string& title, host::ui::EdgeInsets insets);
 
     // A still output that gives JPEG, not yet added to a session.
     static std::shared_ptr<host::media::CaptureStillImageOutput> jpegStillOutput();

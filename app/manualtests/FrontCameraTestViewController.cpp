@@ -8,7 +8,6 @@
 #include "app/core/Util.h"
 #include "app/request/UploadImageResultModel.h"
 #include "app/request/ZQDownloader.h"
-#include "app/sharedui/OutlineButton.h"
 #include "app/sharedui/StringCategoryAdditions.h"
 #include "app/sharedui/ZQBundle.h"
 #include "app/station/ZQFileManager.h"
@@ -32,14 +31,19 @@ using host::media::CaptureSessionPreset;
 
 namespace {
 
-constexpr int kOpStopRecording = 1007;
-constexpr int kOpTakePhoto = 1009;
-constexpr int kOpRecordVideo = 1011;
 constexpr std::int64_t kLongestClip = 30;
 
 } // namespace
 
-FrontCameraTestViewController::FrontCameraTestViewController() = default;
+FrontCameraTestViewController::FrontCameraTestViewController()
+    : m_ops(CameraStationOperations::create(*this, {.side = "前置",
+                                                    .videoFolder = "videoFolderF",
+                                                    .taggedReasons = false,
+                                                    .noConnectionLog = "拍照异常",
+                                                    .noConnectionReason = "error: captureConnection is nil",
+                                                    .fileNamePrefix = {}}))
+{
+}
 FrontCameraTestViewController::~FrontCameraTestViewController() = default;
 
 ZQCameraShake& FrontCameraTestViewController::shaker()
@@ -78,7 +82,6 @@ void FrontCameraTestViewController::viewDidLoad()
     m_btnContainer->setBackgroundColor(Color::white());
     root.addSubview(m_btnContainer);
 
-    const Color grey = Color::fromRgb255(174, 174, 174);
     struct Spec {
         const char* title;
         int which; // 0 failed, 1 blurred, 2 pass
@@ -88,13 +91,7 @@ void FrontCameraTestViewController::viewDidLoad()
                  {localizableText("拍照正常"), 2, {10, 20, 10, 20}}};
     std::shared_ptr<Button> previous;
     for (const auto& spec : specs) {
-        auto button = OutlineButton::initOutlineButton(grey, Color::black());
-        button->setTitle(ZQLocalized(spec.title), ControlStates::Normal);
-        button->setTitleColor(Color::black(), ControlStates::Normal);
-        button->titleLabel()->setNumberOfLines(2);
-        button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
-        button->titleLabel()->setTextAlignment(TextAlignment::Center);
-        button->setContentEdgeInsets(spec.insets);
+        auto button = CameraCapture::verdictButton(ZQLocalized(spec.title), spec.insets);
         const int which = spec.which;
         button->addTarget(ControlEvent::TouchUpInside, [weak, which](Control&) {
             auto self = std::dynamic_pointer_cast<FrontCameraTestViewController>(weak.lock());
@@ -154,8 +151,8 @@ void FrontCameraTestViewController::viewWillAppear(bool animated)
 void FrontCameraTestViewController::viewDidAppear(bool animated)
 {
     AppBaseViewController::viewDidAppear(animated);
-    if (m_session)
-        m_session->startRunning();
+    if (session())
+        session()->startRunning();
     if (robotCheck())
         announceToStation();
 }
@@ -170,8 +167,8 @@ void FrontCameraTestViewController::viewWillDisappear(bool animated)
 void FrontCameraTestViewController::viewDidDisappear(bool animated)
 {
     AppBaseViewController::viewDidDisappear(animated);
-    if (m_session)
-        m_session->stopRunning();
+    if (session())
+        session()->stopRunning();
 }
 
 void FrontCameraTestViewController::viewDidLayoutSubviews()
@@ -182,9 +179,9 @@ void FrontCameraTestViewController::viewDidLayoutSubviews()
 
 void FrontCameraTestViewController::layoutSubviews()
 {
-    if (m_previewLayer || !m_placeHolder || !m_session)
+    if (m_previewLayer || !m_placeHolder || !session())
         return;
-    m_previewLayer = CameraCapture::attachPreview(*m_placeHolder, m_session);
+    m_previewLayer = CameraCapture::attachPreview(*m_placeHolder, session());
 }
 
 // ---- Session ----
@@ -193,7 +190,7 @@ void FrontCameraTestViewController::initialSession()
 {
     const int type = Util::intValueForKey("robot_camera_type");
     LOG_INFO("前置 initialSession type = {}", type);
-    m_session = host::media::CaptureSession::create();
+    auto session = host::media::CaptureSession::create();
     CaptureSessionPreset preset;
     if (!Util::isIPhone())
         preset = CaptureSessionPreset::Photo;
@@ -201,28 +198,29 @@ void FrontCameraTestViewController::initialSession()
         preset = type == 1 ? CaptureSessionPreset::High : CaptureSessionPreset::Photo;
     else
         preset = CaptureSessionPreset::Preset640x480;
-    m_session->setSessionPreset(preset);
+    session->setSessionPreset(preset);
     auto front = CaptureDevice::deviceWithPosition(CaptureDevicePosition::Front);
     auto input = host::media::CaptureDeviceInput::create(front);
-    if (input.ok() && m_session->canAddInput(input.value())) {
+    if (input.ok() && session->canAddInput(input.value())) {
         m_videoInput = input.value();
-        m_session->addInput(m_videoInput);
+        session->addInput(m_videoInput);
     }
     auto still = CameraCapture::jpegStillOutput();
-    if (m_session->canAddOutput(still)) {
-        m_session->addOutput(still);
-        m_stillOutput = still;
-    }
+    if (session->canAddOutput(still))
+        session->addOutput(still);
+    else
+        still = nullptr;
+    m_ops->setOutputs(session, still, nullptr);
 }
 
 void FrontCameraTestViewController::setupRecordVideo()
 {
     LOG_INFO("setupRecordVideo");
     auto movie = host::media::CaptureMovieFileOutput::create();
-    if (m_session->canAddOutput(movie))
-        m_session->addOutput(movie);
+    if (session()->canAddOutput(movie))
+        session()->addOutput(movie);
     if (movie->videoConnection())
-        m_movieOutput = movie;
+        m_ops->setOutputs(session(), stillImageOutput(), movie);
     else
         LOG_ERROR("AVCaptureConnection = nil");
 }
@@ -302,7 +300,7 @@ void FrontCameraTestViewController::testPassSel()
 
 void FrontCameraTestViewController::takePhoto()
 {
-    const bool taken = CameraCapture::takeVerdictPhoto(m_stillOutput, kTestKey, [](const std::string& result) {
+    const bool taken = CameraCapture::takeVerdictPhoto(stillImageOutput(), kTestKey, [](const std::string& result) {
         // The storage client answers on its own thread; the results list is written on main.
         host::DispatchQueue::main().async([result] {
             auto model = JsonModel::fromJsonString<UploadImageResultModel>(result);
@@ -321,77 +319,47 @@ void FrontCameraTestViewController::takePhoto()
         LOG_ERROR("可能是相机坏了");
 }
 
-// ---- Files ----
-
-std::optional<std::string> FrontCameraTestViewController::saveFile(const std::vector<std::uint8_t>& data,
-                                                                   const std::string& suffix)
-{
-    auto relative = ZQFileManager::saveFile(
-        std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), suffix);
-    if (!relative)
-        return std::nullopt;
-    LOG_INFO("前置保存成功，文件名：{}，大小：{:.2f}MB", *relative, static_cast<double>(data.size()) / 1048576.0);
-    return ZQFileManager::stationFileURL(*relative);
-}
-
-std::filesystem::path FrontCameraTestViewController::createVideoFilePath()
-{
-    const auto folder = host::AppEnvironment::current().container().caches() / "videoFolderF";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    return folder / (StringCategoryAdditions::generateUuidString() + ".mp4");
-}
+// ---- Recording time ----
 
 void FrontCameraTestViewController::refreshTimeLabel()
 {
-    m_videoDuration += 1;
-    if (m_videoDuration > kLongestClip)
+    m_ops->countSecond();
+    if (m_ops->videoDuration() > kLongestClip)
         stopRecord();
 }
 
 // ---- Station operations ----
-
-void FrontCameraTestViewController::operationReportError(const host::Error* error, const std::string& reason,
-                                                         const std::optional<nlohmann::json>& info)
-{
-    const nlohmann::json& from = info ? *info : m_operationNoti;
-    const nlohmann::json* id = host::value::find(from, kOperationIdKey);
-    const nlohmann::json payload =
-        station_reply::operationReply(2, id ? *id : nlohmann::json(), {{"msg", error ? error->reason : reason}});
-    LOG_INFO("para:{}", payload.dump());
-    sendResToPC(station_reply::headerOf(from), payload);
-}
 
 void FrontCameraTestViewController::handlePCOperation(const host::Notification& notification)
 {
     const auto& info = notification.userInfo;
     const int id = static_cast<int>(host::value::intOf(info, kOperationIdKey));
     switch (id) {
-    case kOpStopRecording:
+    case CameraStationOperations::kOpStopRecording:
         LOG_INFO("处理停止录制");
-        if (m_movieOutput && m_movieOutput->isRecording()) {
-            m_operationNoti = info;
+        if (m_ops->isRecording()) {
+            m_ops->setOperation(info);
             stopRecord();
         } else {
-            operationReportError(nullptr, "error: is not recording", info);
+            m_ops->reportError(nullptr, "error: is not recording", info);
         }
         break;
-    case kOpTakePhoto:
-        if (m_busy) {
-            operationReportError(nullptr, "handleRoboticTaskBusy", info);
+    case CameraStationOperations::kOpTakePhoto:
+        if (m_ops->busy()) {
+            m_ops->reportError(nullptr, "handleRoboticTaskBusy", info);
             break;
         }
-        m_busy = true;
-        roboticTakePhoto(info);
+        m_ops->setBusy(true);
+        m_ops->takePhoto(info);
         break;
-    case kOpRecordVideo:
+    case CameraStationOperations::kOpRecordVideo:
         LOG_INFO("处理录制视频");
-        if (m_movieOutput && m_movieOutput->isRecording()) {
-            operationReportError(nullptr, "error: is recording", info);
+        if (m_ops->isRecording()) {
+            m_ops->reportError(nullptr, "error: is recording", info);
             break;
         }
         shaker().start();
-        m_operationNoti = info;
+        m_ops->setOperation(info);
         startRecordClick();
         break;
     default:
@@ -399,98 +367,41 @@ void FrontCameraTestViewController::handlePCOperation(const host::Notification& 
     }
 }
 
-void FrontCameraTestViewController::roboticTakePhoto(const nlohmann::json& info)
-{
-    auto connection = m_stillOutput ? m_stillOutput->videoConnection() : nullptr;
-    if (!connection) {
-        LOG_ERROR("拍照异常");
-        operationReportError(nullptr, "error: captureConnection is nil", info);
-        m_busy = false;
-        return;
-    }
-    connection->setVideoOrientation(host::media::CaptureVideoOrientation::Portrait);
-    std::weak_ptr<host::Object> weak = weak_from_this();
-    m_stillOutput->captureStillImageAsynchronously(
-        connection, [weak, info](host::media::SampleBufferPtr still, const host::Error* error) {
-            std::optional<host::Error> failure;
-            if (error)
-                failure = *error;
-            host::DispatchQueue::main().async([weak, info, still, failure] {
-                auto self = std::dynamic_pointer_cast<FrontCameraTestViewController>(weak.lock());
-                if (!self)
-                    return;
-                if (!still || !still->jpegData()) {
-                    // Answered, and the busy mark cleared, so later photos are not refused.
-                    const host::Error e = failure.value_or(host::Error{host::media::kCaptureErrorStillFailed, "no still"});
-                    self->operationReportError(&e, "", info);
-                    self->m_busy = false;
-                    return;
-                }
-                auto url = self->saveFile(*still->jpegData(), "jpg");
-                if (!url)
-                    LOG_ERROR("保存图片失败");
-                if (url)
-                    std::make_shared<ZQDownloader>()->download(*url);
-                self->replyToOperation(info, 1, {{"filePath", url.value_or("")}});
-                self->m_busy = false;
-            });
-        });
-}
-
 void FrontCameraTestViewController::startRecordClick()
 {
-    if (!m_movieOutput) {
+    if (!movieFileOutput()) {
         LOG_ERROR("开始录制视频error：movieFileOutput = nil");
-        operationReportError(nullptr, "error:movieFileOutput = nil", std::nullopt);
+        m_ops->reportError(nullptr, "error:movieFileOutput = nil");
         return;
     }
     LOG_INFO("开始录制视频 startRecordClick");
-    std::weak_ptr<host::Object> weak = weak_from_this();
-    if (!m_recorder)
-        m_recorder = std::make_shared<CameraCapture::Recorder>(
-            [weak] {
-                if (auto self = std::dynamic_pointer_cast<FrontCameraTestViewController>(weak.lock()))
-                    self->recordingStarted();
-            },
-            [weak](const std::filesystem::path& path) {
-                if (auto self = std::dynamic_pointer_cast<FrontCameraTestViewController>(weak.lock()))
-                    self->recordingFinished(path);
-            });
-    m_movieOutput->startRecording(createVideoFilePath(), m_recorder);
+    // m_ops is ours: it calls back only while it, and so this screen, lives.
+    m_ops->startRecording([this] { recordingStarted(); },
+                          [this](const std::filesystem::path& path) { recordingFinished(path); });
 }
 
 void FrontCameraTestViewController::recordingStarted()
 {
-    replyToOperation(m_operationNoti, 1);
-    std::weak_ptr<host::Object> weak = weak_from_this();
-    m_timer = host::Timer::scheduled(host::Seconds(1), true, [weak](host::Timer&) {
-        if (auto self = std::dynamic_pointer_cast<FrontCameraTestViewController>(weak.lock()))
-            self->refreshTimeLabel();
-    });
+    replyToOperation(m_ops->operation(), 1);
+    m_ops->startTimer([this] { refreshTimeLabel(); });
 }
 
 void FrontCameraTestViewController::stopRecord()
 {
-    if (m_movieOutput)
-        m_movieOutput->stopRecording();
-    if (m_timer)
-        m_timer->invalidate();
-    m_timer.reset();
-    m_videoDuration = 0;
+    m_ops->stopRecording();
 }
 
 void FrontCameraTestViewController::recordingFinished(const std::filesystem::path& path)
 {
     auto data = host::FileManager::readData(path);
-    auto url = data ? saveFile(*data, "mp4") : std::nullopt;
+    auto url = data ? m_ops->saveFile(*data, "mp4") : std::nullopt;
     int result = 1;
     if (!url) {
         result = 2;
         LOG_ERROR("保存失败");
     }
-    if (url)
-        std::make_shared<ZQDownloader>()->download(*url);
-    replyToOperation(m_operationNoti, result,
+    CameraStationOperations::download(url.value_or(""));
+    replyToOperation(m_ops->operation(), result,
                      {{"filePath", url.value_or("")}, {"gravityVariationSpeed", shaker().maxSpeed()}});
     shaker().stop();
 }

@@ -6,9 +6,9 @@
 // Capture callbacks hop to the main queue, where the screen's state lives.
 #include "app/core/AppBaseViewController.h"
 #include "app/manualtests/CameraCapture.h"
+#include "app/manualtests/CameraStationOperations.h"
 #include "app/manualtests/CameraTopBar.h"
 #include "app/manualtests/ZQCameraShake.h"
-#include "host/foundation/Timer.h"
 #include "host/media/CaptureDevice.h"
 #include "host/media/CaptureDeviceInput.h"
 #include "host/media/CaptureMovieFileOutput.h"
@@ -49,21 +49,19 @@ public:
     void testPassSel();                     // "拍照正常"
     void takePhoto();
 
-    std::optional<std::string> saveFile(const std::vector<std::uint8_t>& data, const std::string& suffix);
-    std::filesystem::path createVideoFilePath();
     void refreshTimeLabel();
     ZQCameraShake& shaker();
 
     // ---- What tests look at ----
-    const host::media::CaptureSessionPtr& session() const { return m_session; }
-    const std::shared_ptr<host::media::CaptureStillImageOutput>& stillImageOutput() const { return m_stillOutput; }
-    const std::shared_ptr<host::media::CaptureMovieFileOutput>& movieFileOutput() const { return m_movieOutput; }
+    const host::media::CaptureSessionPtr& session() const { return m_ops->session(); }
+    const std::shared_ptr<host::media::CaptureStillImageOutput>& stillImageOutput() const { return m_ops->stillOutput(); }
+    const std::shared_ptr<host::media::CaptureMovieFileOutput>& movieFileOutput() const { return m_ops->movieOutput(); }
     const std::shared_ptr<host::ui::View>& mPlaceHolderView() const { return m_placeHolder; }
     const std::shared_ptr<host::ui::Label>& mCheckingHintLabel() const { return m_hintLabel; }
     const std::shared_ptr<host::ui::CaptureVideoPreviewLayer>& previewLayer() const { return m_previewLayer; }
     const CameraTopBar* topBar() const { return m_topBar.get(); }
-    bool handleRoboticTaskBusy() const { return m_busy; }
-    std::int64_t videoDuration() const { return m_videoDuration; }
+    bool handleRoboticTaskBusy() const { return m_ops->busy(); }
+    std::int64_t videoDuration() const { return m_ops->videoDuration(); }
     // The focus squares drawn now.
     std::size_t focusSquares() const;
 
@@ -71,20 +69,15 @@ private:
     void initialSession();
     void setupRecordVideo();
     void layoutSubviews();
-    void roboticTakePhoto(const nlohmann::json& info);
     void startRecordClick();
     void stopRecord();
     void recordingStarted();
     void recordingFinished(const std::filesystem::path& path);
-    void operationReportError(const host::Error* error, const std::string& reason,
-                              const std::optional<nlohmann::json>& info);
 
-    host::media::CaptureSessionPtr m_session;
+    // The station's photos and videos, for the session and its outputs.
+    std::shared_ptr<CameraStationOperations> m_ops;
     host::media::CaptureDeviceInputPtr m_videoInput;
-    std::shared_ptr<host::media::CaptureStillImageOutput> m_stillOutput;
-    std::shared_ptr<host::media::CaptureMovieFileOutput> m_movieOutput;
     std::shared_ptr<host::ui::CaptureVideoPreviewLayer> m_previewLayer;
-    std::shared_ptr<CameraCapture::Recorder> m_recorder;
 
     std::unique_ptr<CameraTopBar> m_topBar;
     std::shared_ptr<host::ui::View> m_placeHolder;
@@ -93,9 +86,5 @@ private:
     std::shared_ptr<host::ui::Button> m_failedBtn, m_obscureBtn, m_passBtn;
     std::vector<std::weak_ptr<host::ui::View>> m_focusSquares;
 
-    bool m_busy = false;
-    nlohmann::json m_operationNoti;
-    std::unique_ptr<host::Timer> m_timer;
-    std::int64_t m_videoDuration = 0;
     std::unique_ptr<ZQCameraShake> m_shaker;
 };

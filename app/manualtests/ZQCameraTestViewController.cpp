@@ -4,7 +4,6 @@
 #include "app/core/StationNotifications.h"
 #include "app/core/StationReply.h"
 #include "app/request/ZQDownloader.h"
-#include "app/sharedui/OutlineButton.h"
 #include "app/sharedui/StringCategoryAdditions.h"
 #include "app/sharedui/ZQBundle.h"
 #include "app/station/ZQFileManager.h"
@@ -25,11 +24,6 @@
 
 #include <fmt/format.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 using namespace host::ui;
 using host::media::CaptureDevice;
@@ -39,9 +33,6 @@ using host::media::CaptureFocusMode;
 
 namespace {
 
-constexpr int kOpStopRecording = 1007;
-constexpr int kOpTakePhoto = 1009;
-constexpr int kOpRecordVideo = 1011;
 constexpr int kOpFocus = 1013;
 constexpr int kOpSerialVideo = 1016;
 constexpr int kOpSerialPhoto = 1017;
@@ -58,34 +49,6 @@ int majorSystemVersion()
     }
 }
 
-double nowMillis()
-{
-    return host::AppEnvironment::current().clock().secondsSince1970() * 1000.0;
-}
-
-// Writes a new file; false with exists set when the name is taken.
-bool writeNewFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& data, bool& exists)
-{
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        exists = errno == EEXIST;
-        return false;
-    }
-    std::size_t written = 0;
-    while (written < data.size()) {
-        ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-        if (n <= 0) {
-            ::close(fd);
-            std::error_code ec;
-            std::filesystem::remove(path, ec);
-            exists = false;
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    return ::close(fd) == 0;
-}
-
 std::string describe(const host::Error& error)
 {
     return error.reason;
@@ -93,7 +56,15 @@ std::string describe(const host::Error& error)
 
 } // namespace
 
-ZQCameraTestViewController::ZQCameraTestViewController() = default;
+ZQCameraTestViewController::ZQCameraTestViewController()
+    : m_ops(CameraStationOperations::create(*this, {.side = "后置",
+                                                    .videoFolder = "videoFolder",
+                                                    .taggedReasons = true,
+                                                    .noConnectionLog = "拍照异常：获取captureConnection失败",
+                                                    .noConnectionReason = "captureConnection is nil",
+                                                    .fileNamePrefix = [this] { return getFileNamePrefix(); }}))
+{
+}
 
 ZQCameraTestViewController::~ZQCameraTestViewController()
 {
@@ -202,8 +173,8 @@ void ZQCameraTestViewController::viewWillDisappear(bool animated)
 void ZQCameraTestViewController::viewDidDisappear(bool animated)
 {
     AppBaseViewController::viewDidDisappear(animated);
-    if (m_session)
-        m_session->stopRunning();
+    if (m_ops->session())
+        m_ops->session()->stopRunning();
     m_focusObservation.dispose();
 }
 
@@ -218,9 +189,9 @@ void ZQCameraTestViewController::viewDidLayoutSubviews()
 
 const host::media::CaptureSessionPtr& ZQCameraTestViewController::session()
 {
-    if (!m_session)
-        m_session = host::media::CaptureSession::create();
-    return m_session;
+    if (!m_ops->session())
+        m_ops->setOutputs(host::media::CaptureSession::create(), m_ops->stillOutput(), m_ops->movieOutput());
+    return m_ops->session();
 }
 
 const host::media::CaptureDevicePtr& ZQCameraTestViewController::defaultCamera()
@@ -307,19 +278,20 @@ void ZQCameraTestViewController::configCurrentCamera(const host::media::CaptureD
         return;
     }
     s.addInputWithNoConnections(m_videoInput);
-    m_stillOutput = CameraCapture::jpegStillOutput();
-    if (!s.canAddOutput(m_stillOutput)) {
+    auto still = CameraCapture::jpegStillOutput();
+    m_ops->setOutputs(session(), still, m_ops->movieOutput());
+    if (!s.canAddOutput(still)) {
         LOG_ERROR("无法将stillImageOutput添加进session里");
         return;
     }
-    s.addOutput(m_stillOutput);
+    s.addOutput(still);
     auto movie = host::media::CaptureMovieFileOutput::create();
     if (!s.canAddOutput(movie)) {
         LOG_ERROR("无法将videoOutput 添加进session里");
         return;
     }
     s.addOutput(movie);
-    m_videoOutput = movie;
+    m_ops->setOutputs(session(), still, movie);
 }
 
 // ---- User interface ----
@@ -381,18 +353,11 @@ void ZQCameraTestViewController::initButtons()
                    {localizableText("正常"), 0}};
     const double s = Screen::main().width() >= 375 ? 20 : 15;
     const double h = s / 2;
-    const Color grey = Color::fromRgb255(174, 174, 174);
     std::weak_ptr<host::Object> weak = weak_from_this();
     std::shared_ptr<Button> previous;
     for (const auto& spec : specs) {
-        auto button = OutlineButton::initOutlineButton(grey, Color::black());
-        button->setTitle(ZQLocalized(spec.title), ControlStates::Normal);
-        button->setTitleColor(Color::black(), ControlStates::Normal);
-        button->titleLabel()->setNumberOfLines(2);
-        button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
-        button->titleLabel()->setTextAlignment(TextAlignment::Center);
+        auto button = CameraCapture::verdictButton(ZQLocalized(spec.title), spec.tag == 0 ? EdgeInsets{h, s, h, s} : EdgeInsets{h, h, h, h});
         button->setTag(spec.tag);
-        button->setContentEdgeInsets(spec.tag == 0 ? EdgeInsets{h, s, h, s} : EdgeInsets{h, h, h, h});
         container->addSubview(button);
         const bool pass = spec.tag == 0;
         button->addTarget(ControlEvent::TouchUpInside, [weak, pass](Control& sender) {
@@ -502,7 +467,7 @@ void ZQCameraTestViewController::testPassSel()
 
 void ZQCameraTestViewController::takePhoto()
 {
-    CameraCapture::takeVerdictPhoto(m_stillOutput, kTestKey, [](const std::string& result) {
+    CameraCapture::takeVerdictPhoto(stillImageOutput(), kTestKey, [](const std::string& result) {
         host::UserDefaults::standard().setString("OSSMainCameraImageUrl", result);
         host::UserDefaults::standard().synchronize();
     });
@@ -523,49 +488,11 @@ std::string ZQCameraTestViewController::getFileNamePrefix() const
     return "default";
 }
 
-std::optional<std::string> ZQCameraTestViewController::saveFile(const std::vector<std::uint8_t>& data,
-                                                                const std::string& suffix)
-{
-    const auto folder = ZQFileManager::roboticFolder();
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec)
-        return std::nullopt;
-    const std::string prefix = getFileNamePrefix();
-    auto millis = static_cast<std::int64_t>(nowMillis());
-    // Two files within one millisecond keep distinct names.
-    for (int attempt = 0; attempt < 1000; ++attempt, ++millis) {
-        const std::string name = fmt::format("{}_{}.{}", prefix, millis, suffix);
-        bool exists = false;
-        if (writeNewFile(folder / name, data, exists)) {
-            LOG_INFO("后置保存成功，文件名：{}，大小：{:.2f}MB", name, static_cast<double>(data.size()) / 1048576.0);
-            return ZQFileManager::stationFileURL(std::string(ZQFileManager::kFolderName) + "/" + name);
-        }
-        if (!exists)
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-std::filesystem::path ZQCameraTestViewController::createVideoFilePath()
-{
-    const auto folder = host::AppEnvironment::current().container().caches() / "videoFolder";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    return folder / fmt::format("{}_{}.mp4", getFileNamePrefix(), StringCategoryAdditions::generateUuidString());
-}
-
 void ZQCameraTestViewController::refreshTimeLabel()
 {
-    m_videoDuration += 1;
+    m_ops->countSecond();
     if (m_videoDurationLabel)
-        m_videoDurationLabel->setText(fmt::format("{:02d}", m_videoDuration));
-}
-
-void ZQCameraTestViewController::selfDownload(const std::string& url)
-{
-    if (!url.empty())
-        std::make_shared<ZQDownloader>()->download(url);
+        m_videoDurationLabel->setText(fmt::format("{:02d}", videoDuration()));
 }
 
 // ---- Station operations ----
@@ -573,24 +500,24 @@ void ZQCameraTestViewController::selfDownload(const std::string& url)
 void ZQCameraTestViewController::handlePCOperation(const host::Notification& notification)
 {
     const auto& info = notification.userInfo;
-    m_operationNoti = info;
+    m_ops->setOperation(info);
     m_operationId = static_cast<int>(host::value::intOf(info, kOperationIdKey));
     const nlohmann::json* data = host::value::find(info, kOperationDataKey);
     switch (m_operationId) {
-    case kOpStopRecording:
-        if (m_videoOutput && m_videoOutput->isRecording()) {
+    case CameraStationOperations::kOpStopRecording:
+        if (m_ops->isRecording()) {
             stopRecord();
         } else {
-            operationReportError(nullptr, "is not recording", info);
+            m_ops->reportError(nullptr, "is not recording", info);
             m_operationId = 0; // answered
         }
         break;
-    case kOpTakePhoto: {
-        if (m_busy) {
+    case CameraStationOperations::kOpTakePhoto: {
+        if (m_ops->busy()) {
             LOG_INFO("handleRoboticTaskBusy");
             break;
         }
-        m_busy = true;
+        m_ops->setBusy(true);
         const bool needFocusing = data && data->is_object() && data->contains("needFocusing") &&
                                   (*data)["needFocusing"].is_boolean() && (*data)["needFocusing"].get<bool>();
         if (needFocusing) {
@@ -599,13 +526,13 @@ void ZQCameraTestViewController::handlePCOperation(const host::Notification& not
         } else {
             // Taken at once: nothing waits for a focus cycle any more.
             m_operationId = 0;
-            roboticTakePhoto(info);
+            m_ops->takePhoto(info);
         }
         break;
     }
-    case kOpRecordVideo:
-        if (m_videoOutput && m_videoOutput->isRecording()) {
-            operationReportError(nullptr, "recording", info);
+    case CameraStationOperations::kOpRecordVideo:
+        if (m_ops->isRecording()) {
+            m_ops->reportError(nullptr, "recording", info);
             m_operationId = 0; // answered
             break;
         }
@@ -638,7 +565,7 @@ void ZQCameraTestViewController::focusChanged(bool adjusting)
 {
     const int id = m_operationId;
     if (adjusting) {
-        if (id != kOpTakePhoto && id != kOpRecordVideo && id != kOpSerialVideo && id != kOpSerialPhoto)
+        if (id != CameraStationOperations::kOpTakePhoto && id != CameraStationOperations::kOpRecordVideo && id != kOpSerialVideo && id != kOpSerialPhoto)
             m_focusDic["auto"] = 1;
         return;
     }
@@ -648,13 +575,13 @@ void ZQCameraTestViewController::focusChanged(bool adjusting)
         return;
     }
     switch (id) {
-    case kOpTakePhoto:
+    case CameraStationOperations::kOpTakePhoto:
         LOG_INFO("聚焦完成，开始拍照");
         cancelFocusTimeout();
         m_operationId = 0;
-        roboticTakePhoto(m_operationNoti);
+        m_ops->takePhoto(m_ops->operation());
         break;
-    case kOpRecordVideo:
+    case CameraStationOperations::kOpRecordVideo:
         cancelFocusTimeout();
         LOG_INFO("聚焦完成，开始录");
         startRecord();
@@ -699,8 +626,8 @@ void ZQCameraTestViewController::focusTimeout()
     const int id = m_operationId;
     reportErrorToPc(nullptr, "focus timeout");
     // The time-out ends the operation: a focus cycle that ends later neither captures nor answers.
-    if (id == kOpTakePhoto)
-        m_busy = false;
+    if (id == CameraStationOperations::kOpTakePhoto)
+        m_ops->setBusy(false);
     m_operationId = 0;
 }
 
@@ -718,86 +645,27 @@ void ZQCameraTestViewController::reportErrorToPc(const host::Error* error, const
         LOG_INFO("reportErrorToPc without an operation: {}", error ? describe(*error) : message);
         return;
     }
-    operationReportError(error, message, std::nullopt);
-}
-
-void ZQCameraTestViewController::operationReportError(const host::Error* error, const std::string& reason,
-                                                      const std::optional<nlohmann::json>& info)
-{
-    const nlohmann::json& from = info ? *info : m_operationNoti;
-    const nlohmann::json* id = host::value::find(from, kOperationIdKey);
-    const std::string msg = error ? "[system]" + describe(*error) : "[user]" + reason;
-    const nlohmann::json payload = station_reply::operationReply(2, id ? *id : nlohmann::json(), {{"msg", msg}});
-    LOG_INFO("para:{}", payload.dump());
-    sendResToPC(station_reply::headerOf(from), payload);
-}
-
-void ZQCameraTestViewController::roboticTakePhoto(const nlohmann::json& info)
-{
-    auto connection = m_stillOutput ? m_stillOutput->videoConnection() : nullptr;
-    if (!connection) {
-        LOG_ERROR("拍照异常：获取captureConnection失败");
-        operationReportError(nullptr, "captureConnection is nil", info);
-        m_busy = false;
-        return;
-    }
-    connection->setVideoOrientation(host::media::CaptureVideoOrientation::Portrait);
-    std::weak_ptr<host::Object> weak = weak_from_this();
-    m_stillOutput->captureStillImageAsynchronously(
-        connection, [weak, info](host::media::SampleBufferPtr still, const host::Error* error) {
-            std::optional<host::Error> failure;
-            if (error)
-                failure = *error;
-            host::DispatchQueue::main().async([weak, info, still, failure] {
-                auto self = std::dynamic_pointer_cast<ZQCameraTestViewController>(weak.lock());
-                if (!self)
-                    return;
-                if (!still || !still->jpegData()) {
-                    const host::Error e = failure.value_or(host::Error{host::media::kCaptureErrorStillFailed, "no still"});
-                    LOG_ERROR("拍摄图片失败{}", describe(e));
-                    // Answered, and the busy mark cleared, so later photos are not refused.
-                    self->operationReportError(&e, "", info);
-                    self->m_busy = false;
-                    return;
-                }
-                LOG_INFO("拍照结束");
-                auto url = self->saveFile(*still->jpegData(), "jpg");
-                if (!url)
-                    LOG_ERROR("保存图片失败");
-                self->selfDownload(url.value_or(""));
-                self->replyToOperation(info, 1, {{"filePath", url.value_or("")}});
-                self->m_busy = false;
-            });
-        });
+    m_ops->reportError(error, message, std::nullopt);
 }
 
 void ZQCameraTestViewController::startRecord()
 {
-    if (!m_videoOutput) {
+    if (!videoOutput()) {
         LOG_ERROR("开始录制视频,videoOutput = nil");
         reportErrorToPc(nullptr, "movieFileOutput = nil");
         return;
     }
-    std::weak_ptr<host::Object> weak = weak_from_this();
-    if (!m_recorder)
-        m_recorder = std::make_shared<CameraCapture::Recorder>(
-            [weak] {
-                if (auto self = std::dynamic_pointer_cast<ZQCameraTestViewController>(weak.lock()))
-                    self->recordingStarted();
-            },
-            [weak](const std::filesystem::path& path) {
-                if (auto self = std::dynamic_pointer_cast<ZQCameraTestViewController>(weak.lock()))
-                    self->recordingFinished(path);
-            });
-    m_videoOutput->startRecording(createVideoFilePath(), m_recorder);
+    // m_ops is ours: it calls back only while it, and so this screen, lives.
+    m_ops->startRecording([this] { recordingStarted(); },
+                          [this](const std::filesystem::path& path) { recordingFinished(path); });
 }
 
 void ZQCameraTestViewController::recordingStarted()
 {
     if (m_videoDurationLabel)
         m_videoDurationLabel->setHidden(false);
-    if (m_operationId == kOpRecordVideo) {
-        replyToOperation(m_operationNoti, 1);
+    if (m_operationId == CameraStationOperations::kOpRecordVideo) {
+        replyToOperation(m_ops->operation(), 1);
         m_operationId = 0;
     }
     if (m_operationId == kOpSerialVideo) {
@@ -809,22 +677,13 @@ void ZQCameraTestViewController::recordingStarted()
             }
         });
     }
-    std::weak_ptr<host::Object> weak = weak_from_this();
-    m_timer = host::Timer::scheduled(host::Seconds(1), true, [weak](host::Timer&) {
-        if (auto self = std::dynamic_pointer_cast<ZQCameraTestViewController>(weak.lock()))
-            self->refreshTimeLabel();
-    });
+    m_ops->startTimer([this] { refreshTimeLabel(); });
 }
 
 void ZQCameraTestViewController::stopRecord()
 {
     LOG_INFO("停止录制");
-    if (m_videoOutput)
-        m_videoOutput->stopRecording();
-    if (m_timer)
-        m_timer->invalidate();
-    m_timer.reset();
-    m_videoDuration = 0;
+    m_ops->stopRecording();
     if (m_videoDurationLabel) {
         m_videoDurationLabel->setText("00");
         m_videoDurationLabel->setHidden(true);
@@ -835,26 +694,26 @@ void ZQCameraTestViewController::recordingFinished(const std::filesystem::path& 
 {
     if (m_operationId == kOpSerialVideo) {
         auto data = host::FileManager::readData(path);
-        auto url = data ? saveFile(*data, "mp4") : std::nullopt;
+        auto url = data ? m_ops->saveFile(*data, "mp4") : std::nullopt;
         const std::string type = m_current ? m_current->deviceTypeName() : "default";
         if (url) {
-            selfDownload(*url);
+            CameraStationOperations::download(*url);
             appendSerialEntry(getFileNamePrefix(), type, *url, "");
         } else {
             LOG_ERROR("保存后置失败");
             appendSerialEntry(getFileNamePrefix(), type, "", "save file failed");
         }
         nextSerialStep();
-    } else if (m_operationId == kOpStopRecording) {
+    } else if (m_operationId == CameraStationOperations::kOpStopRecording) {
         auto data = host::FileManager::readData(path);
-        auto url = data ? saveFile(*data, "mp4") : std::nullopt;
+        auto url = data ? m_ops->saveFile(*data, "mp4") : std::nullopt;
         int result = 1;
         if (!url) {
             result = 2;
             LOG_ERROR("保存后置失败");
         }
-        selfDownload(url.value_or(""));
-        replyToOperation(m_operationNoti, result, {{"filePath", url.value_or("")}});
+        CameraStationOperations::download(url.value_or(""));
+        replyToOperation(m_ops->operation(), result, {{"filePath", url.value_or("")}});
         m_operationId = 0;
     }
 }
@@ -876,7 +735,7 @@ void ZQCameraTestViewController::nextSerialStep()
 
 void ZQCameraTestViewController::startSerialRecord(int step)
 {
-    const nlohmann::json* data = host::value::find(m_operationNoti, kOperationDataKey);
+    const nlohmann::json* data = host::value::find(m_ops->operation(), kOperationDataKey);
     const nlohmann::json* types = data && data->is_object() ? host::value::find(*data, "cameraTypes") : nullptr;
     const std::size_t count = types && types->is_array() ? types->size() : 0;
     LOG_INFO("step:{}", step);
@@ -913,48 +772,42 @@ void ZQCameraTestViewController::startSerialRecord(int step)
 
 void ZQCameraTestViewController::startTakePhoto()
 {
-    if (!m_stillOutput) {
+    if (!stillImageOutput()) {
         LOG_ERROR("开始拍照,stillImageOutput = nil");
         reportErrorToPc(nullptr, "stillImageOutput = nil");
         return;
     }
-    auto connection = m_stillOutput->videoConnection();
-    if (!connection) {
+    std::weak_ptr<host::Object> weak = weak_from_this();
+    const bool taken = m_ops->captureStill([weak](std::optional<std::vector<std::uint8_t>> jpeg,
+                                                  std::optional<host::Error> failure) {
+        auto self = std::dynamic_pointer_cast<ZQCameraTestViewController>(weak.lock());
+        if (!self)
+            return;
+        const std::string type = self->m_current ? self->m_current->deviceTypeName() : "default";
+        if (!jpeg) {
+            LOG_ERROR("拍摄图片失败{}", failure ? failure->reason : std::string());
+            self->appendSerialEntry(self->getFileNamePrefix(), type, "", "save file failed");
+            self->nextSerialStep();
+            return;
+        }
+        LOG_INFO("1017拍照结束");
+        auto url = self->m_ops->saveFile(*jpeg, "jpg");
+        if (url) {
+            CameraStationOperations::download(*url);
+            self->appendSerialEntry(self->getFileNamePrefix(), type, *url, "");
+            self->nextSerialStep();
+            self->m_ops->setBusy(false);
+        } else {
+            LOG_ERROR("1017保存图片失败");
+            self->appendSerialEntry(self->getFileNamePrefix(), type, "", "save file failed");
+            self->nextSerialStep();
+        }
+    });
+    if (!taken) {
         LOG_ERROR("拍照异常：获取captureConnection失败");
         reportErrorToPc(nullptr, "captureConnection is nil");
-        m_busy = false;
-        return;
+        m_ops->setBusy(false);
     }
-    connection->setVideoOrientation(host::media::CaptureVideoOrientation::Portrait);
-    std::weak_ptr<host::Object> weak = weak_from_this();
-    m_stillOutput->captureStillImageAsynchronously(
-        connection, [weak](host::media::SampleBufferPtr still, const host::Error* error) {
-            std::string reason = error ? error->reason : std::string();
-            host::DispatchQueue::main().async([weak, still, reason] {
-                auto self = std::dynamic_pointer_cast<ZQCameraTestViewController>(weak.lock());
-                if (!self)
-                    return;
-                const std::string type = self->m_current ? self->m_current->deviceTypeName() : "default";
-                if (!still || !still->jpegData()) {
-                    LOG_ERROR("拍摄图片失败{}", reason);
-                    self->appendSerialEntry(self->getFileNamePrefix(), type, "", "save file failed");
-                    self->nextSerialStep();
-                    return;
-                }
-                LOG_INFO("1017拍照结束");
-                auto url = self->saveFile(*still->jpegData(), "jpg");
-                if (url) {
-                    self->selfDownload(*url);
-                    self->appendSerialEntry(self->getFileNamePrefix(), type, *url, "");
-                    self->nextSerialStep();
-                    self->m_busy = false;
-                } else {
-                    LOG_ERROR("1017保存图片失败");
-                    self->appendSerialEntry(self->getFileNamePrefix(), type, "", "save file failed");
-                    self->nextSerialStep();
-                }
-            });
-        });
 }
 
 void ZQCameraTestViewController::sendRecordedDataToPC(bool success)
@@ -965,10 +818,10 @@ void ZQCameraTestViewController::sendRecordedDataToPC(bool success)
     if (m_wide && m_current != m_wide)
         changeInputSourceCamera(2);
     LOG_INFO("发送全部数据-> {}", m_serialRecordData.dump());
-    sendResToPC(station_reply::headerOf(m_operationNoti),
+    sendResToPC(station_reply::headerOf(m_ops->operation()),
                 station_reply::operationReply(
                     {{"results", m_serialRecordData.is_array() ? m_serialRecordData : nlohmann::json::array()},
-                     {"operationId", host::value::intOf(m_operationNoti, kOperationIdKey)}}));
+                     {"operationId", host::value::intOf(m_ops->operation(), kOperationIdKey)}}));
     m_serialRecordData = nlohmann::json::array();
 }
 

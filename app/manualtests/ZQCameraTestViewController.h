@@ -10,9 +10,9 @@
 // main queue first, where all of the screen's state lives.
 #include "app/core/AppBaseViewController.h"
 #include "app/manualtests/CameraCapture.h"
+#include "app/manualtests/CameraStationOperations.h"
 #include "app/manualtests/CameraTopBar.h"
 #include "host/foundation/Signal.h"
-#include "host/foundation/Timer.h"
 #include "host/media/CaptureDevice.h"
 #include "host/media/CaptureDeviceInput.h"
 #include "host/media/CaptureMovieFileOutput.h"
@@ -65,9 +65,6 @@ public:
     // ---- Offered to the station operations ----
     void changeFocusMode(host::media::CaptureFocusMode mode);
     std::string getFileNamePrefix() const;
-    // The file-server URL of the saved file; nothing when it could not be written.
-    std::optional<std::string> saveFile(const std::vector<std::uint8_t>& data, const std::string& suffix);
-    std::filesystem::path createVideoFilePath();
     void refreshTimeLabel();
     // Switches the session to the camera of a code (2 wide, 4 ultra-wide, 8 telephoto, 16 front);
     // answers whether that camera is now in use.
@@ -88,16 +85,16 @@ public:
     const host::media::CaptureDevicePtr& telephotoCamera() const { return m_telephoto; }
     const host::media::CaptureDevicePtr& frontCamera() const { return m_front; }
     const host::media::CaptureDevicePtr& currentCamera() const { return m_current; }
-    const std::shared_ptr<host::media::CaptureStillImageOutput>& stillImageOutput() const { return m_stillOutput; }
-    const std::shared_ptr<host::media::CaptureMovieFileOutput>& videoOutput() const { return m_videoOutput; }
+    const std::shared_ptr<host::media::CaptureStillImageOutput>& stillImageOutput() const { return m_ops->stillOutput(); }
+    const std::shared_ptr<host::media::CaptureMovieFileOutput>& videoOutput() const { return m_ops->movieOutput(); }
     const std::shared_ptr<host::ui::CaptureVideoPreviewLayer>& previewLayer() const { return m_previewLayer; }
     const std::shared_ptr<host::ui::ImageView>& focusImg() const { return m_focusImg; }
     const std::shared_ptr<host::ui::Label>& videoDurationLabel() const { return m_videoDurationLabel; }
     const std::vector<std::shared_ptr<host::ui::Button>>& buttons() const { return m_buttons; }
     const CameraTopBar* topBar() const { return m_topBar.get(); }
     int operationId() const { return m_operationId; }
-    bool handleRoboticTaskBusy() const { return m_busy; }
-    std::int32_t videoDuration() const { return m_videoDuration; }
+    bool handleRoboticTaskBusy() const { return m_ops->busy(); }
+    std::int32_t videoDuration() const { return static_cast<std::int32_t>(m_ops->videoDuration()); }
 
 private:
     void configSession();
@@ -114,7 +111,6 @@ private:
     void startFocusTimeout();
     void cancelFocusTimeout();
     void focusTimeout();
-    void roboticTakePhoto(const nlohmann::json& info);
     void startRecord();
     void stopRecord();
     void recordingStarted();
@@ -125,33 +121,25 @@ private:
     void appendSerialEntry(const std::string& cameraType, const std::string& systemType, const std::string& filePath,
                            const std::string& message);
     void nextSerialStep();
+    // Answers the operation under way (a serial run with its entries so far); nothing without one.
     void reportErrorToPc(const host::Error* error, const std::string& message);
-    void operationReportError(const host::Error* error, const std::string& reason,
-                              const std::optional<nlohmann::json>& info);
-    void selfDownload(const std::string& url);
 
     int m_cameraPosition = 0;
-    host::media::CaptureSessionPtr m_session;
+    // The station's photos and videos, for the session and its outputs.
+    std::shared_ptr<CameraStationOperations> m_ops;
     host::media::CaptureDevicePtr m_default, m_wide, m_ultraWide, m_telephoto, m_front, m_current;
     bool m_defaultLooked = false;
     host::media::CaptureDeviceInputPtr m_videoInput;
-    std::shared_ptr<host::media::CaptureStillImageOutput> m_stillOutput;
-    std::shared_ptr<host::media::CaptureMovieFileOutput> m_videoOutput;
     std::shared_ptr<host::ui::CaptureVideoPreviewLayer> m_previewLayer;
-    std::shared_ptr<CameraCapture::Recorder> m_recorder;
     host::Disposable m_focusObservation;
 
     std::unique_ptr<CameraTopBar> m_topBar;
     std::shared_ptr<host::ui::ImageView> m_focusImg;
     std::shared_ptr<host::ui::Label> m_videoDurationLabel;
     std::vector<std::shared_ptr<host::ui::Button>> m_buttons;
-    std::int32_t m_videoDuration = 0;
-    std::unique_ptr<host::Timer> m_timer;
 
     nlohmann::json m_focusDic = nlohmann::json::object();
     int m_operationId = 0;
-    nlohmann::json m_operationNoti; // the last operation's user info
-    bool m_busy = false;
     int m_currentStep = 0;
     nlohmann::json m_serialRecordData = nlohmann::json::array();
     host::RunLoop::TaskId m_focusTimeoutTask = 0;

@@ -56,12 +56,20 @@ bool writeNewFile(const std::filesystem::path& path, std::string_view data, bool
 
 } // namespace
 
-std::optional<std::string> ZQFileManager::saveFile(std::string_view data, std::string_view fileSuffix)
+std::optional<std::string> ZQFileManager::saveFile(std::string_view data, std::string_view fileSuffix,
+                                                   std::string_view namePrefix)
 {
+    const auto plain = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
     std::string suffix;
     for (char c : fileSuffix)
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        if (plain(c))
             suffix.push_back(c);
+    std::string prefix;
+    for (char c : namePrefix)
+        if (plain(c) || c == '_')
+            prefix.push_back(c);
+    if (!prefix.empty())
+        prefix.push_back('_');
     auto folder = roboticFolder();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -71,7 +79,7 @@ std::optional<std::string> ZQFileManager::saveFile(std::string_view data, std::s
     }
     auto millis = static_cast<std::int64_t>(host::AppEnvironment::current().clock().secondsSince1970() * 1000.0);
     for (int attempt = 0; attempt < 1000; ++attempt, ++millis) {
-        std::string name = suffix.empty() ? std::to_string(millis) : fmt::format("{}.{}", millis, suffix);
+        std::string name = suffix.empty() ? fmt::format("{}{}", prefix, millis) : fmt::format("{}{}.{}", prefix, millis, suffix);
         bool exists = false;
         if (writeNewFile(folder / name, data, exists)) {
             LOG_INFO("文件保存成功，文件名：{}，大小：{:.2f}MB", name, static_cast<double>(data.size()) / (1024.0 * 1024.0));

@@ -17,10 +17,12 @@ public:
 
     // Documents/RoboticFile of the current container.
     static std::filesystem::path roboticFolder();
-    // Writes the data as RoboticFile/<milliseconds since 1970>.<suffix> (creating the folder) and
-    // returns that relative path; nothing when it cannot be written. Two files in one millisecond get
-    // consecutive numbers, never the same name. The suffix keeps only letters and digits.
-    static std::optional<std::string> saveFile(std::string_view data, std::string_view fileSuffix);
+    // Writes the data as RoboticFile/<milliseconds since 1970>.<suffix>, or with a name prefix as
+    // RoboticFile/<prefix>_<milliseconds>.<suffix> (creating the folder) and returns that relative path;
+    // nothing when it cannot be written. Two files in one millisecond get consecutive numbers, never
+    // the same name. The suffix keeps only letters and digits, the prefix also underscores.
+    static std::optional<std::string> saveFile(std::string_view data, std::string_view fileSuffix,
+                                               std::string_view namePrefix = {});
     // "http://<phone's address>:10125/<relative path>" ("error" as the address when the phone has none);
     // the phone's own requests to that address go to the file server on loopback.
     // When the file server listens on one of this machine's interfaces instead of 127.0.0.1, the

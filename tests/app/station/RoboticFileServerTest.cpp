@@ -93,6 +93,13 @@ TEST_F(RoboticFileServerTest, SaveFileCreatesTheFolderAndNamesFilesByTheMillisec
     ASSERT_TRUE(odd);
     EXPECT_EQ(odd->rfind("RoboticFile/", 0), 0u);
     EXPECT_TRUE(odd->ends_with(".wav"));
+    // A name prefix leads the number, and cannot carry a path either.
+    auto named = ZQFileManager::saveFile("clip", "mp4", "main_camera");
+    ASSERT_TRUE(named);
+    EXPECT_EQ(*named, "RoboticFile/main_camera_" + std::to_string(millis) + ".mp4");
+    auto climbing = ZQFileManager::saveFile("clip", "mp4", "../x");
+    ASSERT_TRUE(climbing);
+    EXPECT_EQ(*climbing, "RoboticFile/x_" + std::to_string(millis) + ".mp4");
     EXPECT_EQ(ZQFileManager::stationFileURL(*first).rfind("http://", 0), 0u);
     EXPECT_NE(ZQFileManager::stationFileURL(*first).find(":10125/" + *first), std::string::npos);
 }
