@@ -24,6 +24,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 
 using namespace host::ui;
 using host::media::CaptureDevice;
@@ -500,9 +502,36 @@ void ZQCameraTestViewController::refreshTimeLabel()
 void ZQCameraTestViewController::handlePCOperation(const host::Notification& notification)
 {
     const auto& info = notification.userInfo;
-    m_ops->setOperation(info);
-    m_operationId = static_cast<int>(host::value::intOf(info, kOperationIdKey));
+    const int id = static_cast<int>(host::value::intOf(info, kOperationIdKey));
     const nlohmann::json* data = host::value::find(info, kOperationDataKey);
+    // An operation that gets no answer (a focus, a photo while one is being taken, an id this screen
+    // does not know) does not become the operation under way: that one, if any, stays as it was, and
+    // only an operation still waiting for its answer is answered later (by a time-out, or when the
+    // screen leaves and cannot set continuous auto focus).
+    switch (id) {
+    case kOpFocus: {
+        // A camera that cannot focus answers nobody here.
+        const int pending = std::exchange(m_operationId, 0);
+        changeFocusMode(CaptureFocusMode::AutoFocus);
+        m_operationId = pending;
+        return;
+    }
+    case CameraStationOperations::kOpTakePhoto:
+        if (m_ops->busy()) {
+            LOG_INFO("handleRoboticTaskBusy");
+            return;
+        }
+        break;
+    case CameraStationOperations::kOpStopRecording:
+    case CameraStationOperations::kOpRecordVideo:
+    case kOpSerialVideo:
+    case kOpSerialPhoto:
+        break;
+    default:
+        return;
+    }
+    m_ops->setOperation(info);
+    m_operationId = id;
     switch (m_operationId) {
     case CameraStationOperations::kOpStopRecording:
         if (m_ops->isRecording()) {
@@ -513,16 +542,13 @@ void ZQCameraTestViewController::handlePCOperation(const host::Notification& not
         }
         break;
     case CameraStationOperations::kOpTakePhoto: {
-        if (m_ops->busy()) {
-            LOG_INFO("handleRoboticTaskBusy");
-            break;
-        }
         m_ops->setBusy(true);
         const bool needFocusing = data && data->is_object() && data->contains("needFocusing") &&
                                   (*data)["needFocusing"].is_boolean() && (*data)["needFocusing"].get<bool>();
         if (needFocusing) {
             changeFocusMode(CaptureFocusMode::AutoFocus);
-            startFocusTimeout();
+            if (m_operationId == id) // not answered already ("not support focus")
+                startFocusTimeout();
         } else {
             // Taken at once: nothing waits for a focus cycle any more.
             m_operationId = 0;
@@ -537,10 +563,8 @@ void ZQCameraTestViewController::handlePCOperation(const host::Notification& not
             break;
         }
         changeFocusMode(CaptureFocusMode::AutoFocus);
-        startFocusTimeout();
-        break;
-    case kOpFocus:
-        changeFocusMode(CaptureFocusMode::AutoFocus);
+        if (m_operationId == id) // not answered already ("not support focus")
+            startFocusTimeout();
         break;
     case kOpSerialVideo:
     case kOpSerialPhoto: {
@@ -645,7 +669,13 @@ void ZQCameraTestViewController::reportErrorToPc(const host::Error* error, const
         LOG_INFO("reportErrorToPc without an operation: {}", error ? describe(*error) : message);
         return;
     }
+    const int id = m_operationId;
     m_ops->reportError(error, message, std::nullopt);
+    // Answered: the operation no longer waits, for a focus cycle, the time-out or anything else.
+    m_operationId = 0;
+    cancelFocusTimeout();
+    if (id == CameraStationOperations::kOpTakePhoto)
+        m_ops->setBusy(false);
 }
 
 void ZQCameraTestViewController::startRecord()
