@@ -75,6 +75,8 @@ ZQCameraTestViewController::~ZQCameraTestViewController()
             env->mainLoop().cancel(m_focusTimeoutTask);
         if (m_serialStopTask)
             env->mainLoop().cancel(m_serialStopTask);
+        if (m_delayedCaptureTask)
+            env->mainLoop().cancel(m_delayedCaptureTask);
     }
 }
 
@@ -568,12 +570,10 @@ void ZQCameraTestViewController::handlePCOperation(const host::Notification& not
         break;
     case kOpSerialVideo:
     case kOpSerialPhoto: {
+        abandonSerialRun();
         const nlohmann::json* types = data && data->is_object() ? host::value::find(*data, "cameraTypes") : nullptr;
         // A "cameraTypes" that is not a list counts as missing.
         if (types && types->is_array() && !types->empty()) {
-            // A new run starts from its first step with no entries, whatever an earlier one left.
-            m_currentStep = 0;
-            m_serialRecordData = nlohmann::json::array();
             startSerialRecord(0);
         } else {
             reportErrorToPc(nullptr, fmt::format("{} cameraTypes is null", m_operationId));
@@ -808,11 +808,16 @@ void ZQCameraTestViewController::startTakePhoto()
         return;
     }
     std::weak_ptr<host::Object> weak = weak_from_this();
-    const bool taken = m_ops->captureStill([weak](std::optional<std::vector<std::uint8_t>> jpeg,
-                                                  std::optional<host::Error> failure) {
+    const std::uint64_t run = m_serialRun;
+    const bool taken = m_ops->captureStill([weak, run](std::optional<std::vector<std::uint8_t>> jpeg,
+                                                       std::optional<host::Error> failure) {
         auto self = std::dynamic_pointer_cast<ZQCameraTestViewController>(weak.lock());
         if (!self)
             return;
+        if (self->m_serialRun != run) {
+            LOG_INFO("a still of an earlier serial run is dropped");
+            return;
+        }
         const std::string type = self->m_current ? self->m_current->deviceTypeName() : "default";
         if (!jpeg) {
             LOG_ERROR("拍摄图片失败{}", failure ? failure->reason : std::string());
@@ -837,6 +842,28 @@ void ZQCameraTestViewController::startTakePhoto()
         LOG_ERROR("拍照异常：获取captureConnection失败");
         reportErrorToPc(nullptr, "captureConnection is nil");
         m_ops->setBusy(false);
+    }
+}
+
+void ZQCameraTestViewController::abandonSerialRun()
+{
+    cancelFocusTimeout();
+    for (auto* task : {&m_serialStopTask, &m_delayedCaptureTask}) {
+        if (*task)
+            host::DispatchQueue::main().cancel(*task);
+        *task = 0;
+    }
+    ++m_serialRun;
+    m_currentStep = 0;
+    m_serialRecordData = nlohmann::json::array();
+    // The new run records with the same movie output: a clip still going is stopped and dropped
+    // rather than left to end inside the new run.
+    if (m_ops->abandonRecording()) {
+        LOG_INFO("a new serial run drops the recording under way");
+        if (m_videoDurationLabel) {
+            m_videoDurationLabel->setText("00");
+            m_videoDurationLabel->setHidden(true);
+        }
     }
 }
 
@@ -905,10 +932,13 @@ bool ZQCameraTestViewController::changeInputSourceCamera(int cameraCode)
         if (camera == m_ultraWide || camera == m_front) {
             cancelFocusTimeout();
             std::weak_ptr<host::Object> weak = weak_from_this();
-            host::DispatchQueue::main().after(host::Seconds(1), [weak, photo] {
+            if (m_delayedCaptureTask)
+                host::DispatchQueue::main().cancel(m_delayedCaptureTask);
+            m_delayedCaptureTask = host::DispatchQueue::main().after(host::Seconds(1), [weak, photo] {
                 auto self = std::dynamic_pointer_cast<ZQCameraTestViewController>(weak.lock());
                 if (!self)
                     return;
+                self->m_delayedCaptureTask = 0;
                 if (photo)
                     self->startTakePhoto();
                 else

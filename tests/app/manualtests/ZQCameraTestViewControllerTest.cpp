@@ -69,6 +69,14 @@ protected:
         post(id, std::move(data));
         turn();
     }
+    static std::size_t filesIn(const std::filesystem::path& folder)
+    {
+        std::error_code ec;
+        std::size_t n = 0;
+        for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator(); ++it)
+            ++n;
+        return n;
+    }
     static std::filesystem::path fileOf(const std::string& url)
     {
         auto at = url.find("/RoboticFile/");
@@ -513,6 +521,60 @@ TEST_F(ZQCameraTestViewControllerTest, LeavingTheScreenSendsNoSecondAnswer)
             EXPECT_EQ(data["operationId"], c.ops.back().first);
             EXPECT_EQ(data["msg"], c.onLeaving);
         }
+    }
+}
+
+TEST_F(ZQCameraTestViewControllerTest, ASerialRunGetsNothingOfWhatTheOperationBeforeItLeftUnderWay)
+{
+    const auto videos = host::AppEnvironment::current().container().caches() / "videoFolder";
+    struct Case {
+        const char* name;
+        int firstOp; // under way when the serial run arrives
+        json firstData;
+        double after;
+        int op;
+        double earliest; // the run's clip takes its 5 s
+    } cases[] = {
+        {"a clip of a serial run records", 1016, json{{"cameraTypes", {"main_camera"}}}, 2, 1016, 5},
+        {"a clip waits for the switch to the front camera", 1016, json{{"cameraTypes", {"front_camera"}}}, 0.5, 1016, 5},
+        {"a photo waits for the switch to the front camera", 1017, json{{"cameraTypes", {"front_camera"}}}, 0.5, 1017, 0},
+        {"a video of 1011 records", 1011, json::object(), 2, 1016, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        applyHandset(json{{"cameras", json::parse(R"([{"position": "back"}, {"position": "front"}])")}});
+        StationReplies replies;
+        auto screen = openCamera(true);
+        advance(1);
+        replies.replies.clear();
+        const std::size_t clips = filesIn(videos);
+        station(c.firstOp, c.firstData);
+        advance(c.after);
+        const std::size_t before = replies.replies.size(); // 1011 has been answered at its start
+        station(c.op, json{{"cameraTypes", {"main_camera"}}});
+        if (c.earliest > 0) {
+            advance(c.earliest);
+            EXPECT_EQ(replies.replies.size(), before) << "not before the clip has its 5 s: "
+                                                      << replies.replies.back().payload.dump();
+        }
+        advance(3);
+        EXPECT_EQ(replies.replies.size(), before + 1);
+        if (replies.replies.size() > before) {
+            const auto& data = replies.replies[before].payload["data"];
+            EXPECT_EQ(data["operationId"], c.op);
+            EXPECT_EQ(data["results"].size(), 1u) << data.dump();
+            EXPECT_EQ(data["results"][0]["cameraType"], "main_camera");
+            EXPECT_EQ(data["results"][0]["message"], "") << data.dump();
+            const std::string url = data["results"][0].value("filePath", "");
+            EXPECT_TRUE(!url.empty() && std::filesystem::exists(fileOf(url))) << url;
+        }
+        // Nothing of the earlier operation acts later, and no recording of it is left behind.
+        advance(10);
+        EXPECT_EQ(replies.replies.size(), before + 1) << replies.replies.back().payload.dump();
+        EXPECT_FALSE(screen->videoOutput()->isRecording());
+        EXPECT_EQ(filesIn(videos), clips + (c.op == 1016 ? 1 : 0));
+        nav->popToViewController(check.get(), false);
+        turn();
     }
 }
 
