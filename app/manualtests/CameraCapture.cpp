@@ -79,16 +79,16 @@ bool CameraCapture::takeVerdictPhoto(const std::shared_ptr<host::media::CaptureS
     return true;
 }
 
-CameraCapture::Recorder::Recorder(std::function<void()> started,
+CameraCapture::Recorder::Recorder(std::function<void(const std::filesystem::path& path)> started,
                                   std::function<void(const std::filesystem::path& path)> finished)
     : m_started(std::move(started)), m_finished(std::move(finished))
 {
 }
 
 void CameraCapture::Recorder::captureOutputDidStartRecording(host::media::CaptureMovieFileOutput&,
-                                                             const std::filesystem::path&)
+                                                             const std::filesystem::path& path)
 {
-    host::DispatchQueue::main().async(m_started);
+    host::DispatchQueue::main().async([started = m_started, path] { started(path); });
 }
 
 void CameraCapture::Recorder::captureOutputDidFinishRecording(host::media::CaptureMovieFileOutput&,

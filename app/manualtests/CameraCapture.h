@@ -38,10 +38,11 @@ public:
                                  const std::string& testKey, std::function<void(const std::string& result)> uploaded);
 
     // Hears the movie output on the capture thread and hands the start and the finished file to the
-    // screen on the main queue.
+    // screen on the main queue, each with the file it is about.
     class Recorder : public host::media::CaptureFileOutputRecordingDelegate {
     public:
-        Recorder(std::function<void()> started, std::function<void(const std::filesystem::path& path)> finished);
+        Recorder(std::function<void(const std::filesystem::path& path)> started,
+                 std::function<void(const std::filesystem::path& path)> finished);
 
         void captureOutputDidStartRecording(host::media::CaptureMovieFileOutput&, const std::filesystem::path&) override;
         // The recording's error is not examined: a missing or broken file shows when it is read.
@@ -49,7 +50,7 @@ public:
                                              const host::Error*) override;
 
     private:
-        std::function<void()> m_started;
+        std::function<void(const std::filesystem::path& path)> m_started;
         std::function<void(const std::filesystem::path& path)> m_finished;
     };
 };

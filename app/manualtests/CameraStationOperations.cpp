@@ -146,15 +146,29 @@ bool CameraStationOperations::startRecording(std::function<void()> started,
     std::weak_ptr<CameraStationOperations> weak = weak_from_this();
     if (!m_recorder)
         m_recorder = std::make_shared<CameraCapture::Recorder>(
-            [weak] {
-                if (auto self = weak.lock(); self && self->m_started)
+            [weak](const std::filesystem::path& path) {
+                auto self = weak.lock();
+                if (self && !self->m_abandoned.contains(path) && self->m_started)
                     self->m_started();
             },
             [weak](const std::filesystem::path& path) {
-                if (auto self = weak.lock(); self && self->m_finished)
+                auto self = weak.lock();
+                if (!self)
+                    return;
+                if (self->m_recordingPath == path)
+                    self->m_recordingPath.reset();
+                if (self->m_abandoned.erase(path)) {
+                    std::error_code ec;
+                    std::filesystem::remove(path, ec);
+                    LOG_INFO("dropped recording {}", path.filename().string());
+                    return;
+                }
+                if (self->m_finished)
                     self->m_finished(path);
             });
-    m_movie->startRecording(createVideoFilePath(), m_recorder);
+    auto path = createVideoFilePath();
+    m_recordingPath = path;
+    m_movie->startRecording(path, m_recorder);
     return true;
 }
 
@@ -176,4 +190,14 @@ void CameraStationOperations::stopRecording()
         m_timer->invalidate();
     m_timer.reset();
     m_videoDuration = 0;
+}
+
+bool CameraStationOperations::abandonRecording()
+{
+    if (!m_recordingPath)
+        return false;
+    m_abandoned.insert(*m_recordingPath);
+    m_recordingPath.reset();
+    stopRecording();
+    return true;
 }

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,10 @@ public:
     void countSecond() { m_videoDuration += 1; }
     // Stops the recording and its timer; the count goes back to 0.
     void stopRecording();
+    // Stops the recording under way (started and not yet finished), if any, and drops it: neither its
+    // start nor its end is told, and its file is deleted once the movie output has finished it. Answers
+    // whether there was one.
+    bool abandonRecording();
     std::int64_t videoDuration() const { return m_videoDuration; }
 
 private:
@@ -104,6 +109,10 @@ private:
     std::shared_ptr<CameraCapture::Recorder> m_recorder;
     std::function<void()> m_started;
     std::function<void(const std::filesystem::path&)> m_finished;
+    // The file of the recording started last, until its end is told.
+    std::optional<std::filesystem::path> m_recordingPath;
+    // Recordings dropped before their end was told.
+    std::set<std::filesystem::path> m_abandoned;
     nlohmann::json m_operation;
     bool m_busy = false;
     std::unique_ptr<host::Timer> m_timer;

@@ -24,6 +24,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 
 using namespace host::ui;
 using host::media::CaptureDevice;
@@ -73,6 +75,8 @@ ZQCameraTestViewController::~ZQCameraTestViewController()
             env->mainLoop().cancel(m_focusTimeoutTask);
         if (m_serialStopTask)
             env->mainLoop().cancel(m_serialStopTask);
+        if (m_delayedCaptureTask)
+            env->mainLoop().cancel(m_delayedCaptureTask);
     }
 }
 
@@ -500,9 +504,36 @@ void ZQCameraTestViewController::refreshTimeLabel()
 void ZQCameraTestViewController::handlePCOperation(const host::Notification& notification)
 {
     const auto& info = notification.userInfo;
-    m_ops->setOperation(info);
-    m_operationId = static_cast<int>(host::value::intOf(info, kOperationIdKey));
+    const int id = static_cast<int>(host::value::intOf(info, kOperationIdKey));
     const nlohmann::json* data = host::value::find(info, kOperationDataKey);
+    // An operation that gets no answer (a focus, a photo while one is being taken, an id this screen
+    // does not know) does not become the operation under way: that one, if any, stays as it was, and
+    // only an operation still waiting for its answer is answered later (by a time-out, or when the
+    // screen leaves and cannot set continuous auto focus).
+    switch (id) {
+    case kOpFocus: {
+        // A camera that cannot focus answers nobody here.
+        const int pending = std::exchange(m_operationId, 0);
+        changeFocusMode(CaptureFocusMode::AutoFocus);
+        m_operationId = pending;
+        return;
+    }
+    case CameraStationOperations::kOpTakePhoto:
+        if (m_ops->busy()) {
+            LOG_INFO("handleRoboticTaskBusy");
+            return;
+        }
+        break;
+    case CameraStationOperations::kOpStopRecording:
+    case CameraStationOperations::kOpRecordVideo:
+    case kOpSerialVideo:
+    case kOpSerialPhoto:
+        break;
+    default:
+        return;
+    }
+    m_ops->setOperation(info);
+    m_operationId = id;
     switch (m_operationId) {
     case CameraStationOperations::kOpStopRecording:
         if (m_ops->isRecording()) {
@@ -513,16 +544,13 @@ void ZQCameraTestViewController::handlePCOperation(const host::Notification& not
         }
         break;
     case CameraStationOperations::kOpTakePhoto: {
-        if (m_ops->busy()) {
-            LOG_INFO("handleRoboticTaskBusy");
-            break;
-        }
         m_ops->setBusy(true);
         const bool needFocusing = data && data->is_object() && data->contains("needFocusing") &&
                                   (*data)["needFocusing"].is_boolean() && (*data)["needFocusing"].get<bool>();
         if (needFocusing) {
             changeFocusMode(CaptureFocusMode::AutoFocus);
-            startFocusTimeout();
+            if (m_operationId == id) // not answered already ("not support focus")
+                startFocusTimeout();
         } else {
             // Taken at once: nothing waits for a focus cycle any more.
             m_operationId = 0;
@@ -537,19 +565,15 @@ void ZQCameraTestViewController::handlePCOperation(const host::Notification& not
             break;
         }
         changeFocusMode(CaptureFocusMode::AutoFocus);
-        startFocusTimeout();
-        break;
-    case kOpFocus:
-        changeFocusMode(CaptureFocusMode::AutoFocus);
+        if (m_operationId == id) // not answered already ("not support focus")
+            startFocusTimeout();
         break;
     case kOpSerialVideo:
     case kOpSerialPhoto: {
+        abandonSerialRun();
         const nlohmann::json* types = data && data->is_object() ? host::value::find(*data, "cameraTypes") : nullptr;
         // A "cameraTypes" that is not a list counts as missing.
         if (types && types->is_array() && !types->empty()) {
-            // A new run starts from its first step with no entries, whatever an earlier one left.
-            m_currentStep = 0;
-            m_serialRecordData = nlohmann::json::array();
             startSerialRecord(0);
         } else {
             reportErrorToPc(nullptr, fmt::format("{} cameraTypes is null", m_operationId));
@@ -645,7 +669,13 @@ void ZQCameraTestViewController::reportErrorToPc(const host::Error* error, const
         LOG_INFO("reportErrorToPc without an operation: {}", error ? describe(*error) : message);
         return;
     }
+    const int id = m_operationId;
     m_ops->reportError(error, message, std::nullopt);
+    // Answered: the operation no longer waits, for a focus cycle, the time-out or anything else.
+    m_operationId = 0;
+    cancelFocusTimeout();
+    if (id == CameraStationOperations::kOpTakePhoto)
+        m_ops->setBusy(false);
 }
 
 void ZQCameraTestViewController::startRecord()
@@ -778,11 +808,16 @@ void ZQCameraTestViewController::startTakePhoto()
         return;
     }
     std::weak_ptr<host::Object> weak = weak_from_this();
-    const bool taken = m_ops->captureStill([weak](std::optional<std::vector<std::uint8_t>> jpeg,
-                                                  std::optional<host::Error> failure) {
+    const std::uint64_t run = m_serialRun;
+    const bool taken = m_ops->captureStill([weak, run](std::optional<std::vector<std::uint8_t>> jpeg,
+                                                       std::optional<host::Error> failure) {
         auto self = std::dynamic_pointer_cast<ZQCameraTestViewController>(weak.lock());
         if (!self)
             return;
+        if (self->m_serialRun != run) {
+            LOG_INFO("a still of an earlier serial run is dropped");
+            return;
+        }
         const std::string type = self->m_current ? self->m_current->deviceTypeName() : "default";
         if (!jpeg) {
             LOG_ERROR("拍摄图片失败{}", failure ? failure->reason : std::string());
@@ -807,6 +842,28 @@ void ZQCameraTestViewController::startTakePhoto()
         LOG_ERROR("拍照异常：获取captureConnection失败");
         reportErrorToPc(nullptr, "captureConnection is nil");
         m_ops->setBusy(false);
+    }
+}
+
+void ZQCameraTestViewController::abandonSerialRun()
+{
+    cancelFocusTimeout();
+    for (auto* task : {&m_serialStopTask, &m_delayedCaptureTask}) {
+        if (*task)
+            host::DispatchQueue::main().cancel(*task);
+        *task = 0;
+    }
+    ++m_serialRun;
+    m_currentStep = 0;
+    m_serialRecordData = nlohmann::json::array();
+    // The new run records with the same movie output: a clip still going is stopped and dropped
+    // rather than left to end inside the new run.
+    if (m_ops->abandonRecording()) {
+        LOG_INFO("a new serial run drops the recording under way");
+        if (m_videoDurationLabel) {
+            m_videoDurationLabel->setText("00");
+            m_videoDurationLabel->setHidden(true);
+        }
     }
 }
 
@@ -875,10 +932,13 @@ bool ZQCameraTestViewController::changeInputSourceCamera(int cameraCode)
         if (camera == m_ultraWide || camera == m_front) {
             cancelFocusTimeout();
             std::weak_ptr<host::Object> weak = weak_from_this();
-            host::DispatchQueue::main().after(host::Seconds(1), [weak, photo] {
+            if (m_delayedCaptureTask)
+                host::DispatchQueue::main().cancel(m_delayedCaptureTask);
+            m_delayedCaptureTask = host::DispatchQueue::main().after(host::Seconds(1), [weak, photo] {
                 auto self = std::dynamic_pointer_cast<ZQCameraTestViewController>(weak.lock());
                 if (!self)
                     return;
+                self->m_delayedCaptureTask = 0;
                 if (photo)
                     self->startTakePhoto();
                 else

@@ -116,6 +116,10 @@ private:
     void recordingStarted();
     void recordingFinished(const std::filesystem::path& path);
     void startSerialRecord(int step);
+    // A new serial run starts afresh: what the run before it left under way (its focus time-out, its
+    // 5 s stop, a capture scheduled after a camera switch, a still being taken, a recording going) is
+    // cancelled or dropped, so that none of it acts on the new run; the earlier run is not answered.
+    void abandonSerialRun();
     void startTakePhoto();
     void sendRecordedDataToPC(bool success);
     void appendSerialEntry(const std::string& cameraType, const std::string& systemType, const std::string& filePath,
@@ -144,4 +148,8 @@ private:
     nlohmann::json m_serialRecordData = nlohmann::json::array();
     host::RunLoop::TaskId m_focusTimeoutTask = 0;
     host::RunLoop::TaskId m_serialStopTask = 0;
+    // The capture a switch to a camera without auto focus schedules.
+    host::RunLoop::TaskId m_delayedCaptureTask = 0;
+    // Counts serial runs: a still that completes for an earlier run is dropped.
+    std::uint64_t m_serialRun = 0;
 };

@@ -503,6 +503,34 @@ TEST_F(StationInspectionTest, ASerialCaptureOverACameraThatNeverFocusesIsAnswere
     EXPECT_LT(oneSeconds, 5 + 5.0);
 }
 
+TEST_F(StationInspectionTest, AFocusIsNeverAnsweredEvenWhenTheCameraScreenLeavesWithoutContinuousAutofocus)
+{
+    // The main camera focuses on request only: leaving its screen cannot set continuous autofocus.
+    {
+        std::ifstream in(profile);
+        json phone = json::parse(in);
+        phone["cameras"][0]["focusModes"] = {0, 1};
+        std::ofstream(profile) << phone.dump(2);
+    }
+    constexpr int kMainCamera = 0x20;
+    firstLaunch();
+    startForTheStation("fast", "none");
+    ASSERT_EQ(station({"step", "8"}).status, 0);
+    ASSERT_TRUE(app->waitForOutput("screen: ZQQualityCheckController", 30s)) << app->output();
+    EXPECT_EQ(station({"start", std::to_string(kMainCamera)}).status, 0);
+    ASSERT_TRUE(app->waitForOutput("screen: ZQCameraTestViewController", 30s)) << app->output();
+    // A focus, then the station's verdict, which closes the screen; whatever arrives meanwhile is printed.
+    auto run = station({"--linger", "2", "op", "1013", "+", "result", std::to_string(kMainCamera), "1"}, "2");
+    bool verdictAnswered = false;
+    for (const auto& frame : run.received()) {
+        const json body = frame.value("body", json::object());
+        const json data = body.is_object() ? body.value("data", json::object()) : json::object();
+        EXPECT_FALSE(data.is_object() && data.value("operationId", 0) == 1013) << frame.dump();
+        verdictAnswered = verdictAnswered || frame.value("commandId", 0) == 10003;
+    }
+    EXPECT_TRUE(verdictAnswered) << run.output;
+}
+
 class PairingFromTheMenuTest : public StationInspectionTest {
 protected:
     std::filesystem::path screens;

@@ -55,14 +55,27 @@ protected:
     {
         return env.runUntil([&] { return uploadsOf(appCode).size() >= count; }, host::Seconds(30));
     }
-    void station(int id, json data = json::object())
+    // An operation from the station, not yet acted on.
+    void post(int id, json data = json::object())
     {
         host::NotificationCenter::defaultCenter().post(
             kHandlePCOperationNotification, nullptr,
             json{{std::string(kRobotHeaderKey), json::binary({7, 7})},
                  {std::string(kOperationIdKey), id},
                  {std::string(kOperationDataKey), std::move(data)}});
+    }
+    void station(int id, json data = json::object())
+    {
+        post(id, std::move(data));
         turn();
+    }
+    static std::size_t filesIn(const std::filesystem::path& folder)
+    {
+        std::error_code ec;
+        std::size_t n = 0;
+        for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator(); ++it)
+            ++n;
+        return n;
     }
     static std::filesystem::path fileOf(const std::string& url)
     {
@@ -461,31 +474,107 @@ TEST_F(ZQCameraTestViewControllerTest, ASerialRunStartsAfreshWhenTheStationAsksA
 
 TEST_F(ZQCameraTestViewControllerTest, LeavingTheScreenSendsNoSecondAnswer)
 {
-    // A wide-angle camera without continuous auto focus: leaving the screen cannot set it.
+    // Wide-angle cameras without continuous auto focus: leaving the screen cannot set it, and says so
+    // to an operation still waiting for its answer.
+    const char* noContinuous = R"([{"position": "back", "focusModes": [0, 1]}])";
+    const char* fixedFocus = R"([{"position": "back", "focusModes": [0]}])";
+    const char* neverFocuses = R"([{"position": "back", "focusModes": [0, 1], "focusCycle": "never"}])";
     struct Case {
         const char* name;
-        int op;
-        json data;
+        const char* cameras;
+        std::vector<std::pair<int, json>> ops; // sent together
         double wait;
+        std::size_t answered;  // before the screen leaves
+        const char* onLeaving; // the one answer leaving gives, if any
     } cases[] = {
-        {"a photo taken at once", 1009, json::object(), 0.5},
-        {"a serial run", 1016, json{{"cameraTypes", {"main_camera"}}}, 6},
-        {"a stop without a recording", 1007, json::object(), 0},
+        {"a photo taken at once", noContinuous, {{1009, json::object()}}, 0.5, 1, nullptr},
+        {"a serial run", noContinuous, {{1016, json{{"cameraTypes", {"main_camera"}}}}}, 6, 1, nullptr},
+        {"a stop without a recording", noContinuous, {{1007, json::object()}}, 0, 1, nullptr},
+        {"a focus", noContinuous, {{1013, json::object()}}, 1, 0, nullptr},
+        {"a focus on a camera without auto focus", fixedFocus, {{1013, json::object()}}, 1, 0, nullptr},
+        {"an operation the screen does not know", noContinuous, {{1099, json::object()}}, 0.5, 0, nullptr},
+        {"a second photo while the first is taken", noContinuous, {{1009, json::object()}, {1009, json::object()}}, 0.5, 1, nullptr},
+        {"a video refused on a camera without auto focus", fixedFocus, {{1011, json::object()}}, 0.5, 1, nullptr},
+        {"a video waiting for its focus", neverFocuses, {{1011, json::object()}}, 1, 0, "[user]not support focus"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        applyHandset(json{{"cameras", json::parse(R"([{"position": "back", "focusModes": [0, 1]}])")}});
+        applyHandset(json{{"cameras", json::parse(c.cameras)}});
         StationReplies replies;
         auto screen = openCamera(true);
         advance(1);
         replies.replies.clear();
-        station(c.op, c.data);
+        for (const auto& [op, data] : c.ops)
+            post(op, data);
+        turn();
         advance(c.wait);
-        ASSERT_EQ(replies.replies.size(), 1u);
+        EXPECT_EQ(replies.replies.size(), c.answered) << (replies.replies.empty() ? "" : replies.replies.back().payload.dump());
+        const std::size_t answered = replies.replies.size();
         nav->popToViewController(check.get(), false);
         turn();
         advance(10);
-        EXPECT_EQ(replies.replies.size(), 1u) << replies.replies.back().payload.dump();
+        EXPECT_EQ(replies.replies.size(), answered + (c.onLeaving ? 1 : 0))
+            << (replies.replies.empty() ? "" : replies.replies.back().payload.dump());
+        if (c.onLeaving && replies.replies.size() == answered + 1) {
+            const auto& data = replies.replies.back().payload["data"];
+            EXPECT_EQ(data["result"], 2);
+            EXPECT_EQ(data["operationId"], c.ops.back().first);
+            EXPECT_EQ(data["msg"], c.onLeaving);
+        }
+    }
+}
+
+TEST_F(ZQCameraTestViewControllerTest, ASerialRunGetsNothingOfWhatTheOperationBeforeItLeftUnderWay)
+{
+    const auto videos = host::AppEnvironment::current().container().caches() / "videoFolder";
+    struct Case {
+        const char* name;
+        int firstOp; // under way when the serial run arrives
+        json firstData;
+        double after;
+        int op;
+        double earliest; // the run's clip takes its 5 s
+    } cases[] = {
+        {"a clip of a serial run records", 1016, json{{"cameraTypes", {"main_camera"}}}, 2, 1016, 5},
+        {"a clip waits for the switch to the front camera", 1016, json{{"cameraTypes", {"front_camera"}}}, 0.5, 1016, 5},
+        {"a photo waits for the switch to the front camera", 1017, json{{"cameraTypes", {"front_camera"}}}, 0.5, 1017, 0},
+        {"a video of 1011 records", 1011, json::object(), 2, 1016, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        applyHandset(json{{"cameras", json::parse(R"([{"position": "back"}, {"position": "front"}])")}});
+        StationReplies replies;
+        auto screen = openCamera(true);
+        advance(1);
+        replies.replies.clear();
+        const std::size_t clips = filesIn(videos);
+        station(c.firstOp, c.firstData);
+        advance(c.after);
+        const std::size_t before = replies.replies.size(); // 1011 has been answered at its start
+        station(c.op, json{{"cameraTypes", {"main_camera"}}});
+        if (c.earliest > 0) {
+            advance(c.earliest);
+            EXPECT_EQ(replies.replies.size(), before) << "not before the clip has its 5 s: "
+                                                      << replies.replies.back().payload.dump();
+        }
+        advance(3);
+        EXPECT_EQ(replies.replies.size(), before + 1);
+        if (replies.replies.size() > before) {
+            const auto& data = replies.replies[before].payload["data"];
+            EXPECT_EQ(data["operationId"], c.op);
+            EXPECT_EQ(data["results"].size(), 1u) << data.dump();
+            EXPECT_EQ(data["results"][0]["cameraType"], "main_camera");
+            EXPECT_EQ(data["results"][0]["message"], "") << data.dump();
+            const std::string url = data["results"][0].value("filePath", "");
+            EXPECT_TRUE(!url.empty() && std::filesystem::exists(fileOf(url))) << url;
+        }
+        // Nothing of the earlier operation acts later, and no recording of it is left behind.
+        advance(10);
+        EXPECT_EQ(replies.replies.size(), before + 1) << replies.replies.back().payload.dump();
+        EXPECT_FALSE(screen->videoOutput()->isRecording());
+        EXPECT_EQ(filesIn(videos), clips + (c.op == 1016 ? 1 : 0));
+        nav->popToViewController(check.get(), false);
+        turn();
     }
 }
 
