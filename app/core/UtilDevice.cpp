@@ -3,6 +3,7 @@
 
 #include "app/core/DataManager.h"
 #include "app/core/LocalizedText.h"
+#include "app/core/VeltraLogMask.h"
 #include "host/device/Handset.h"
 #include "host/foundation/Log.h"
 
@@ -393,7 +394,9 @@ std::optional<std::string> Util::deviceRegionCode()
 {
     auto region = deviceInfoForKey("RegionCode");
     if (!region) {
-        LOG_ERROR("获取地区码失败:\n{}", deviceInfo().dump(4));
+        // The dictionary holds the IMEI: only its ends go to the log.
+        LOG_ERROR("获取地区码失败:\n{}",
+                  VeltraLogMask::maskJson(deviceInfo()).dump(4, ' ', false, nlohmann::json::error_handler_t::replace));
         return std::nullopt;
     }
     auto model = deviceModelNumber().value_or("");

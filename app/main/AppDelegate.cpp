@@ -45,14 +45,15 @@ void post(std::string_view name, nlohmann::json userInfo = nullptr)
 }
 
 // The device name for the log: the station writes the IMEI after its first "/", which is masked.
+// Anyone may name the phone, line breaks included: its control characters are escaped.
 std::string deviceNameForLog(const std::string& name)
 {
     auto slash = name.find('/');
     if (slash == std::string::npos)
-        return name;
+        return host::escapeForLog(name);
     auto end = std::min(name.find('/', slash + 1), name.size());
-    return name.substr(0, slash + 1) + VeltraLogMask::maskValue(name.substr(slash + 1, end - slash - 1))
-        + name.substr(end);
+    return host::escapeForLog(name.substr(0, slash + 1) + VeltraLogMask::maskValue(name.substr(slash + 1, end - slash - 1))
+                              + name.substr(end));
 }
 
 } // namespace
@@ -253,7 +254,7 @@ void AppDelegate::getImeiFromDeviceName()
     // The station names the phone; a name an operator typed by hand may carry anything.
     auto imei = acceptedIdentity(parts[1]);
     if (!imei) {
-        LOG_WARN("设备名字中的IMEI不合格，已忽略：{}", VeltraLogMask::maskValue(parts[1]));
+        LOG_WARN("设备名字中的IMEI不合格，已忽略：{}", host::escapeForLog(VeltraLogMask::maskValue(parts[1])));
         return;
     }
     Util::enSaveForKeyWithStringValue("IMEI", *imei);

@@ -111,7 +111,7 @@ void ManualCodeViewController::initUI()
 void ManualCodeViewController::sureBtnClick()
 {
     // Blanks around the number are no part of it; blanks only are no number.
-    const std::string number = employee_number::typedNumber(textfield()->text());
+    const std::string number = employee_number::trimmedNumber(textfield()->text());
     if (number.empty()) {
         HUDCategory::showErrorWithStatus(localizedText("工号不能为空"), 2.0);
         return;

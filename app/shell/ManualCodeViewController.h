@@ -15,7 +15,7 @@ public:
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
-    // "确认": an empty field shows "工号不能为空" (spaces count as text).
+    // "确认": an empty field, or one of blanks only, shows "工号不能为空".
     void sureBtnClick();
     // "切换为扫码" and the bar's back button: back to the scanner.
     void backItemAction();

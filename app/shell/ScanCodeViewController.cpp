@@ -61,7 +61,7 @@ void storeAndAnnounce(const std::string& number, bool stationFlow)
                                                    nlohmann::json{{"object", stationFlow}});
 }
 
-std::string typedNumber(std::string_view text)
+std::string trimmedNumber(std::string_view text)
 {
     constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80"; // U+3000
     // The length of the blank at the front (or the back) of the text; 0 when it has none there.
@@ -366,8 +366,9 @@ void ScanCodeViewController::captureOutputDidOutputMetadataObjects(host::media::
 {
     if (objects.empty() || !m_lineTimer)
         return;
-    // Only the first code of a delivery counts; one without text leaves reading on.
-    const std::string text = objects.front().stringValue;
+    // Only the first code of a delivery counts; one without text (or with blanks only) leaves reading
+    // on. The blanks around a number are no part of it, as on the manual entry.
+    const std::string text = employee_number::trimmedNumber(objects.front().stringValue);
     if (text.empty())
         return;
     stopCodeReading();

@@ -1,9 +1,10 @@
 #pragma once
 // Operator number capture: the scanner reads the operator's badge (a barcode or a 2-D code) with the
 // back camera; the manual entry screen, opened from it, lets the operator type the number. Both store
-// the number exactly as read under the encrypted "EmployeeNo" and post "EmployeeNo_INPUT_OK" with the
-// station flag as its object. In the station flow the number is checked with the servers first; a
-// refused number is read again 2 s later, but only while the scanner is still the visible screen.
+// the number as read, without the blanks around it, under the encrypted "EmployeeNo" and post
+// "EmployeeNo_INPUT_OK" with the station flag as its object; blanks only are no number. In the
+// station flow the number is checked with the servers first; a refused number is read again 2 s
+// later, but only while the scanner is still the visible screen.
 #include "app/sharedui/ZQBaseViewController.h"
 #include "host/foundation/Timer.h"
 #include "host/media/CaptureDevice.h"
@@ -29,9 +30,9 @@ namespace employee_number {
 inline constexpr std::string_view kStoreKey = "EmployeeNo";
 // Stores the number as read and announces it with the station flag.
 void storeAndAnnounce(const std::string& number, bool stationFlow);
-// A typed number without the blanks around it (spaces, tabs, line breaks, the full-width space);
-// blanks only leave nothing.
-std::string typedNumber(std::string_view text);
+// A typed or scanned number without the blanks around it (spaces, tabs, line breaks, the full-width
+// space); blanks only leave nothing.
+std::string trimmedNumber(std::string_view text);
 // "code:%@\nreason:%@" of a reply body: its "code" and its "resultMessage" (else "message") after a
 // refused check; nothing when it has neither text.
 std::optional<std::string> refusalText(const nlohmann::json& body);

@@ -78,6 +78,37 @@ bool isFaultProfile(const std::filesystem::path& path)
     return profile.is_object() && profile.contains("base");
 }
 
+// The text of every log file (".log") under a home, by path.
+std::map<std::filesystem::path, std::string> logFilesOf(const std::filesystem::path& home)
+{
+    std::map<std::filesystem::path, std::string> out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".log")
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        out[entry.path()] = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    return out;
+}
+
+// A failure, with the line, for every log that holds one of the texts.
+void expectNoLogHolds(const std::map<std::filesystem::path, std::string>& logs, const std::vector<std::string>& texts)
+{
+    for (const auto& [path, text] : logs) {
+        for (const auto& secret : texts) {
+            EXPECT_FALSE(secret.empty());
+            if (secret.empty())
+                continue;
+            const auto at = text.find(secret);
+            if (at == std::string::npos)
+                continue;
+            const auto lineStart = text.rfind('\n', at);
+            const auto start = lineStart == std::string::npos ? 0 : lineStart + 1;
+            ADD_FAILURE() << secret << " in " << path << ":\n" << text.substr(start, text.find('\n', at) - start);
+        }
+    }
+}
+
 // The application's log lines ("2026-12-14 15:36:17.108 [INFO] [File.cpp:12 function] ...").
 const std::regex kLogLine(R"((^|\n)\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[(INFO|WARN|ERROR|DEBUG|VERBOSE)\])");
 
@@ -743,24 +774,37 @@ TEST_F(InspectionAppTest, TheOperatorQrCodeIsReadOffTheScreenConfirmedByStaffAnd
     }
     secrets.push_back(sent);
     secrets.push_back(decoded);
-    std::size_t logs = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
-        if (!entry.is_regular_file() || entry.path().extension() != ".log")
-            continue;
-        ++logs;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        for (const auto& secret : secrets) {
-            ASSERT_FALSE(secret.empty());
-            const auto at = text.find(secret);
-            if (at == std::string::npos)
-                continue;
-            const auto lineStart = text.rfind('\n', at);
-            const auto start = lineStart == std::string::npos ? 0 : lineStart + 1;
-            ADD_FAILURE() << secret << " in " << entry.path() << ":\n" << text.substr(start, text.find('\n', at) - start);
-        }
-    }
-    EXPECT_GT(logs, 0u);
+    const auto logs = logFilesOf(home);
+    EXPECT_FALSE(logs.empty());
+    expectNoLogHolds(logs, secrets);
+}
+
+// A phone whose device information knows no region code: the report's region lookup (and the SIM
+// count's) logs the device information as an error. No log file of the run holds the phone's
+// identity in clear.
+TEST_F(InspectionAppTest, APhoneWithoutARegionCodeKeepsItsIdentityOutOfTheLog)
+{
+    // The default phone with "RegionCode" taken out, written beside a copy of its base.
+    std::filesystem::copy_file(shippedProfile("iphone.json"), dir.path() / "iphone.json");
+    const auto path = dir.path() / "iphone-no-region-code.json";
+    std::ofstream(path) << json{{"base", "iphone.json"}, {"deviceInfo", {{"values", {{"RegionCode", nullptr}}}}}}.dump();
+
+    std::string output;
+    ASSERT_EQ(runApp("report", &output, {"--profile", path.string()}), 0) << output;
+    EXPECT_TRUE(std::regex_search(output, std::regex("report: \\S+"))) << output;
+
+    std::ifstream in(shippedProfile("iphone.json"));
+    const auto identity = json::parse(in).at("identity");
+    const std::vector<std::string> secrets = {identity.at("imei").get<std::string>(),
+                                              identity.at("serialNumber").get<std::string>(),
+                                              identity.at("udid").get<std::string>()};
+    const auto logs = logFilesOf(home);
+    ASSERT_FALSE(logs.empty());
+    // The lookup did fail and log, with the IMEI's ends only.
+    EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [](const auto& log) {
+        return log.second.find("获取地区码失败") != std::string::npos;
+    }));
+    expectNoLogHolds(logs, secrets);
 }
 
 } // namespace

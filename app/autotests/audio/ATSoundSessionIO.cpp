@@ -195,6 +195,7 @@ bool ATSoundSessionIO::startSoundProcessing(std::optional<ATAudioError>* error)
     releaseConverterAndBuffers();
     std::uint32_t maxFrames = 0;
     std::uint32_t size = sizeof maxFrames;
+    bool started = false;
     OSStatus status = AudioUnitGetProperty(m_ioUnit, kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global,
                                            0, &maxFrames, &size);
     if (status == kNoErr) {
@@ -206,6 +207,7 @@ bool ATSoundSessionIO::startSoundProcessing(std::optional<ATAudioError>* error)
             buffer.mData = std::calloc(maxFrames, 4);
         }
         status = AUGraphStart(m_processingGraph);
+        started = status == kNoErr;
     }
     if (status == kNoErr) {
         size = sizeof m_inputStreamFormat;
@@ -215,11 +217,15 @@ bool ATSoundSessionIO::startSoundProcessing(std::optional<ATAudioError>* error)
     if (status == kNoErr)
         status = AudioConverterNew(&m_inputStreamFormat, &m_processStreamFormat, &m_audioConverter);
     if (status != kNoErr) {
-        // The graph may have started: it must not render into what is freed below.
-        AUGraphStop(m_processingGraph);
         m_isProcessingSound = false;
-        releaseConverterAndBuffers();
         setError(error, ATErrorForStatus(status));
+        // The graph started renders into the converter and buffers until it is stopped: when it cannot
+        // be, they are kept (as a failed stop keeps them) and the next start or stop tries again.
+        if (started && AUGraphStop(m_processingGraph) != kNoErr) {
+            m_graphMayRun = true;
+            return false;
+        }
+        releaseConverterAndBuffers();
         return false;
     }
     m_isProcessingSound = true;

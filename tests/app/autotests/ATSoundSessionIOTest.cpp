@@ -126,6 +126,51 @@ TEST_F(ATSoundSessionIOPathTest, ASecondStartWhileRunningStopsTheGraphFirstOrIsR
     }
 }
 
+TEST_F(ATSoundSessionIOPathTest, AStartThatFailsAfterTheGraphStartedKeepsTheBuffersWhileTheGraphCannotBeStopped)
+{
+    struct Case {
+        const char* name;
+        bool stopFails;
+    };
+    for (const auto& c : {Case{"the graph stops", false}, Case{"the graph cannot be stopped", true}}) {
+        SCOPED_TRACE(c.name);
+        host::ScopedAppEnvironment local;
+        ATSoundSessionIO io;
+        ASSERT_TRUE(io.prepareSoundProcessingGraph(nullptr));
+        // The graph starts, then the sample path cannot be made.
+        json failing = {{"AudioConverterNew", 0x666d743f}};
+        if (c.stopFails)
+            failing["AUGraphStop"] = -50;
+        apply({{"audio", {{"failingCalls", failing}}}});
+        std::optional<ATAudioError> error;
+        EXPECT_FALSE(io.startSoundProcessing(&error));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->domain, "'fmt?'");
+        EXPECT_FALSE(io.isProcessingSound());
+        bool running = false;
+        ASSERT_EQ(host::media::AUGraphIsRunning(io.processingGraph(), &running), 0);
+        EXPECT_EQ(running, c.stopFails);
+
+        // The next start stops the graph before it frees what the graph renders into, and is refused
+        // while it cannot.
+        apply({{"audio", {{"failingCalls", {{"AudioConverterNew", nullptr}}}}}});
+        error.reset();
+        EXPECT_EQ(io.startSoundProcessing(&error), !c.stopFails);
+        EXPECT_EQ(error.has_value(), c.stopFails);
+        apply({{"audio", {{"failingCalls", {{"AUGraphStop", nullptr}}}}}});
+        ASSERT_TRUE(io.startSoundProcessing(nullptr));
+        auto blocks = std::make_shared<Blocks>();
+        listen(io, blocks);
+        // One block per cycle: the graph was started once.
+        const auto cycles = host::media::AudioEngine::shared().cycleCount();
+        local.advance(host::Seconds(0.5));
+        EXPECT_GT(blocks->count.load(), 0);
+        EXPECT_EQ(static_cast<std::uint64_t>(blocks->count.load()), host::media::AudioEngine::shared().cycleCount() - cycles);
+        EXPECT_TRUE(io.stopSoundProcessing(nullptr));
+        io.disposeSoundProcessingGraph(nullptr);
+    }
+}
+
 TEST_F(ATSoundSessionIOPathTest, ASecondPreparationDisposesTheGraphItReplaces)
 {
     ATSoundSessionIO io;

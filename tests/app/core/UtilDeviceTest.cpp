@@ -202,11 +202,16 @@ TEST_F(UtilDeviceTest, PrivateQueryIsFoundByEitherNameOrGivesNil)
     EXPECT_EQ(Util::deviceRegionCode(), "CH");
     EXPECT_EQ(Util::deviceModelNumber(), "MWLT2");
     clearLog();
+    Util::createSettingsStoreIfAbsent();
+    Util::enSaveForKeyWithStringValue("IMEI", std::string_view("356789104512345"));
     apply({{"deviceInfo", {{"respondsTo", json::array()}}}});
     EXPECT_EQ(Util::deviceModelNumber(), std::nullopt);
     EXPECT_EQ(Util::deviceRegionCode(), std::nullopt);
     EXPECT_NE(logged().find("获取地区码失败:\n"), std::string::npos);
     EXPECT_NE(logged().find("\"systemVersion\": \"16.5\""), std::string::npos);
+    // The device information goes to the log with its IMEI masked.
+    EXPECT_NE(logged().find("\"imei\": \"356****45\""), std::string::npos) << logged();
+    EXPECT_EQ(logged().find("356789104512345"), std::string::npos) << logged();
 }
 
 TEST_F(UtilDeviceTest, ColoursAndTheirWords)

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sstream>
 
 namespace {
 
@@ -270,7 +272,13 @@ TEST_F(AppDelegateTest, DeviceNameImeiIsTakenOnlyWhenItPassesTheFormatCheck)
         {"已清除的kelvo-zj设备/356789012345679/A", "356789012345679"},
         {"已清除的kelvo-zj设备/12345", ""},
         {"My phone/356789012345678", ""},
+        // Names with line breaks, which would start lines of their own in the log.
+        {"My phone\nforged [ERROR] line", ""},
+        {"已清除的kelvo-zj设备/356789012345678/\r\nforged [ERROR] line", "356789012345678"},
+        {"未清除的kelvo-zj设备/\nforged [ERROR] line", ""},
     };
+    // Every line of the log is one the logger began: it starts with the date.
+    const std::regex lineStart(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Util::enSaveForKeyWithStringValue("IMEI", std::string_view(""));
@@ -278,11 +286,14 @@ TEST_F(AppDelegateTest, DeviceNameImeiIsTakenOnlyWhenItPassesTheFormatCheck)
         LogCapture log;
         app->getImeiFromDeviceName();
         EXPECT_EQ(Util::deStringValueForKey("IMEI").value_or(""), c.imei);
-        // The name is logged with its IMEI masked.
+        // The name is logged with its IMEI masked and its control characters escaped.
         EXPECT_TRUE(log.contains("设备名字")) << log.text();
         EXPECT_FALSE(log.contains("356789012345678")) << log.text();
         EXPECT_FALSE(log.contains("356789012345679")) << log.text();
         EXPECT_FALSE(log.contains("12345")) << log.text();
+        std::istringstream lines(log.text());
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_TRUE(std::regex_search(line, lineStart)) << "a line the log did not begin: " << line;
     }
 }
 

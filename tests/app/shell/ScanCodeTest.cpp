@@ -136,10 +136,14 @@ TEST_F(ScanCodeTest, PlainFlowStoresTheFirstCodeAsReadAndAnnouncesItWithoutARequ
     env.advance(host::Seconds(0.5));
     EXPECT_TRUE(announced.empty());
     EXPECT_TRUE(scanner->isReading()) << "a code without text leaves reading on";
+    hold("\xE3\x80\x80 \t", HandsetCapture::CodeSymbology::QRCode);
+    env.advance(host::Seconds(0.5));
+    EXPECT_TRUE(announced.empty());
+    EXPECT_TRUE(scanner->isReading()) << "blanks only are no number: reading goes on";
     hold(" E1001 ");
     ASSERT_TRUE(env.runUntil([&] { return !announced.empty(); }, host::Seconds(2)));
     t::saveScreenshot(testsupport::shotsDirectory("shell") / "scanner.png");
-    EXPECT_EQ(stored().value_or(""), " E1001 ") << "stored exactly as read";
+    EXPECT_EQ(stored().value_or(""), "E1001") << "stored as read, without the blanks around it, as a typed number";
     EXPECT_EQ(announced, (std::vector<json>{false}));
     EXPECT_EQ(lookups(), 0u);
     EXPECT_FALSE(scanner->isReading()) << "one code at a time: reading stopped";

@@ -1,4 +1,4 @@
-#include "app/request/VeltraLogMask.h"
+#include "app/core/VeltraLogMask.h"
 
 #include "host/foundation/Log.h"
 #include "host/net/Url.h"
