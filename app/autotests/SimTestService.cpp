@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kMaxRetryCount = 5;
+constexpr int kSimMaxRetryCount = 5;
 constexpr std::string_view kTechnologyPrefix = "CTRadioAccessTechnology";
 
 std::string carrierText(const host::device::Carrier& carrier)
@@ -61,7 +61,7 @@ void SimTestService::refreshStatus()
         host::RunLoop::main().cancelPerforms(this, "testFailed");
         return;
     }
-    if (mRetryCount < kMaxRetryCount)
+    if (mRetryCount < kSimMaxRetryCount)
         schedule("refreshStatus", [](SimTestService& s) { s.refreshStatus(); });
     else
         schedule("testFailed", [](SimTestService& s) { s.testFailed(); });

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kMaxRetryCount = 3;
+constexpr int kWifiMaxRetryCount = 3;
 
 } // namespace
 
@@ -74,7 +74,7 @@ void WifiTestService::refreshStatus()
     }
     if (m_isShowAlert)
         return;
-    if (mRetryCount < kMaxRetryCount) {
+    if (mRetryCount < kWifiMaxRetryCount) {
         schedule("refreshStatus", &WifiTestService::refreshStatus);
         return;
     }

@@ -12,7 +12,7 @@ struct LiveServiceSlot {
     std::shared_ptr<BaseTestService> live;
 };
 
-LiveServiceSlot& slot() { return host::AppEnvironment::current().singleton<LiveServiceSlot>(); }
+LiveServiceSlot& liveServiceSlot() { return host::AppEnvironment::current().singleton<LiveServiceSlot>(); }
 
 host::RunLoop& callingLoop()
 {
@@ -26,9 +26,9 @@ BaseTestService::BaseTestService() = default;
 
 BaseTestService::~BaseTestService() = default;
 
-std::shared_ptr<BaseTestService> BaseTestService::liveService() { return slot().live; }
+std::shared_ptr<BaseTestService> BaseTestService::liveService() { return liveServiceSlot().live; }
 
-void BaseTestService::setLiveService(std::shared_ptr<BaseTestService> service) { slot().live = std::move(service); }
+void BaseTestService::setLiveService(std::shared_ptr<BaseTestService> service) { liveServiceSlot().live = std::move(service); }
 
 void BaseTestService::retire(const std::shared_ptr<BaseTestService>& service)
 {
@@ -37,8 +37,8 @@ void BaseTestService::retire(const std::shared_ptr<BaseTestService>& service)
     // It gives no verdict and delivers nothing from now on: its flow has already moved on.
     service->m_retired = true;
     service->mHasGotResult = true;
-    if (slot().live == service)
-        slot().live.reset();
+    if (liveServiceSlot().live == service)
+        liveServiceSlot().live.reset();
     service->stopTest();
 }
 
@@ -60,7 +60,7 @@ void BaseTestService::sendTestResult(TestResultCode code)
 {
     if (m_retired)
         return;
-    auto& live = slot().live;
+    auto& live = liveServiceSlot().live;
     if (live.get() == this)
         live.reset();
     if (m_testItem)

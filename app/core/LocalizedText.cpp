@@ -12,13 +12,13 @@ struct LocalizedTextSlot {
     LocalizedTextLookup lookup;
 };
 
-LocalizedTextSlot& slot() { return host::AppEnvironment::current().singleton<LocalizedTextSlot>(); }
+LocalizedTextSlot& localizedTextSlot() { return host::AppEnvironment::current().singleton<LocalizedTextSlot>(); }
 
 } // namespace
 
 void setLocalizedTextLookup(LocalizedTextLookup lookup)
 {
-    auto& s = slot();
+    auto& s = localizedTextSlot();
     std::lock_guard lock(s.mutex);
     s.lookup = std::move(lookup);
 }

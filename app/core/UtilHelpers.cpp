@@ -35,8 +35,8 @@ namespace {
 using nlohmann::json;
 using TimePoint = std::chrono::system_clock::time_point;
 
-constexpr std::string_view kCoverageKey = "SorvinSurportInfo";
-constexpr std::string_view kCoverageAgainKey = "SorvinSurportInfoAgain";
+constexpr std::string_view kCoverageInfoKey = "SorvinSurportInfo";
+constexpr std::string_view kCoverageInfoAgainKey = "SorvinSurportInfoAgain";
 constexpr std::string_view kActivationLockKey = "activationLock";
 constexpr std::string_view kManualICloudKey = "HAS_ICLOUD_MANUAL";
 constexpr std::string_view kNetworkDateKey = "NEWCURRENTDATE";
@@ -45,7 +45,7 @@ constexpr std::string_view kNetworkTimeUrlSetting = "NetworkTimeURL";
 constexpr std::string_view kDefaultNetworkTimeUrl = "https://www.example.com/";
 
 // The stored coverage lookup when it is usable (a dictionary is stored).
-std::optional<json> usableLookup(std::string_view key = kCoverageKey)
+std::optional<json> usableLookup(std::string_view key = kCoverageInfoKey)
 {
     auto dict = Util::dicForKey(key);
     if (Util::isEmptyDictionary(dict))
@@ -259,7 +259,7 @@ std::optional<std::string> Util::getApiPurcharseDate() { return storedYear("KEY_
 
 bool Util::isCapacityMisMatchBySorvin()
 {
-    auto capacity = mismatchingCapacity(kCoverageKey);
+    auto capacity = mismatchingCapacity(kCoverageInfoKey);
     if (!capacity)
         return false;
     LOG_ERROR("容量误判api:{} \ndevice:{}", *capacity, storageCapacityText());
@@ -268,12 +268,12 @@ bool Util::isCapacityMisMatchBySorvin()
 
 std::optional<std::string> Util::realCapacityMisMatchBySorvin()
 {
-    if (auto capacity = mismatchingCapacity(kCoverageKey))
+    if (auto capacity = mismatchingCapacity(kCoverageInfoKey))
         return capacity;
-    return mismatchingCapacity(kCoverageAgainKey);
+    return mismatchingCapacity(kCoverageInfoAgainKey);
 }
 
-bool Util::hasSorvinInfo() { return usableLookup(kCoverageKey) || usableLookup(kCoverageAgainKey); }
+bool Util::hasSorvinInfo() { return usableLookup(kCoverageInfoKey) || usableLookup(kCoverageInfoAgainKey); }
 
 std::string Util::convertSrvColorWith(std::string_view color)
 {

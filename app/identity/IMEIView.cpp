@@ -20,7 +20,7 @@ using namespace host::ui;
 
 namespace {
 
-constexpr const char* kCheckFailed = "IMEI/SN校验失败";
+constexpr const char* kViewCheckFailed = "IMEI/SN校验失败";
 
 Color rgb(int r, int g, int b) { return Color(r / 255.0, g / 255.0, b / 255.0); }
 
@@ -284,7 +284,7 @@ void IMEIView::sureButtonAction()
             if (self)
                 self->m_checking = false;
             if (!request.saveResult()) {
-                HUDCategory::showErrorWithStatus(localizedText(kCheckFailed), 2);
+                HUDCategory::showErrorWithStatus(localizedText(kViewCheckFailed), 2);
                 return;
             }
             if (self && self->m_sureButtonClick)
@@ -293,6 +293,6 @@ void IMEIView::sureButtonAction()
         [weak](VeltraBaseApi&) {
             if (auto self = weak.lock())
                 self->m_checking = false;
-            HUDCategory::showErrorWithStatus(localizedText(kCheckFailed), 2);
+            HUDCategory::showErrorWithStatus(localizedText(kViewCheckFailed), 2);
         });
 }

@@ -13,7 +13,7 @@
 using namespace host::ui;
 
 namespace {
-constexpr const char* kCell = "cell";
+constexpr const char* kLackCell = "cell";
 constexpr const char* kHeader = "headerView";
 }
 
@@ -73,7 +73,7 @@ void ZQLackPropertyView::setup()
     m_tableView->setSeparatorStyle(TableViewSeparatorStyle::None);
     m_tableView->setRowHeight(TableView::kAutomaticDimension);
     m_tableView->setEstimatedRowHeight(0);
-    m_tableView->registerCellClass<ZQLackPropertyCell>(kCell);
+    m_tableView->registerCellClass<ZQLackPropertyCell>(kLackCell);
     m_tableView->registerHeaderFooter(kHeader, [](const std::string& id) {
         return std::make_shared<ZQLackPropertyHeaderView>(id);
     });
@@ -113,9 +113,9 @@ int ZQLackPropertyView::numberOfRows(TableView&, int section)
 
 std::shared_ptr<TableViewCell> ZQLackPropertyView::cellForRow(TableView& table, IndexPath indexPath)
 {
-    auto cell = std::dynamic_pointer_cast<ZQLackPropertyCell>(table.dequeueReusableCell(kCell, indexPath));
+    auto cell = std::dynamic_pointer_cast<ZQLackPropertyCell>(table.dequeueReusableCell(kLackCell, indexPath));
     if (!cell)
-        cell = std::make_shared<ZQLackPropertyCell>(TableViewCellStyle::Default, kCell);
+        cell = std::make_shared<ZQLackPropertyCell>(TableViewCellStyle::Default, kLackCell);
     const auto& values = m_dataSource.at(static_cast<std::size_t>(indexPath.section))->pricePropertyValues();
     const auto& value = values.at(static_cast<std::size_t>(indexPath.row));
     cell->setPpvModel(value ? *value : ZQLackPpvModel());

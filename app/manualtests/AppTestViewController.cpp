@@ -19,7 +19,6 @@ namespace {
 double screenWidth() { return Screen::main().width(); }
 // Font sizes of the page grow with the screen's width.
 double scaled(double size) { return size * screenWidth() / 375; }
-Color hex(std::string_view text) { return ColorCategory::zq_colorWithHexString(text); }
 
 // The same look as the other screens' bars: 18 (16 on a pad) scaled title, the close picture.
 double titleFontBaseSize() { return Screen::main().idiom() == UserInterfaceIdiom::Pad ? 16 : 18; }
@@ -117,7 +116,7 @@ void AppTestViewController::baseUI()
     m_stepLabel = Label::create();
     m_stepLabel->setText(indexStr());
     m_stepLabel->setTextAlignment(TextAlignment::Center);
-    m_stepLabel->setTextColor(hex("A0A5C1"));
+    m_stepLabel->setTextColor(hexColor("A0A5C1"));
     m_stepLabel->setBackgroundColor(ColorCategory::zq_colorWithHexString("000000", 0.03));
     m_stepLabel->setFont(Font::named("PingFangSC-Medium", scaled(12)));
     m_stepLabel->layer()->setCornerRadius(10);
@@ -148,7 +147,7 @@ void AppTestViewController::baseUI()
     auto textLabel = [&](const char* font) {
         auto label = Label::create();
         label->setFont(Font::named(font, scaled(16)));
-        label->setTextColor(hex("454545"));
+        label->setTextColor(hexColor("454545"));
         label->setTextAlignment(TextAlignment::Center);
         label->setNumberOfLines(0);
         label->setAdjustsFontSizeToFitWidth(true);

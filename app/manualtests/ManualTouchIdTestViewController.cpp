@@ -13,7 +13,7 @@
 using namespace host::ui;
 
 namespace {
-bool faceKind()
+bool enrolsFace()
 {
     return Util::supportLocalAuthType() == 0;
 }
@@ -40,7 +40,7 @@ void ManualTouchIdTestViewController::viewDidLoad()
     AppBaseViewController::viewDidLoad();
     m_verdictPopup.setDue(false);
     view()->setBackgroundColor(Color::white());
-    const bool face = faceKind();
+    const bool face = enrolsFace();
     std::weak_ptr<host::Object> weak = weak_from_this();
     m_topBar = std::make_unique<CameraTopBar>(*this, [weak] {
         if (auto self = std::dynamic_pointer_cast<ManualTouchIdTestViewController>(weak.lock()))
@@ -132,7 +132,7 @@ void ManualTouchIdTestViewController::showSelectResultPopup()
     card->setBackgroundColor(Color::white());
     card->layer()->setCornerRadius(7);
     auto label = Label::create({20, 20, width - 40, 30});
-    label->setText(ZQLocalized(faceKind() ? "面容录入是否正常" : "指纹录入是否正常"));
+    label->setText(ZQLocalized(enrolsFace() ? "面容录入是否正常" : "指纹录入是否正常"));
     label->setFont(Font::system(18));
     label->setTextAlignment(TextAlignment::Center);
     card->addSubview(label);

@@ -10,7 +10,7 @@
 #include "host/ui/Window.h"
 
 namespace {
-bool faceKind()
+bool checksFace()
 {
     return Util::supportLocalAuthType() == 0;
 }
@@ -42,7 +42,7 @@ void TouchIdTestViewController::viewDidLoad()
 
 void TouchIdTestViewController::initUI()
 {
-    const bool face = faceKind();
+    const bool face = checksFace();
     const std::string title = ZQLocalized(face ? "面容识别功能" : "指纹功能");
     ViewController::setTitle(title);
     setTitle(title);
@@ -103,7 +103,7 @@ void TouchIdTestViewController::changeHintText(const std::string& text)
 
 void TouchIdTestViewController::needShowAlert()
 {
-    const bool face = faceKind();
+    const bool face = checksFace();
     auto alert = host::ui::AlertController::create(
         ZQLocalized(face ? "请先到设置->面容 ID与密码 设置面容后重试" : "请先到设置->Touch ID与密码 设置指纹后重试"), "",
         host::ui::AlertControllerStyle::Alert);

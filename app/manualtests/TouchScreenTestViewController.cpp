@@ -51,7 +51,7 @@ private:
     std::weak_ptr<TouchScreenTestViewController> m_screen;
 };
 
-std::string uploadName()
+std::string snapshotUploadName()
 {
     char millis[32];
     std::snprintf(millis, sizeof millis, "%.f", std::round(host::AppEnvironment::current().clock().secondsSince1970() * 1000.0));
@@ -216,7 +216,7 @@ void TouchScreenTestViewController::snapshot(bool success)
     backupSnapShot(success, *data);
     std::weak_ptr<host::Object> weak = weak_from_this();
     OSSUploadManager::create()->uploadToALiData(
-        std::move(*data), uploadName(), "TouchScreen",
+        std::move(*data), snapshotUploadName(), "TouchScreen",
         [](const std::string& reply) {
             // The storage client answers on its own thread; the results list is written on main only,
             // one reply after the other in the order they arrived.

@@ -20,7 +20,6 @@ using namespace host::ui;
 
 namespace {
 
-Color hex(std::string_view text) { return ColorCategory::zq_colorWithHexString(text); }
 
 bool isPad() { return Screen::main().idiom() != UserInterfaceIdiom::Phone; }
 
@@ -56,8 +55,8 @@ void VrkSignatureView::setupUI()
     setBackgroundColor(Color(0.969, 0.969, 0.969, 1));
     setMultipleTouchEnabled(false);
 
-    m_failedBtn = OutlineButton::initOutlineButton(hex("FF6B6B"), hex("FF6B6B"));
-    m_failedBtn->setTouchDownBorderColor(hex("FD5151"));
+    m_failedBtn = OutlineButton::initOutlineButton(hexColor("FF6B6B"), hexColor("FF6B6B"));
+    m_failedBtn->setTouchDownBorderColor(hexColor("FD5151"));
     ButtonCategory::setUpperTitle(*m_failedBtn, ZQLocalized("异常"));
     m_failedBtn->titleLabel()->setAdjustsFontSizeToFitWidth(true);
     std::weak_ptr<host::Object> weak = weak_from_this();
@@ -288,7 +287,7 @@ void VrkSignatureView::draw(GraphicsContext& context, const Rect&) const
 {
     context.setLineWidth(1);
     context.setLineCap(LineCap::Square);
-    const Color blue = hex("5772FF");
+    const Color blue = hexColor("5772FF");
     const Color grey(0.6, 0.6, 0.6, 1);
     for (const auto& cell : m_blocks) {
         context.setFillColor(cell.isTouched() ? blue : Color::white());

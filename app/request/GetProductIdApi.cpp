@@ -27,7 +27,7 @@ std::optional<std::int64_t> integerOf(const nlohmann::json& value)
     return std::nullopt;
 }
 
-std::string textOf(const nlohmann::json& value)
+std::string textOrNull(const nlohmann::json& value)
 {
     if (value.is_null())
         return "(null)";
@@ -69,7 +69,7 @@ bool GetProductIdApi::saveResult()
     std::int64_t productId = integerOf(valueAtKeyPath(data, "productId")).value_or(0);
     const auto& productName = valueAtKeyPath(data, "productName");
     std::int64_t scene = integerOf(valueAtKeyPath(data, "inspectionScene")).value_or(0);
-    LOG_INFO("productID={}, productName={}", productId, textOf(productName));
+    LOG_INFO("productID={}, productName={}", productId, textOrNull(productName));
     if (productId == 0 || productName.is_null())
         return false;
 

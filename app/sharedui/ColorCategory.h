@@ -15,3 +15,6 @@ public:
     // The same colour with the given alpha (black at that alpha for text that is not a colour).
     static host::ui::Color zq_colorWithHexString(std::string_view text, double alpha);
 };
+
+// The screens' shorthand for zq_colorWithHexString(text).
+inline host::ui::Color hexColor(std::string_view text) { return ColorCategory::zq_colorWithHexString(text); }

@@ -17,7 +17,6 @@ namespace {
 constexpr int kFirstTag = 1000;
 constexpr double kRowHeight = 58.5;
 
-Color hex(std::string_view text) { return ColorCategory::zq_colorWithHexString(text); }
 
 double clampMessageHeight(double height) { return std::min(std::max(height, 60.0), 120.0); }
 
@@ -61,7 +60,7 @@ KelvoAlertView_::KelvoAlertView_(std::optional<std::string> title, std::string m
     if (title) {
         m_titleLab = Label::create({0, 20, W, 18});
         m_titleLab->setTextAlignment(TextAlignment::Center);
-        m_titleLab->setTextColor(hex("333333"));
+        m_titleLab->setTextColor(hexColor("333333"));
         m_titleLab->setFont(Font::named("PingFangSC-Medium", scaled(18)));
         m_titleLab->setText(*title);
         titleBottom = m_titleLab->frame().maxY();
@@ -70,7 +69,7 @@ KelvoAlertView_::KelvoAlertView_(std::optional<std::string> title, std::string m
     m_messageLab = Label::create();
     m_messageLab->setBackgroundColor(Color::white());
     m_messageLab->setText(message);
-    m_messageLab->setTextColor(hex("999999"));
+    m_messageLab->setTextColor(hexColor("999999"));
     m_messageLab->setFont(Font::named("PingFangSC-Regular", scaled(14)));
     m_messageLab->setNumberOfLines(0);
     m_messageLab->setTextAlignment(TextAlignment::Center);
@@ -89,9 +88,9 @@ KelvoAlertView_::KelvoAlertView_(std::optional<std::string> title, std::string m
 
     auto styleRowButton = [&](Button& button, const char* titleColor) {
         button.titleLabel()->setFont(Font::named("PingFangSC-Regular", scaled(18)));
-        button.setTitleColor(hex(titleColor), ControlStates::Normal);
+        button.setTitleColor(hexColor(titleColor), ControlStates::Normal);
         button.setBackgroundImage(ColorfulImage::imageWithColor(Color::white()), ControlStates::Normal);
-        button.setBackgroundImage(ColorfulImage::imageWithColor(hex("000000").withAlpha(0.1)),
+        button.setBackgroundImage(ColorfulImage::imageWithColor(hexColor("000000").withAlpha(0.1)),
                                   ControlStates::Highlighted);
     };
     if (cancelBtnTitle) {
@@ -118,11 +117,11 @@ KelvoAlertView_::KelvoAlertView_(std::optional<std::string> title, std::string m
     }
 
     auto hairline = View::create({0, rowTop - 0.5, W, 0.5});
-    hairline->setBackgroundColor(hex("000000").withAlpha(0.1));
+    hairline->setBackgroundColor(hexColor("000000").withAlpha(0.1));
     m_alertView->addSubview(hairline);
     if (both) {
         auto divider = View::create({W / 2, rowTop, 0.5, kRowHeight});
-        divider->setBackgroundColor(hex("000000").withAlpha(0.1));
+        divider->setBackgroundColor(hexColor("000000").withAlpha(0.1));
         m_alertView->addSubview(divider);
     }
     m_clickBlock = std::move(clickIndexBlock);
@@ -138,7 +137,7 @@ KelvoAlertView_::KelvoAlertView_(std::optional<std::string> title, std::optional
     if (title) {
         m_titleLab = Label::create({25, 20, W - 50, 18});
         m_titleLab->setTextAlignment(TextAlignment::Left);
-        m_titleLab->setTextColor(hex("333333"));
+        m_titleLab->setTextColor(hexColor("333333"));
         m_titleLab->setFont(Font::named("PingFangSC-Medium", scaled(18)));
         m_titleLab->setText(*title);
         titleBottom = m_titleLab->frame().maxY();
@@ -149,7 +148,7 @@ KelvoAlertView_::KelvoAlertView_(std::optional<std::string> title, std::optional
         m_messageLab = Label::create();
         m_messageLab->setBackgroundColor(Color::white());
         m_messageLab->setText(*message);
-        m_messageLab->setTextColor(hex("333333"));
+        m_messageLab->setTextColor(hexColor("333333"));
         m_messageLab->setFont(Font::named("PingFangSC-Regular", scaled(15)));
         m_messageLab->setNumberOfLines(0);
         m_messageLab->setTextAlignment(TextAlignment::Center);
@@ -163,13 +162,13 @@ KelvoAlertView_::KelvoAlertView_(std::optional<std::string> title, std::optional
     std::vector<std::shared_ptr<Button>> column;
     for (std::size_t i = 0; i < plainBtnTitles.size(); ++i) {
         auto button = makeButton(plainBtnTitles[i]);
-        button->setTitleColor(hex("5772FF"), ControlStates::Normal);
+        button->setTitleColor(hexColor("5772FF"), ControlStates::Normal);
         button->titleLabel()->setFont(Font::named("PingFangSC-Regular", scaled(14)));
         button->layer()->setCornerRadius(3);
         button->setClipsToBounds(true);
         button->layer()->setBorderWidth(1);
-        button->layer()->setBorderColor(hex("5772FF"));
-        button->setBackgroundImage(ColorfulImage::imageWithColor(hex("000000").withAlpha(0.1)),
+        button->layer()->setBorderColor(hexColor("5772FF"));
+        button->setBackgroundImage(ColorfulImage::imageWithColor(hexColor("000000").withAlpha(0.1)),
                                    ControlStates::Highlighted);
         button->setTag(kFirstTag + static_cast<int>(i));
         double y = message ? messageBottom + 10 + 60.0 * static_cast<double>(i)
@@ -223,7 +222,7 @@ void KelvoAlertView_::setCancelBtnColorHex(std::string hexText)
 {
     m_cancelBtnColorHex = std::move(hexText);
     if (m_cancelBtn)
-        m_cancelBtn->setTitleColor(hex(m_cancelBtnColorHex), ControlStates::Normal);
+        m_cancelBtn->setTitleColor(hexColor(m_cancelBtnColorHex), ControlStates::Normal);
 }
 
 void KelvoAlertView_::showKelvoAlertView()

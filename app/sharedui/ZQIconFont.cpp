@@ -18,7 +18,7 @@ struct IconMapSlot {
     std::optional<ZQIconFont::GlyphMap> map;
 };
 
-IconMapSlot& slot() { return host::AppEnvironment::current().singleton<IconMapSlot>(); }
+IconMapSlot& iconMapSlot() { return host::AppEnvironment::current().singleton<IconMapSlot>(); }
 
 } // namespace
 
@@ -66,7 +66,7 @@ std::string ZQIconFont::glyphText(char32_t cp)
 
 const ZQIconFont::GlyphMap& ZQIconFont::iconMap()
 {
-    auto& s = slot();
+    auto& s = iconMapSlot();
     if (!s.map) {
         GlyphMap map;
         for (const auto& [source, glyph] : iconTable())
@@ -76,7 +76,7 @@ const ZQIconFont::GlyphMap& ZQIconFont::iconMap()
     return *s.map;
 }
 
-void ZQIconFont::resetIconMap() { slot().map.reset(); }
+void ZQIconFont::resetIconMap() { iconMapSlot().map.reset(); }
 
 bool ZQIconFont::registerIconFont()
 {

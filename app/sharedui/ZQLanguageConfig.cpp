@@ -15,7 +15,7 @@ struct PreferredLanguagesSlot {
     ZQLanguageConfig::PreferredLanguagesProvider provider;
 };
 
-PreferredLanguagesSlot& slot() { return host::AppEnvironment::current().singleton<PreferredLanguagesSlot>(); }
+PreferredLanguagesSlot& preferredLanguagesSlot() { return host::AppEnvironment::current().singleton<PreferredLanguagesSlot>(); }
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
@@ -97,7 +97,7 @@ std::vector<std::string> ZQLanguageConfig::preferredLanguages()
 {
     PreferredLanguagesProvider provider;
     {
-        auto& s = slot();
+        auto& s = preferredLanguagesSlot();
         std::lock_guard lock(s.mutex);
         provider = s.provider;
     }
@@ -106,7 +106,7 @@ std::vector<std::string> ZQLanguageConfig::preferredLanguages()
 
 void ZQLanguageConfig::setPreferredLanguagesProvider(PreferredLanguagesProvider provider)
 {
-    auto& s = slot();
+    auto& s = preferredLanguagesSlot();
     std::lock_guard lock(s.mutex);
     s.provider = std::move(provider);
 }

@@ -29,14 +29,13 @@ constexpr double kPollInterval = 2.0;
 // What a reply that did not authorise counts as when the server said 200 without "data".
 constexpr std::int64_t kNotAuthorisedCode = -1;
 
-Color hex(std::string_view text) { return ColorCategory::zq_colorWithHexString(std::string(text)); }
 
 std::shared_ptr<Label> makeLabel(const std::string& text, Font font, std::string_view color)
 {
     auto label = Label::create();
     label->setText(text);
     label->setFont(std::move(font));
-    label->setTextColor(hex(color));
+    label->setTextColor(hexColor(color));
     label->setTextAlignment(TextAlignment::Center);
     return label;
 }
@@ -52,7 +51,7 @@ double placeCentred(Label& label, double width, double y)
 std::shared_ptr<View> separator(double width, double y)
 {
     auto line = View::create();
-    line->setBackgroundColor(hex("#f1f1f1"));
+    line->setBackgroundColor(hexColor("#f1f1f1"));
     line->setFrame({{0, y}, {width, 1}});
     return line;
 }
@@ -94,7 +93,7 @@ void ZQAuthQrcodeViewController::viewDidLoad()
 
     auto& root = *view();
     auto gradient = GradientLayer::create();
-    gradient->setColors({hex("0x535bf5"), hex("0x6997FF")});
+    gradient->setColors({hexColor("0x535bf5"), hexColor("0x6997FF")});
     gradient->setStartPoint({0.5, 0});
     gradient->setEndPoint({0.5, 1});
     gradient->setFrame(root.bounds());
@@ -107,7 +106,7 @@ void ZQAuthQrcodeViewController::viewDidLoad()
     navTitleLabel()->setTextColor(Color::white());
     rightBtn()->setImage(ColorfulImage::kvbBundleImageNamed("nav_more"), ControlStates::Normal);
     rightBtn()->setImageEdgeInsets({0, 40, 0, 0});
-    root.setBackgroundColor(hex("FAFAFA"));
+    root.setBackgroundColor(hexColor("FAFAFA"));
 
     buildPage();
     std::weak_ptr<ZQAuthQrcodeViewController> weak = weakSelf();
@@ -367,7 +366,7 @@ void ZQAuthQrcodeViewController::buildPage()
     auto refreshButton = Button::create();
     refreshButton->setTitle(std::string("刷新二维码"), ControlStates::Normal);
     refreshButton->setTitleColor(Color::white(), ControlStates::Normal);
-    refreshButton->setBackgroundColor(hex("#FA2A08"));
+    refreshButton->setBackgroundColor(hexColor("#FA2A08"));
     refreshButton->titleLabel()->setFont(Font::system(16));
     refreshButton->setFrame({{(qrSide - 140) / 2, qrSide / 2 + 20 - 15}, {140, 30}});
     std::weak_ptr<ZQAuthQrcodeViewController> weak = weakSelf();
@@ -423,7 +422,7 @@ void ZQAuthQrcodeViewController::buildPage()
     card->addSubview(poster);
 
     auto row = View::create();
-    row->setBackgroundColor(hex("f0f0f0"));
+    row->setBackgroundColor(hexColor("f0f0f0"));
     row->setFrame({{0, poster->frame().maxY() + 20}, {cardWidth, 15 + 56 + 15}});
     card->addSubview(row);
     auto logo = ImageView::create();
@@ -433,21 +432,21 @@ void ZQAuthQrcodeViewController::buildPage()
     auto name = Label::create();
     name->setText("Pellano助手");
     name->setFont(Font::system(16));
-    name->setTextColor(hex("111111"));
+    name->setTextColor(hexColor("111111"));
     Size nameSize = name->sizeThatFits({cardWidth, 100});
     name->setFrame({{76, 15}, nameSize});
     row->addSubview(name);
     auto slogan = Label::create();
     slogan->setText("智能检测各项功能");
     slogan->setFont(Font::system(14));
-    slogan->setTextColor(hex("454545"));
+    slogan->setTextColor(hexColor("454545"));
     Size sloganSize = slogan->sizeThatFits({cardWidth, 100});
     slogan->setFrame({{76, 15 + nameSize.height + 10}, sloganSize});
     row->addSubview(slogan);
     auto download = Button::create();
     download->setTitle(std::string("去下载"), ControlStates::Normal);
-    download->setTitleColor(hex("5772FF"), ControlStates::Normal);
-    download->layer()->setBorderColor(hex("5772FF"));
+    download->setTitleColor(hexColor("5772FF"), ControlStates::Normal);
+    download->layer()->setBorderColor(hexColor("5772FF"));
     download->layer()->setBorderWidth(1);
     download->layer()->setCornerRadius(5);
     download->setClipsToBounds(true);

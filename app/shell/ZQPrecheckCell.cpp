@@ -10,12 +10,11 @@ using namespace host::ui;
 
 namespace {
 
-Color hex(std::string_view text) { return ColorCategory::zq_colorWithHexString(std::string(text)); }
 
 void paint(Button& button, bool chosen)
 {
-    button.setTitleColor(chosen ? Color::white() : hex("#333333"), ControlStates::Normal);
-    button.setBackgroundColor(chosen ? hex("5772FF") : hex("#f2f2f2"));
+    button.setTitleColor(chosen ? Color::white() : hexColor("#333333"), ControlStates::Normal);
+    button.setBackgroundColor(chosen ? hexColor("5772FF") : hexColor("#f2f2f2"));
 }
 
 std::shared_ptr<Button> optionButton()
@@ -42,7 +41,7 @@ ZQPrecheckCell::ZQPrecheckCell(TableViewCellStyle style, std::string reuseIdenti
 
     m_questionLabel = Label::create();
     m_questionLabel->setFont(Font::boldSystem(16));
-    m_questionLabel->setTextColor(hex("#333333"));
+    m_questionLabel->setTextColor(hexColor("#333333"));
     m_questionLabel->setNumberOfLines(2);
     m_card->addSubview(m_questionLabel);
 
@@ -50,11 +49,11 @@ ZQPrecheckCell::ZQPrecheckCell(TableViewCellStyle style, std::string reuseIdenti
     m_noBtn = optionButton();
     m_modifyBtn = Button::create();
     m_modifyBtn->setTitle(std::string("修改"), ControlStates::Normal);
-    m_modifyBtn->setTitleColor(hex("5772FF"), ControlStates::Normal);
+    m_modifyBtn->setTitleColor(hexColor("5772FF"), ControlStates::Normal);
     m_modifyBtn->titleLabel()->setFont(Font::system(14));
     m_selectedLabel = Label::create();
     m_selectedLabel->setFont(Font::system(15));
-    m_selectedLabel->setTextColor(hex("5772FF"));
+    m_selectedLabel->setTextColor(hexColor("5772FF"));
     for (const auto& view : {std::static_pointer_cast<View>(m_yesBtn), std::static_pointer_cast<View>(m_noBtn),
                              std::static_pointer_cast<View>(m_modifyBtn), std::static_pointer_cast<View>(m_selectedLabel)})
         m_card->addSubview(view);

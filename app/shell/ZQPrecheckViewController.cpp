@@ -19,7 +19,6 @@ using namespace host::ui;
 
 namespace {
 
-Color hex(std::string_view text) { return ColorCategory::zq_colorWithHexString(std::string(text)); }
 
 } // namespace
 
@@ -252,7 +251,7 @@ const std::shared_ptr<View>& ZQPrecheckViewController::emptyView()
         auto label = Label::create();
         label->setText("获取数据异常，请重试");
         label->setFont(Font::system(14));
-        label->setTextColor(hex("#666666"));
+        label->setTextColor(hexColor("#666666"));
         label->setTextAlignment(TextAlignment::Center);
         Size labelSize = label->sizeThatFits({300, 100});
         const double width = std::max(labelSize.width, 80.0);
@@ -261,7 +260,7 @@ const std::shared_ptr<View>& ZQPrecheckViewController::emptyView()
         auto button = Button::create();
         button->setTitle(std::string("重试"), ControlStates::Normal);
         button->setTitleColor(Color::white(), ControlStates::Normal);
-        button->setBackgroundColor(hex("5772FF"));
+        button->setBackgroundColor(hexColor("5772FF"));
         button->layer()->setCornerRadius(10);
         button->setFrame({{(width - 80) / 2, labelSize.height + 10}, {80, 30}});
         std::weak_ptr<ZQPrecheckViewController> weak = weakSelf();
@@ -281,12 +280,12 @@ void ZQPrecheckViewController::initUI()
 {
     navTitleLabel()->setText("简易质检");
     auto& root = *view();
-    root.setBackgroundColor(hex("#f5f5f5"));
+    root.setBackgroundColor(hexColor("#f5f5f5"));
     m_progressView = ZQPrecheckProgressView::initWithMaxProgress(5, 1);
     m_progressView->setBackgroundColor(Color::white());
     root.addSubview(m_progressView);
     m_tableView = std::make_shared<TableView>();
-    m_tableView->setBackgroundColor(hex("#f5f5f5"));
+    m_tableView->setBackgroundColor(hexColor("#f5f5f5"));
     m_tableView->setSeparatorStyle(TableViewSeparatorStyle::None);
     m_tableView->registerCellClass<ZQPrecheckCell>(kPrecheckCellIdentifier);
     m_tableView->setDataSource(std::weak_ptr<TableViewDataSource>(sharedAs<ZQPrecheckViewController>()));

@@ -19,7 +19,7 @@
 using namespace host::ui;
 
 namespace {
-constexpr const char* kCell = "cell";
+constexpr const char* kSettingsCell = "cell";
 constexpr const char* kErrorReportClass = "ZQErrorReportViewController";
 constexpr const char* kCertifyClass = "ZQCertifyController";
 } // namespace
@@ -71,7 +71,7 @@ void ZQSettingsViewController::baseUI()
     m_tableView->setEstimatedRowHeight(60);
     m_tableView->setSectionFooterHeight(0);
     m_tableView->setScrollEnabled(false);
-    m_tableView->registerCellClass<ZQDILabelCell>(kCell);
+    m_tableView->registerCellClass<ZQDILabelCell>(kSettingsCell);
     m_tableView->registerCellClass<ZQDIAccessCell>(ZQDIAccessCell::kReuseIdentifier);
     m_tableView->registerHeaderFooter(ZQDILabelHeaderView::kReuseIdentifier,
                                       [](const std::string& id) { return std::make_shared<ZQDILabelHeaderView>(id); });
@@ -102,9 +102,9 @@ std::shared_ptr<TableViewCell> ZQSettingsViewController::cellForRow(TableView& t
     const auto& row = rows.at(static_cast<std::size_t>(indexPath.row));
     const bool last = static_cast<std::size_t>(indexPath.row) + 1 == rows.size();
     if (!row.value.empty()) {
-        auto cell = std::dynamic_pointer_cast<ZQDILabelCell>(table.dequeueReusableCell(kCell, indexPath));
+        auto cell = std::dynamic_pointer_cast<ZQDILabelCell>(table.dequeueReusableCell(kSettingsCell, indexPath));
         if (!cell)
-            cell = std::make_shared<ZQDILabelCell>(TableViewCellStyle::Default, kCell);
+            cell = std::make_shared<ZQDILabelCell>(TableViewCellStyle::Default, kSettingsCell);
         cell->tLabel()->setText(row.title);
         cell->vLabel()->setText(row.value);
         cell->line()->setHidden(last);

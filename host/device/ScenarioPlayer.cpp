@@ -17,7 +17,7 @@ struct StepError {
     std::string message;
 };
 
-[[noreturn]] void fail(const std::string& field, const std::string& message)
+[[noreturn]] void failStep(const std::string& field, const std::string& message)
 {
     throw StepError{field + ": " + message};
 }
@@ -26,7 +26,7 @@ const Json& need(const Json& step, const std::string& path, const char* key)
 {
     auto it = step.find(key);
     if (it == step.end())
-        fail(path + "." + key, "missing");
+        failStep(path + "." + key, "missing");
     return *it;
 }
 
@@ -34,7 +34,7 @@ bool needBool(const Json& step, const std::string& path, const char* key)
 {
     const Json& v = need(step, path, key);
     if (!v.is_boolean())
-        fail(path + "." + key, "expected true or false");
+        failStep(path + "." + key, "expected true or false");
     return v.get<bool>();
 }
 
@@ -42,7 +42,7 @@ double needNumber(const Json& step, const std::string& path, const char* key)
 {
     const Json& v = need(step, path, key);
     if (!v.is_number())
-        fail(path + "." + key, "expected a number");
+        failStep(path + "." + key, "expected a number");
     return v.get<double>();
 }
 
@@ -50,7 +50,7 @@ int needInt(const Json& step, const std::string& path, const char* key, int min,
 {
     const Json& v = need(step, path, key);
     if (!v.is_number_integer() || v.get<std::int64_t>() < min || v.get<std::int64_t>() > max)
-        fail(path + "." + key, "expected a whole number between " + std::to_string(min) + " and " + std::to_string(max));
+        failStep(path + "." + key, "expected a whole number between " + std::to_string(min) + " and " + std::to_string(max));
     return static_cast<int>(v.get<std::int64_t>());
 }
 
@@ -61,7 +61,7 @@ void onlyKeys(const Json& step, const std::string& path, std::initializer_list<s
         if (key == "at" || key == "event")
             continue;
         if (std::find(allowed.begin(), allowed.end(), key) == allowed.end())
-            fail(path + "." + key, "not an argument of this event");
+            failStep(path + "." + key, "not an argument of this event");
     }
 }
 
@@ -134,7 +134,7 @@ const std::map<std::string, Compiler, std::less<>>& compilers()
             onlyKeys(step, path, {"value"});
             double v = needNumber(step, path, "value");
             if (v < 0 || v > 1)
-                fail(path + ".value", "expected a volume between 0 and 1");
+                failStep(path + ".value", "expected a volume between 0 and 1");
             return Action([v](Handset& h) -> ErrorOr<void> {
                 h.setOutputVolume(v);
                 return {};
@@ -199,10 +199,10 @@ const std::map<std::string, Compiler, std::less<>>& compilers()
                 {"gyroscope", MotionSensor::Gyroscope}, {"magnetometer", MotionSensor::Magnetometer}};
             auto it = s.is_string() ? sensors.find(s.get<std::string>()) : sensors.end();
             if (it == sensors.end())
-                fail(path + ".sensor", "expected \"accelerometer\", \"gyroscope\" or \"magnetometer\"");
+                failStep(path + ".sensor", "expected \"accelerometer\", \"gyroscope\" or \"magnetometer\"");
             const Json& v = need(step, path, "value");
             if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
-                fail(path + ".value", "expected [x, y, z]");
+                failStep(path + ".value", "expected [x, y, z]");
             Vector3 value{v[0].get<double>(), v[1].get<double>(), v[2].get<double>()};
             MotionSensor sensor = it->second;
             return Action([sensor, value](Handset& h) -> ErrorOr<void> {
@@ -215,13 +215,13 @@ const std::map<std::string, Compiler, std::less<>>& compilers()
             NfcTag tag;
             if (step.contains("type")) {
                 if (!step["type"].is_string())
-                    fail(path + ".type", "expected a text");
+                    failStep(path + ".type", "expected a text");
                 tag.type = step["type"].get<std::string>();
             }
             if (step.contains("identifier")) {
                 const Json& id = step["identifier"];
                 if (!id.is_string() || id.get<std::string>().size() % 2 != 0)
-                    fail(path + ".identifier", "expected hexadecimal digits");
+                    failStep(path + ".identifier", "expected hexadecimal digits");
                 std::string hex = id.get<std::string>();
                 for (std::size_t i = 0; i < hex.size(); i += 2) {
                     try {
@@ -231,7 +231,7 @@ const std::map<std::string, Compiler, std::less<>>& compilers()
                             throw std::invalid_argument("hex");
                         tag.identifier.push_back(static_cast<std::uint8_t>(byte));
                     } catch (const std::exception&) {
-                        fail(path + ".identifier", "expected hexadecimal digits");
+                        failStep(path + ".identifier", "expected hexadecimal digits");
                     }
                 }
             }
@@ -257,41 +257,41 @@ ScenarioPlayer::Step compileStep(const Json& step, std::size_t index)
 {
     std::string path = "step " + std::to_string(index);
     if (!step.is_object())
-        fail(path, "expected an object with \"at\" and \"set\" or \"event\"");
+        failStep(path, "expected an object with \"at\" and \"set\" or \"event\"");
     ScenarioPlayer::Step out;
     if (step.contains("at")) {
         const Json& at = step["at"];
         if (!at.is_number() || at.get<double>() < 0)
-            fail(path + ".at", "expected seconds of at least 0");
+            failStep(path + ".at", "expected seconds of at least 0");
         out.at = Seconds(at.get<double>());
     }
     bool hasSet = step.contains("set");
     bool hasEvent = step.contains("event");
     if (hasSet == hasEvent)
-        fail(path, "expected exactly one of \"set\" and \"event\"");
+        failStep(path, "expected exactly one of \"set\" and \"event\"");
     if (hasSet) {
         for (const auto& [key, value] : step.items())
             if (key != "at" && key != "set")
-                fail(path + "." + key, "a \"set\" step takes only \"at\" and \"set\"");
+                failStep(path + "." + key, "a \"set\" step takes only \"at\" and \"set\"");
         const Json& patch = step["set"];
         if (!patch.is_object())
-            fail(path + ".set", "expected an object in the profile's format");
+            failStep(path + ".set", "expected an object in the profile's format");
         // Every check of a fragment is independent of the state it lands on, so a fresh profile shows
         // now what the handset would refuse later.
         HandsetProfile probe;
         auto checked = probe.overlay(patch);
         if (!checked)
-            fail(path + ".set", checked.error().reason);
+            failStep(path + ".set", checked.error().reason);
         out.description = "set";
         out.perform = [patch](Handset& h) { return h.apply(patch); };
         return out;
     }
     const Json& event = step["event"];
     if (!event.is_string())
-        fail(path + ".event", "expected an event name");
+        failStep(path + ".event", "expected an event name");
     auto it = compilers().find(event.get<std::string>());
     if (it == compilers().end())
-        fail(path + ".event", "unknown event \"" + event.get<std::string>() + "\"");
+        failStep(path + ".event", "unknown event \"" + event.get<std::string>() + "\"");
     out.description = event.get<std::string>();
     out.perform = it->second(step, path);
     return out;

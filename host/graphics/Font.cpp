@@ -7,7 +7,7 @@
 
 namespace host::ui {
 
-static std::string lower(std::string s)
+static std::string lowerAscii(std::string s)
 {
     for (auto& c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -21,7 +21,7 @@ static bool endsWith(const std::string& s, const std::string& suffix)
 
 Font Font::named(std::string name, double size)
 {
-    std::string n = lower(name);
+    std::string n = lowerAscii(name);
     double weight = FontWeight::Regular;
     struct Suffix {
         const char* text;

@@ -8,7 +8,7 @@ namespace {
 
 constexpr const char* kMadeTag = "host.ui.maker";
 
-bool isDimension(LayoutAttribute a) { return a == LayoutAttribute::Width || a == LayoutAttribute::Height; }
+bool isSizeAttribute(LayoutAttribute a) { return a == LayoutAttribute::Width || a == LayoutAttribute::Height; }
 
 double insetFor(LayoutAttribute a, const EdgeInsets& in)
 {
@@ -103,7 +103,7 @@ std::vector<ConstraintPtr> ConstraintItem::build() const
             double v = a == LayoutAttribute::Width ? m_sizeTarget->width : m_sizeTarget->height;
             c = LayoutConstraint::make(m_view, a, m_relation, nullptr, LayoutAttribute::NotAnAttribute, 1, v + constant);
         } else if (m_constantTarget) {
-            if (isDimension(a)) {
+            if (isSizeAttribute(a)) {
                 c = LayoutConstraint::make(m_view, a, m_relation, nullptr, LayoutAttribute::NotAnAttribute, 1,
                                            *m_constantTarget + constant);
             } else {

@@ -15,6 +15,14 @@
 
 namespace e2e {
 
+// Requests as the stub's request log names them ("<method> <path>").
+inline const std::string kChannelMatch = "POST /opt-app-service/channel/match";
+inline const std::string kTraceId = "GET /opt-app-service//app/trace/get-trace-id";
+inline const std::string kVersionInfo = "GET /opt-app-service/inspection-version-info";
+inline const std::string kModelMatch = "POST /opt-app-service/inspection-model-mapping/match-by-rules";
+inline const std::string kAppCodes = "POST /opt-app-service/app-property-name";
+inline const std::string kCreateReport = "POST /opt-app-service/create-report";
+
 std::filesystem::path buildDir();
 std::filesystem::path program(const std::string& name);
 

@@ -19,12 +19,12 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-const std::string kChannelMatch = "POST /opt-app-service/channel/match";
-const std::string kTraceId = "GET /opt-app-service//app/trace/get-trace-id";
-const std::string kVersionInfo = "GET /opt-app-service/inspection-version-info";
-const std::string kModelMatch = "POST /opt-app-service/inspection-model-mapping/match-by-rules";
-const std::string kAppCodes = "POST /opt-app-service/app-property-name";
-const std::string kCreateReport = "POST /opt-app-service/create-report";
+using e2e::kChannelMatch;
+using e2e::kTraceId;
+using e2e::kVersionInfo;
+using e2e::kModelMatch;
+using e2e::kAppCodes;
+using e2e::kCreateReport;
 
 class InspectionAppTest : public e2e::StubRunTest {
 protected:

@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-const std::string kCreateReport = "POST /opt-app-service/create-report";
+using e2e::kCreateReport;
 
 class ScriptedHandsTest : public e2e::StubRunTest {};
 

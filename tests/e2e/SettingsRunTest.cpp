@@ -20,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-const std::string kVersionInfo = "GET /opt-app-service/inspection-version-info";
+using e2e::kVersionInfo;
 
 class SettingsRunTest : public e2e::StubRunTest {
 protected:

@@ -19,12 +19,12 @@ namespace {
 using nlohmann::json;
 
 // What happened, in order, across services and the delegate.
-std::vector<std::string>* g_events = nullptr;
+std::vector<std::string>* g_serviceEvents = nullptr;
 
-void record(std::string event)
+void recordEvent(std::string event)
 {
-    if (g_events)
-        g_events->push_back(std::move(event));
+    if (g_serviceEvents)
+        g_serviceEvents->push_back(std::move(event));
 }
 
 class ProbeService : public BaseTestService {
@@ -33,14 +33,14 @@ public:
     void startTest() override
     {
         mHasGotResult = false;
-        record("start");
+        recordEvent("start");
     }
-    void stopTest() override { record("stop result=" + std::to_string(testItem() ? testItem()->testResult() : -1)); }
+    void stopTest() override { recordEvent("stop result=" + std::to_string(testItem() ? testItem()->testResult() : -1)); }
 };
 
 class OtherService : public ProbeService {
 public:
-    void stopTest() override { record("other stop"); }
+    void stopTest() override { recordEvent("other stop"); }
 };
 
 // Replies to the station from its stop, as the station-mode services do.
@@ -49,11 +49,11 @@ public:
     void stopTest() override { reportFinalResultToStation(); }
 };
 
-class Delegate : public TestServiceDelegate {
+class RecordingDelegate : public TestServiceDelegate {
 public:
     void testService(BaseTestService& service, TestResultCode code) override
     {
-        record("delegate " + std::to_string(code));
+        recordEvent("delegate " + std::to_string(code));
         codes.push_back(code);
         last = &service;
     }
@@ -65,10 +65,10 @@ class BaseTestServiceTest : public ::testing::Test {
 protected:
     BaseTestServiceTest()
     {
-        g_events = &events;
+        g_serviceEvents = &events;
         Util::createSettingsStoreIfAbsent(); // as the application does at start-up
     }
-    ~BaseTestServiceTest() override { g_events = nullptr; }
+    ~BaseTestServiceTest() override { g_serviceEvents = nullptr; }
 
     std::shared_ptr<ProbeService> start(const char* key = "WIFI")
     {
@@ -84,7 +84,7 @@ protected:
 
     host::ScopedAppEnvironment env;
     std::vector<std::string> events;
-    std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
     BaseTestItemPtr item;
 };
 

@@ -13,7 +13,7 @@ namespace {
 constexpr std::int64_t kLightId = 4;
 
 json announcement() { return {{"type", 5}, {"data", {{"result", 3}, {"itemId", kLightId}}}}; }
-json reply(int result, int operationId) { return {{"type", 6}, {"data", {{"result", result}, {"operationId", operationId}}}}; }
+json lightReply(int result, int operationId) { return {{"type", 6}, {"data", {{"result", result}, {"operationId", operationId}}}}; }
 
 host::media::SampleBufferPtr frameMetering(double brightnessValue)
 {
@@ -130,7 +130,7 @@ TEST_F(LightSensorTest, InStationModeTheOperationDecides)
         EXPECT_TRUE(delegate->codes.empty()) << "no verdict of its own in station mode";
         operation(1015);
         ASSERT_EQ(replies.replies.size(), 2u);
-        EXPECT_EQ(replies.replies[1].payload, reply(c.result, 1015));
+        EXPECT_EQ(replies.replies[1].payload, lightReply(c.result, 1015));
         EXPECT_EQ(stored("LightSensorStatus"), std::make_pair(c.result, std::int64_t{3}));
         closeScreen();
     }
@@ -187,7 +187,7 @@ TEST_F(LightSensorTest, AStationWithoutAFrontCameraGetsTheScreenBrightness)
     EXPECT_TRUE(delegate->codes.empty());
     operation(1015);
     ASSERT_EQ(replies.replies.size(), 2u);
-    EXPECT_EQ(replies.replies[1].payload, reply(1, 1015));
+    EXPECT_EQ(replies.replies[1].payload, lightReply(1, 1015));
     EXPECT_EQ(stored("LightSensorStatus"), std::make_pair(1, std::int64_t{3}));
 }
 

@@ -18,7 +18,6 @@ namespace {
 
 using sharedui_test::SharedUITest;
 
-Color hex(const char* text) { return ColorCategory::zq_colorWithHexString(text); }
 
 class ButtonTest : public SharedUITest {
 protected:
@@ -50,38 +49,38 @@ TEST_F(ButtonTest, FilledButtonSwitchesColoursWhilePressed)
 {
     auto button = ZQButton::initWithBgColor("10CE6F", "0DBA63");
     place(button);
-    EXPECT_EQ(button->backgroundColor(), hex("10CE6F"));
+    EXPECT_EQ(button->backgroundColor(), hexColor("10CE6F"));
     EXPECT_EQ(button->titleColor(), Color::white());
     EXPECT_EQ(button->layer()->cornerRadius(), 5);
     EXPECT_EQ(button->titleLabel()->font(), Font::named("PingFang SC Semibold", 18));
 
     const Point c = centreOf(*button);
     down(c);
-    EXPECT_EQ(button->backgroundColor(), hex("0DBA63"));
+    EXPECT_EQ(button->backgroundColor(), hexColor("0DBA63"));
     up(c);
-    EXPECT_EQ(button->backgroundColor(), hex("10CE6F"));
+    EXPECT_EQ(button->backgroundColor(), hexColor("10CE6F"));
 
     // Dragging out restores the look; a cancelled touch does not.
     down(c);
     move({c.x, c.y + 200});
-    EXPECT_EQ(button->backgroundColor(), hex("10CE6F"));
+    EXPECT_EQ(button->backgroundColor(), hexColor("10CE6F"));
     up({c.x, c.y + 200});
     down(c);
     cancel(c);
-    EXPECT_EQ(button->backgroundColor(), hex("0DBA63"));
+    EXPECT_EQ(button->backgroundColor(), hexColor("0DBA63"));
     down(c);
     up(c);
-    EXPECT_EQ(button->backgroundColor(), hex("10CE6F"));
+    EXPECT_EQ(button->backgroundColor(), hexColor("10CE6F"));
 
     auto titled = ZQButton::initWithBgColor("FFFFFF", "EEEEEE", "333333", "999999");
     place(titled, {40, 400, 200, 50});
     down(centreOf(*titled));
-    EXPECT_EQ(titled->titleColor(), hex("999999"));
+    EXPECT_EQ(titled->titleColor(), hexColor("999999"));
     up(centreOf(*titled));
-    EXPECT_EQ(titled->titleColor(), hex("333333"));
+    EXPECT_EQ(titled->titleColor(), hexColor("333333"));
 
     button->setBgColor(std::nullopt, std::string("FF0000"));
-    EXPECT_EQ(button->backgroundColor(), hex("10CE6F")) << "no normal colour keeps the current background";
+    EXPECT_EQ(button->backgroundColor(), hexColor("10CE6F")) << "no normal colour keeps the current background";
     down(c);
     EXPECT_EQ(button->backgroundColor(), Color::red()) << "the pressed colour from the next touch-down";
     up(c);
@@ -102,13 +101,13 @@ TEST_F(ButtonTest, AssistButtonFadesAndCapitalises)
     EXPECT_NEAR(button->label()->font().size, 17.664, 1e-9);
     EXPECT_EQ(button->label()->text(), "retry");
     EXPECT_EQ(button->label()->frame(), Rect(15, 8, 170, 34));
-    EXPECT_EQ(button->layer()->borderColor(), hex("5772FF"));
+    EXPECT_EQ(button->layer()->borderColor(), hexColor("5772FF"));
     const Point c = centreOf(*button);
     down(c);
-    EXPECT_EQ(button->layer()->borderColor(), hex("5772FF").withAlpha(0.3));
-    EXPECT_EQ(button->label()->textColor(), hex("5772FF").withAlpha(0.3));
+    EXPECT_EQ(button->layer()->borderColor(), hexColor("5772FF").withAlpha(0.3));
+    EXPECT_EQ(button->label()->textColor(), hexColor("5772FF").withAlpha(0.3));
     cancel(c);
-    EXPECT_EQ(button->layer()->borderColor(), hex("5772FF")) << "a cancelled touch restores the look";
+    EXPECT_EQ(button->layer()->borderColor(), hexColor("5772FF")) << "a cancelled touch restores the look";
 
     struct Case {
         const char* code;
@@ -160,7 +159,7 @@ TEST_F(ButtonTest, OutlineButtonsPressByHowTheyWereMade)
     EXPECT_EQ(plain->titleColor(), Color::black()) << "without a touch-down colour the title stays";
     up(centreOf(*plain));
 
-    EXPECT_EQ(OutlineButton::initOutlineButton()->mBorderColor(), hex("FF6969"));
+    EXPECT_EQ(OutlineButton::initOutlineButton()->mBorderColor(), hexColor("FF6969"));
     EXPECT_EQ(OutlineButton::initOutlineButton(Color::red())->mNormalTextColor(), Color::black());
 }
 
@@ -168,14 +167,14 @@ TEST_F(ButtonTest, CheckBoxAndRoundedButtons)
 {
     auto box = CheckBoxButton::initRoundedButton();
     place(box);
-    EXPECT_EQ(box->layer()->borderColor(), hex("AEAEAE"));
+    EXPECT_EQ(box->layer()->borderColor(), hexColor("AEAEAE"));
     EXPECT_EQ(box->backgroundColor(), Color::white());
     ASSERT_TRUE(uit::tap(*box));
     EXPECT_FALSE(box->isChecked()) << "tapping does not check it";
     down(centreOf(*box));
     EXPECT_EQ(box->layer()->borderColor(), OutlineButton::kPressedGreen);
     up(centreOf(*box));
-    EXPECT_EQ(box->layer()->borderColor(), hex("AEAEAE"));
+    EXPECT_EQ(box->layer()->borderColor(), hexColor("AEAEAE"));
     box->setChecked(true);
     EXPECT_EQ(box->layer()->borderColor(), OutlineButton::kPressedGreen);
     EXPECT_EQ(box->titleColor(), OutlineButton::kPressedGreen);
