@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -218,63 +219,81 @@ TEST_F(InspectionAppTest, FreshHomeReachesAReport)
     EXPECT_EQ(codes.front().text, number);
 }
 
-TEST_F(InspectionAppTest, EveryShippedProfileReachesAReport)
+struct ShippedCase {
+    std::string profile;
+    std::string modelIdentifier;
+    std::string homeName; // the profile's marketing name, from the stub's model table
+    std::string typed;    // what the operator reads off the phone for the identity screen
+};
+
+const std::vector<ShippedCase> kShippedCases = {
+    {"iphone.json", "iPhone12,1", "iPhone 11", "356789104512345"}, // its IMEI
+    {"ipad.json", "iPad8,1", "iPad Pro (11-inch)", "DMPXK1ABKD6L"}, // no IMEI: the serial number screen
+    {"sparse.json", "iPhone10,1", "iPhone 8", "C39VT0ABJC67"},      // no IMEI: its serial number
+    {"iphone8plus.json", "iPhone10,2", "iPhone 8 Plus", "359172077345670"}, // Home key, Touch ID, force touch
+};
+
+void PrintTo(const ShippedCase& c, std::ostream* os) { *os << c.profile; }
+
+// A test's name for a profile file: "iphone-broken-receiver.json" -> "iphone_broken_receiver".
+std::string caseName(const std::string& profile)
 {
-    struct Case {
-        std::string profile;
-        std::string modelIdentifier;
-        std::string homeName; // the profile's marketing name, from the stub's model table
-        std::string typed;    // what the operator reads off the phone for the identity screen
-    };
-    const std::vector<Case> cases = {
-        {"iphone.json", "iPhone12,1", "iPhone 11", "356789104512345"}, // its IMEI
-        {"ipad.json", "iPad8,1", "iPad Pro (11-inch)", "DMPXK1ABKD6L"}, // no IMEI: the serial number screen
-        {"sparse.json", "iPhone10,1", "iPhone 8", "C39VT0ABJC67"},      // no IMEI: its serial number
-        {"iphone8plus.json", "iPhone10,2", "iPhone 8 Plus", "359172077345670"}, // Home key, Touch ID, force touch
-    };
+    std::string name = profile.substr(0, profile.rfind(".json"));
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+}
+
+TEST_F(InspectionAppTest, EveryShippedProfileHasItsCase)
+{
     std::set<std::string> shipped, covered;
     for (const auto& entry : std::filesystem::directory_iterator(INSPECTION_PROFILES_DIR))
         if (entry.path().extension() == ".json" && !isFaultProfile(entry.path()))
             shipped.insert(entry.path().filename().string());
-    for (const auto& c : cases)
+    for (const auto& c : kShippedCases)
         covered.insert(c.profile);
-    EXPECT_EQ(covered, shipped) << "a shipped phone is missing from this table (fault profiles have theirs)";
-
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.profile);
-        std::filesystem::remove_all(home);
-        const std::size_t before = stub->requests().size();
-        const auto screens = dir.path() / ("screens-" + c.profile);
-        std::string output;
-        const int status = runApp("report", &output, {"--profile", shippedProfile(c.profile).string(), "--screens", screens.string(), "--timeout", "120"});
-        ASSERT_EQ(status, 0) << output;
-
-        // The match asked for this phone's model, and the home screen names it.
-        auto match = requestsTo(kModelMatch, before);
-        ASSERT_EQ(match.size(), 1u);
-        EXPECT_EQ(json::parse(match[0].value("body", "{}"), nullptr, false).value("DeviceInfo_Model", ""), c.modelIdentifier);
-        EXPECT_NE(output.find("home screen: " + c.homeName + ","), std::string::npos) << output;
-        EXPECT_NE(output.find("operator on ZQIMEIViewController: type: " + c.typed + "\n"), std::string::npos) << output;
-        // Every item has its test now; once all are done one tap makes the report.
-        EXPECT_EQ(output.find("not built yet"), std::string::npos) << output;
-        std::size_t reportTaps = 0;
-        for (auto at = output.find("tap: 生成报告"); at != std::string::npos; at = output.find("tap: 生成报告", at + 1))
-            ++reportTaps;
-        EXPECT_EQ(reportTaps, 1u) << output;
-
-        std::smatch number;
-        ASSERT_TRUE(std::regex_search(output, number, std::regex("\nreport: (\\S+)\n"))) << output;
-        ASSERT_EQ(requestsTo(kCreateReport, before).size(), 1u);
-        auto picture = host::ui::imageFromFile(screens / "report.png");
-        ASSERT_NE(picture, nullptr);
-        auto codes = testsupport::decodeBarcodes(*picture);
-        ASSERT_FALSE(codes.empty());
-        EXPECT_EQ(codes.front().text, number[1].str());
-
-        // The terminal has the run's lines; the application's log is in its file.
-        EXPECT_FALSE(std::regex_search(output, kLogLine)) << output;
-    }
+    EXPECT_EQ(covered, shipped) << "a shipped phone is missing from kShippedCases (fault profiles have theirs)";
 }
+
+// Each shipped phone is run to its report by a test of its own, so that the runs go side by side.
+class ShippedProfileTest : public InspectionAppTest, public testing::WithParamInterface<ShippedCase> {};
+
+TEST_P(ShippedProfileTest, ReachesAReport)
+{
+    const auto& c = GetParam();
+    const std::size_t before = stub->requests().size();
+    const auto screens = dir.path() / ("screens-" + c.profile);
+    std::string output;
+    const int status = runApp("report", &output, {"--profile", shippedProfile(c.profile).string(), "--screens", screens.string(), "--timeout", "120"});
+    ASSERT_EQ(status, 0) << output;
+
+    // The match asked for this phone's model, and the home screen names it.
+    auto match = requestsTo(kModelMatch, before);
+    ASSERT_EQ(match.size(), 1u);
+    EXPECT_EQ(json::parse(match[0].value("body", "{}"), nullptr, false).value("DeviceInfo_Model", ""), c.modelIdentifier);
+    EXPECT_NE(output.find("home screen: " + c.homeName + ","), std::string::npos) << output;
+    EXPECT_NE(output.find("operator on ZQIMEIViewController: type: " + c.typed + "\n"), std::string::npos) << output;
+    // Every item has its test now; once all are done one tap makes the report.
+    EXPECT_EQ(output.find("not built yet"), std::string::npos) << output;
+    std::size_t reportTaps = 0;
+    for (auto at = output.find("tap: 生成报告"); at != std::string::npos; at = output.find("tap: 生成报告", at + 1))
+        ++reportTaps;
+    EXPECT_EQ(reportTaps, 1u) << output;
+
+    std::smatch number;
+    ASSERT_TRUE(std::regex_search(output, number, std::regex("\nreport: (\\S+)\n"))) << output;
+    ASSERT_EQ(requestsTo(kCreateReport, before).size(), 1u);
+    auto picture = host::ui::imageFromFile(screens / "report.png");
+    ASSERT_NE(picture, nullptr);
+    auto codes = testsupport::decodeBarcodes(*picture);
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.front().text, number[1].str());
+
+    // The terminal has the run's lines; the application's log is in its file.
+    EXPECT_FALSE(std::regex_search(output, kLogLine)) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryShippedProfile, ShippedProfileTest, testing::ValuesIn(kShippedCases),
+                         [](const testing::TestParamInfo<ShippedCase>& info) { return caseName(info.param.profile); });
 
 // A phone set up in English (United Kingdom): the application starts in English, the operator reads
 // the English screens through to the report, and what the run shows is English.
@@ -814,71 +833,83 @@ namespace {
 // Each shipped fault profile run by the automatic operator: its broken parts fail their items, stored
 // with the code and the decider their tests give, in the body of the report the stub receives; every
 // other item of the report passes.
-TEST_F(InspectionAppTest, EveryFaultProfileFailsItsItemsAndOnlyThose)
+
+// An item that ends otherwise than on the whole phone (a failure, mostly).
+struct Failure {
+    std::string key; // the server's code of the item in the report
+    int code;
+    int type; // 1 the test, 2 the operator
+    // The item's line in the terminal's summary and who it says decided, where they differ from the
+    // report's code (before a ".") and type: the side keys are one item on the phone.
+    std::string summaryItem = {};
+    std::string summaryDecider = {};
+};
+
+struct FaultCase {
+    std::string profile;
+    std::string base; // the phone it breaks
+    std::vector<Failure> failures;
+};
+
+const std::vector<FaultCase> kFaultCases = {
+    // The automatic test hears no tone from the receiver; the operator hears nothing played back.
+    {"iphone-broken-receiver.json", "iphone.json", {{"MicAndSpeaker", 2, 1}, {"Recorder", 2, 2}}},
+    {"iphone-dead-microphones.json", "iphone.json", {{"FrontMic", 2, 1}, {"BackMic", 2, 1}, {"MicAndSpeaker", 2, 1}, {"Recorder", 2, 2}}},
+    // The operator sees a soft rear picture and a black front one; the light sensor screen, which
+    // watches the front camera, does not notice the hand over the top, and the operator says so.
+    {"iphone-broken-cameras.json", "iphone.json", {{"FrontCamera", 2, 2}, {"MainCamera", 11, 2}, {"LightSensorStatus", 2, 2}}},
+    {"iphone-no-location.json", "iphone.json", {{"Compass", 2, 1}, {"GPS", 2, 1}}},
+    // Bluetooth stays off after the settings: the operator cancels its alert.
+    {"iphone-dead-radios.json", "iphone.json", {{"Bluetooth", 2, 2}, {"MOBILE_NETWORK", 2, 1}}},
+    // Without a SIM there is no mobile data either.
+    {"iphone-no-sim.json", "iphone.json", {{"MOBILE_NETWORK", 2, 1}, {"Telephony.Status", 2, 1}}},
+    // The phone's own answer to a failed face check is the operator's verdict.
+    {"iphone-face-id-fails.json", "iphone.json", {{"FaceId", 2, 2}}},
+    // The strokes leave the cells of the dead patch unfilled.
+    {"iphone-touch-dead-zone.json", "iphone.json", {{"TouchScreen", 2, 2}}},
+    // The operator taps the abnormal button of the key whose row stayed blank: the key's own code is
+    // stored as the screen's finding, the side-key item as the operator's; after a failed key the key
+    // feel is passed by the list itself (as the test's), without its screen.
+    {"iphone-broken-volume-key.json", "iphone.json", {{"VolumeUp", 2, 1, "AutoSidekeys", "operator"}, {"AutoSidekeys", 2, 2}, {"PressFeeling", 1, 1}}},
+    // Power and Home together take no screenshot: nothing happens until the operator says so (and the
+    // key feel goes as after a failed side key).
+    {"iphone8plus-broken-home-key.json", "iphone8plus.json", {{"HomeButton", 2, 2}, {"PressFeeling", 1, 1}}},
+    // A hand over the top of the phone changes nothing.
+    {"iphone-stuck-proximity.json", "iphone.json", {{"PSensor", 2, 2}}},
+    // The light sensor meters the room under the hand: its screen never notices it.
+    {"iphone-stuck-light-sensor.json", "iphone.json", {{"LightSensorStatus", 2, 2}}},
+    // The operator sees no light from the torch.
+    {"iphone-dead-torch.json", "iphone.json", {{"FlashLightManual", 2, 2}}},
+    // The phone does not start charging on the operator's charger.
+    {"iphone-broken-charging-port.json", "iphone.json", {{"USBCharge", 2, 2}}},
+    // Nothing broken: a phone set up in English, whose operator reads the English screens.
+    {"iphone-english.json", "iphone.json", {}},
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.profile; }
+
+TEST_F(InspectionAppTest, EveryFaultProfileHasItsCase)
 {
-    // An item that ends otherwise than on the whole phone (a failure, mostly).
-    struct Failure {
-        std::string key; // the server's code of the item in the report
-        int code;
-        int type; // 1 the test, 2 the operator
-        // The item's line in the terminal's summary and who it says decided, where they differ from the
-        // report's code (before a ".") and type: the side keys are one item on the phone.
-        std::string summaryItem = {};
-        std::string summaryDecider = {};
-    };
-    struct Case {
-        std::string profile;
-        std::string base; // the phone it breaks
-        std::vector<Failure> failures;
-    };
-    const std::vector<Case> cases = {
-        // The automatic test hears no tone from the receiver; the operator hears nothing played back.
-        {"iphone-broken-receiver.json", "iphone.json", {{"MicAndSpeaker", 2, 1}, {"Recorder", 2, 2}}},
-        {"iphone-dead-microphones.json", "iphone.json", {{"FrontMic", 2, 1}, {"BackMic", 2, 1}, {"MicAndSpeaker", 2, 1}, {"Recorder", 2, 2}}},
-        // The operator sees a soft rear picture and a black front one; the light sensor screen, which
-        // watches the front camera, does not notice the hand over the top, and the operator says so.
-        {"iphone-broken-cameras.json", "iphone.json", {{"FrontCamera", 2, 2}, {"MainCamera", 11, 2}, {"LightSensorStatus", 2, 2}}},
-        {"iphone-no-location.json", "iphone.json", {{"Compass", 2, 1}, {"GPS", 2, 1}}},
-        // Bluetooth stays off after the settings: the operator cancels its alert.
-        {"iphone-dead-radios.json", "iphone.json", {{"Bluetooth", 2, 2}, {"MOBILE_NETWORK", 2, 1}}},
-        // Without a SIM there is no mobile data either.
-        {"iphone-no-sim.json", "iphone.json", {{"MOBILE_NETWORK", 2, 1}, {"Telephony.Status", 2, 1}}},
-        // The phone's own answer to a failed face check is the operator's verdict.
-        {"iphone-face-id-fails.json", "iphone.json", {{"FaceId", 2, 2}}},
-        // The strokes leave the cells of the dead patch unfilled.
-        {"iphone-touch-dead-zone.json", "iphone.json", {{"TouchScreen", 2, 2}}},
-        // The operator taps the abnormal button of the key whose row stayed blank: the key's own code is
-        // stored as the screen's finding, the side-key item as the operator's; after a failed key the key
-        // feel is passed by the list itself (as the test's), without its screen.
-        {"iphone-broken-volume-key.json", "iphone.json", {{"VolumeUp", 2, 1, "AutoSidekeys", "operator"}, {"AutoSidekeys", 2, 2}, {"PressFeeling", 1, 1}}},
-        // Power and Home together take no screenshot: nothing happens until the operator says so (and the
-        // key feel goes as after a failed side key).
-        {"iphone8plus-broken-home-key.json", "iphone8plus.json", {{"HomeButton", 2, 2}, {"PressFeeling", 1, 1}}},
-        // A hand over the top of the phone changes nothing.
-        {"iphone-stuck-proximity.json", "iphone.json", {{"PSensor", 2, 2}}},
-        // The light sensor meters the room under the hand: its screen never notices it.
-        {"iphone-stuck-light-sensor.json", "iphone.json", {{"LightSensorStatus", 2, 2}}},
-        // The operator sees no light from the torch.
-        {"iphone-dead-torch.json", "iphone.json", {{"FlashLightManual", 2, 2}}},
-        // The phone does not start charging on the operator's charger.
-        {"iphone-broken-charging-port.json", "iphone.json", {{"USBCharge", 2, 2}}},
-        // Nothing broken: a phone set up in English, whose operator reads the English screens.
-        {"iphone-english.json", "iphone.json", {}},
-    };
     std::set<std::string> shipped, covered;
     for (const auto& entry : std::filesystem::directory_iterator(INSPECTION_PROFILES_DIR))
         if (entry.path().extension() == ".json" && isFaultProfile(entry.path()))
             shipped.insert(entry.path().filename().string());
-    for (const auto& c : cases) {
+    for (const auto& c : kFaultCases) {
         covered.insert(c.profile);
         std::ifstream in(shippedProfile(c.profile));
         EXPECT_EQ(json::parse(in, nullptr, false).value("base", ""), c.base) << c.profile;
     }
-    EXPECT_EQ(covered, shipped) << "a shipped fault profile is missing from this table";
+    EXPECT_EQ(covered, shipped) << "a shipped fault profile is missing from kFaultCases";
+}
 
+// Each fault profile, beside the phone it breaks, is run to its report by a test of its own, so that
+// the runs go side by side.
+class FaultProfileTest : public InspectionAppTest, public testing::WithParamInterface<FaultCase> {
+protected:
     // A run to its report: the terminal's lines, and each item's (code, type) in the report's body.
     using Results = std::map<std::string, std::pair<int, int>>;
-    auto run = [&](const std::string& profile, std::string& output, Results& reported) {
+    void run(const std::string& profile, std::string& output, Results& reported)
+    {
         std::filesystem::remove_all(home);
         const std::size_t before = stub->requests().size();
         ASSERT_EQ(runApp("report", &output, {"--profile", shippedProfile(profile).string(), "--timeout", "120"}), 0) << output;
@@ -890,49 +921,52 @@ TEST_F(InspectionAppTest, EveryFaultProfileFailsItsItemsAndOnlyThose)
         ASSERT_TRUE(body.contains("codes") && body["codes"].is_array()) << create[0].value("body", "");
         for (const auto& entry : body["codes"])
             reported[entry.value("appPricePropertyCode", "")] = {entry.value("appPricePropertyValue", -1), entry.value("type", -1)};
-    };
-    // The phones they break, whole: they fail nothing.
+    }
+};
+
+TEST_P(FaultProfileTest, FailsItsItemsAndOnlyThose)
+{
+    const auto& c = GetParam();
+    // The phone it breaks, whole: it fails nothing.
     std::string output;
-    std::map<std::string, Results> whole;
-    for (const auto& c : cases) {
-        if (whole.contains(c.base))
-            continue;
+    Results whole;
+    {
         SCOPED_TRACE(c.base);
-        run(c.base, output, whole[c.base]);
+        run(c.base, output, whole);
         if (HasFatalFailure())
             return;
-        EXPECT_GE(whole[c.base].size(), 20u) << output;
-        for (const auto& [key, result] : whole[c.base])
+        EXPECT_GE(whole.size(), 20u) << output;
+        for (const auto& [key, result] : whole)
             EXPECT_NE(result.first, 2) << key << "\n" << output;
     }
 
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.profile);
-        Results reported;
-        run(c.profile, output, reported);
-        if (HasFatalFailure())
-            return;
-        for (const auto& failure : c.failures) {
-            SCOPED_TRACE(failure.key);
-            ASSERT_TRUE(reported.contains(failure.key)) << output;
-            EXPECT_EQ(reported[failure.key], std::make_pair(failure.code, failure.type)) << output;
-            // The summary on the terminal says the same, and who decided.
-            std::smatch line;
-            const std::string item = failure.summaryItem.empty() ? failure.key.substr(0, failure.key.find('.')) : failure.summaryItem;
-            ASSERT_TRUE(std::regex_search(output, line, std::regex("\n  " + item + " +(\\S+) +\\S+ \\((\\d+)\\)"))) << output;
-            const std::string decider = !failure.summaryDecider.empty() ? failure.summaryDecider : failure.type == 1 ? "test" : "operator";
-            EXPECT_EQ(line[1].str(), decider) << output;
-            EXPECT_EQ(line[2].str(), std::to_string(failure.code)) << output;
-        }
-        // Every other item ends as on the whole phone.
-        Results others = reported;
-        Results wholeOthers = whole[c.base];
-        for (const auto& failure : c.failures) {
-            others.erase(failure.key);
-            wholeOthers.erase(failure.key);
-        }
-        EXPECT_EQ(others, wholeOthers) << output;
+    Results reported;
+    run(c.profile, output, reported);
+    if (HasFatalFailure())
+        return;
+    for (const auto& failure : c.failures) {
+        SCOPED_TRACE(failure.key);
+        ASSERT_TRUE(reported.contains(failure.key)) << output;
+        EXPECT_EQ(reported[failure.key], std::make_pair(failure.code, failure.type)) << output;
+        // The summary on the terminal says the same, and who decided.
+        std::smatch line;
+        const std::string item = failure.summaryItem.empty() ? failure.key.substr(0, failure.key.find('.')) : failure.summaryItem;
+        ASSERT_TRUE(std::regex_search(output, line, std::regex("\n  " + item + " +(\\S+) +\\S+ \\((\\d+)\\)"))) << output;
+        const std::string decider = !failure.summaryDecider.empty() ? failure.summaryDecider : failure.type == 1 ? "test" : "operator";
+        EXPECT_EQ(line[1].str(), decider) << output;
+        EXPECT_EQ(line[2].str(), std::to_string(failure.code)) << output;
     }
+    // Every other item ends as on the whole phone.
+    Results others = reported;
+    Results wholeOthers = whole;
+    for (const auto& failure : c.failures) {
+        others.erase(failure.key);
+        wholeOthers.erase(failure.key);
+    }
+    EXPECT_EQ(others, wholeOthers) << output;
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryFaultProfile, FaultProfileTest, testing::ValuesIn(kFaultCases),
+                         [](const testing::TestParamInfo<FaultCase>& info) { return caseName(info.param.profile); });
 
 } // namespace
