@@ -15,14 +15,18 @@ function(project_library target)
   endif()
 endfunction()
 
-# project_tests(<name> DIR <dir> LIBS ... [SERIAL <gtest filter>] [COST <n>]): one GoogleTest binary per
-# library. Tests matching SERIAL (those on fixed ports) run one at a time, never beside another test.
-# COST starts the binary's tests before those of lower cost when CTest has no times of an earlier run (a
-# fresh tree, as in CI): the long runs then start first instead of last, and the others fill in around them.
+# project_tests(<name> DIR <dir> LIBS ... [SERIAL <gtest filter>] [COST <n>] [TIMEOUT <seconds>]): one
+# GoogleTest binary per library. Tests matching SERIAL (those on fixed ports) run one at a time, never beside
+# another test. COST starts the binary's tests before those of lower cost when CTest has no times of an
+# earlier run (a fresh tree, as in CI): the long runs then start first instead of last, and the others fill
+# in around them. TIMEOUT is each test's limit (default 300 s).
 function(project_tests name)
-  cmake_parse_arguments(PT "" "DIR;SERIAL;COST" "LIBS" ${ARGN})
+  cmake_parse_arguments(PT "" "DIR;SERIAL;COST;TIMEOUT" "LIBS" ${ARGN})
   if(NOT PT_COST)
     set(PT_COST 0)
+  endif()
+  if(NOT PT_TIMEOUT)
+    set(PT_TIMEOUT 300)
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PT_DIR}/*.cpp)
   if(NOT sources)
@@ -31,10 +35,12 @@ function(project_tests name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${PT_LIBS} test_support GTest::gtest GTest::gmock)
   if(PT_SERIAL)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${PT_SERIAL}" PROPERTIES TIMEOUT 300 COST ${PT_COST})
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${PT_SERIAL}" PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${PT_SERIAL}"
+      PROPERTIES TIMEOUT ${PT_TIMEOUT} COST ${PT_COST})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${PT_SERIAL}"
+      PROPERTIES TIMEOUT ${PT_TIMEOUT} RUN_SERIAL TRUE)
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 COST ${PT_COST})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${PT_TIMEOUT} COST ${PT_COST})
   endif()
 endfunction()
 

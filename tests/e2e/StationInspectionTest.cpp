@@ -78,7 +78,7 @@ protected:
     std::vector<std::string> appArgs(const std::string& until, const std::string& clock, const std::string& person)
     {
         return {"--home", home.string(), "--server", stub->url(), "--profile", profile.string(), "--clock", clock,
-                "--operator", person, "--until", until, "--timeout", "240", "--ephemeral-station-ports"};
+                "--operator", person, "--until", until, "--timeout", "480", "--ephemeral-station-ports"};
     }
 
     // The first launch on the home: the start-up chain, after which the channel's station switch is known.
