@@ -57,11 +57,11 @@ protected:
 
     // A server (not yet started) whose route answers with a file of these bytes, sent from an open
     // descriptor as the file server's handler does.
-    void serveFile(const std::string& route, const std::string& name, const std::string& data, const char* contentType)
+    void serveFile(const std::string& route, const std::string& name, const std::string& data, const char* contentType,
+                   HttpServer::Options options = {})
     {
         auto path = env.container().tmp() / name;
         std::ofstream(path, std::ios::binary) << data;
-        HttpServer::Options options;
         options.threads = GetParam();
         server = std::make_unique<HttpServer>(HttpServerEngine::FileServing, options);
         server->route("GET", route, [path, contentType](const HttpServerRequest&, HttpServerResponse& res) {
@@ -234,13 +234,17 @@ TEST_P(HttpServerFileServingTest, SmallFilesAndHeadsComeAtOnceOnAKeptAliveConnec
 // Small files leave from memory while the memory they hold stays within a budget, and from their
 // descriptor beyond it: 24 peers ask for a file of 1.5 MiB at once and read nothing until all have
 // asked, so some answers wait in memory and the rest on their descriptors; every peer gets the
-// file byte for byte, in two rounds on the same connections.
+// file byte for byte, in two rounds on the same connections. The peers are read one after another,
+// so a connection answered early waits for its second request as long as reading all the others
+// takes (longer than the request deadline on a slow build): the deadline is off here.
 TEST_P(HttpServerFileServingTest, ManySmallFilesAtOnceComeWholeWithinAndBeyondTheMemoryBudget)
 {
     std::string data(1536 * 1024, '\0');
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<char>(i * 131 % 251);
-    serveFile("/photo", "photo.jpg", data, "image/jpeg");
+    HttpServer::Options options;
+    options.requestDeadlineSeconds = 0;
+    serveFile("/photo", "photo.jpg", data, "image/jpeg", options);
     ASSERT_TRUE(server->start("127.0.0.1", 0).ok());
     std::vector<std::unique_ptr<TcpClient>> peers;
     for (int i = 0; i < 24; ++i) {
