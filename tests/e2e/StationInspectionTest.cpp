@@ -99,6 +99,33 @@ protected:
         port = match[1].str();
     }
 
+    // The phone's profile, changed by edit.
+    template <typename Edit>
+    void editPhone(Edit edit)
+    {
+        std::ifstream in(profile);
+        json phone = json::parse(in);
+        in.close();
+        edit(phone);
+        std::ofstream(profile) << phone.dump(2);
+    }
+
+    // The application at the station's quality check, on the main camera's screen that the station
+    // opened; the station's start command as it ran.
+    static constexpr int kMainCamera = 0x20;
+    StationRun openTheMainCameraForTheStation()
+    {
+        firstLaunch();
+        startForTheStation("fast", "none");
+        if (HasFailure())
+            return {};
+        EXPECT_EQ(station({"step", "8"}).status, 0);
+        EXPECT_TRUE(app->waitForOutput("screen: ZQQualityCheckController", 30s)) << app->output();
+        auto start = station({"start", std::to_string(kMainCamera)});
+        EXPECT_TRUE(app->waitForOutput("screen: ZQCameraTestViewController", 30s)) << app->output();
+        return start;
+    }
+
     StationRun station(std::vector<std::string> commands, const std::string& timeout = "10")
     {
         std::vector<std::string> args{"--port", port, "--timeout", timeout, "--json"};
@@ -458,23 +485,15 @@ TEST_F(StationInspectionTest, TheStationRecordsFetchesTheRecordingAndPlaysTonesO
 TEST_F(StationInspectionTest, ASerialCaptureOverACameraThatNeverFocusesIsAnsweredInTimeAndLeavesNothingToTheNext)
 {
     // The phone's rear cameras: the wide-angle camera and a telephoto camera whose focus keeps searching.
-    {
-        std::ifstream in(profile);
-        json phone = json::parse(in);
+    editPhone([](json& phone) {
         json tele = phone["cameras"][0];
         tele["kind"] = "telephoto";
         tele["focusCycle"] = "never";
         phone["cameras"].push_back(tele);
-        std::ofstream(profile) << phone.dump(2);
-    }
-    constexpr int kMainCamera = 0x20;
-    firstLaunch();
-    startForTheStation("fast", "none");
-    ASSERT_EQ(station({"step", "8"}).status, 0);
-    ASSERT_TRUE(app->waitForOutput("screen: ZQQualityCheckController", 30s)) << app->output();
-    auto start = station({"start", std::to_string(kMainCamera)});
+    });
+    auto start = openTheMainCameraForTheStation();
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(start.status, 0) << start.output;
-    ASSERT_TRUE(app->waitForOutput("screen: ZQCameraTestViewController", 30s)) << app->output();
 
     // The phone's answer to one serial capture (10005), and the wall time it took.
     auto serial = [&](const json& cameras) {
@@ -506,19 +525,10 @@ TEST_F(StationInspectionTest, ASerialCaptureOverACameraThatNeverFocusesIsAnswere
 TEST_F(StationInspectionTest, AFocusIsNeverAnsweredEvenWhenTheCameraScreenLeavesWithoutContinuousAutofocus)
 {
     // The main camera focuses on request only: leaving its screen cannot set continuous autofocus.
-    {
-        std::ifstream in(profile);
-        json phone = json::parse(in);
-        phone["cameras"][0]["focusModes"] = {0, 1};
-        std::ofstream(profile) << phone.dump(2);
-    }
-    constexpr int kMainCamera = 0x20;
-    firstLaunch();
-    startForTheStation("fast", "none");
-    ASSERT_EQ(station({"step", "8"}).status, 0);
-    ASSERT_TRUE(app->waitForOutput("screen: ZQQualityCheckController", 30s)) << app->output();
-    EXPECT_EQ(station({"start", std::to_string(kMainCamera)}).status, 0);
-    ASSERT_TRUE(app->waitForOutput("screen: ZQCameraTestViewController", 30s)) << app->output();
+    editPhone([](json& phone) { phone["cameras"][0]["focusModes"] = {0, 1}; });
+    auto start = openTheMainCameraForTheStation();
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(start.status, 0) << start.output;
     // A focus, then the station's verdict, which closes the screen; whatever arrives meanwhile is printed.
     auto run = station({"--linger", "2", "op", "1013", "+", "result", std::to_string(kMainCamera), "1"}, "2");
     bool verdictAnswered = false;
