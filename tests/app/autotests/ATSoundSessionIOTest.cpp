@@ -30,6 +30,12 @@ protected:
         });
     }
     host::ScopedAppEnvironment env;
+    // Whether stopping the graph succeeds: the cases of the tests that need it to fail.
+    struct StopOutcome {
+        const char* name;
+        bool stopFails;
+    };
+    static constexpr StopOutcome kStopOutcomes[] = {{"the graph stops", false}, {"the graph cannot be stopped", true}};
 };
 
 TEST_F(ATSoundSessionIOPathTest, OneInputChannelGivesNoRightBufferAndTwoGiveOne)
@@ -93,11 +99,7 @@ TEST_F(ATSoundSessionIOPathTest, AFailedStopKeepsTheBuffersTheGraphStillRendersI
 
 TEST_F(ATSoundSessionIOPathTest, ASecondStartWhileRunningStopsTheGraphFirstOrIsRefused)
 {
-    struct Case {
-        const char* name;
-        bool stopFails;
-    };
-    for (const auto& c : {Case{"the graph stops", false}, Case{"the graph cannot be stopped", true}}) {
+    for (const auto& c : kStopOutcomes) {
         SCOPED_TRACE(c.name);
         host::ScopedAppEnvironment local;
         ATSoundSessionIO io;
@@ -128,11 +130,7 @@ TEST_F(ATSoundSessionIOPathTest, ASecondStartWhileRunningStopsTheGraphFirstOrIsR
 
 TEST_F(ATSoundSessionIOPathTest, AStartThatFailsAfterTheGraphStartedKeepsTheBuffersWhileTheGraphCannotBeStopped)
 {
-    struct Case {
-        const char* name;
-        bool stopFails;
-    };
-    for (const auto& c : {Case{"the graph stops", false}, Case{"the graph cannot be stopped", true}}) {
+    for (const auto& c : kStopOutcomes) {
         SCOPED_TRACE(c.name);
         host::ScopedAppEnvironment local;
         ATSoundSessionIO io;
