@@ -51,13 +51,6 @@ private:
     std::weak_ptr<TouchScreenTestViewController> m_screen;
 };
 
-std::string snapshotUploadName()
-{
-    char millis[32];
-    std::snprintf(millis, sizeof millis, "%.f", std::round(host::AppEnvironment::current().clock().secondsSince1970() * 1000.0));
-    return StringCategoryAdditions::generateUuidString() + "_" + millis + ".jpg";
-}
-
 void handleTouchUploadReply(const std::string& reply)
 {
     auto model = JsonModel::fromJsonString<UploadImageResultModel>(reply);
@@ -216,7 +209,7 @@ void TouchScreenTestViewController::snapshot(bool success)
     backupSnapShot(success, *data);
     std::weak_ptr<host::Object> weak = weak_from_this();
     OSSUploadManager::create()->uploadToALiData(
-        std::move(*data), snapshotUploadName(), "TouchScreen",
+        std::move(*data), StringCategoryAdditions::uploadImageName(), "TouchScreen",
         [](const std::string& reply) {
             // The storage client answers on its own thread; the results list is written on main only,
             // one reply after the other in the order they arrived.

@@ -36,13 +36,6 @@ namespace {
 
 constexpr const char* kSideKeys[] = {"PowerButton", "VolumeMute", "VolumeUp", "VolumeDown"};
 
-std::string keysUploadName()
-{
-    char millis[32];
-    std::snprintf(millis, sizeof millis, "%.f", std::round(host::AppEnvironment::current().clock().secondsSince1970() * 1000.0));
-    return StringCategoryAdditions::generateUuidString() + "_" + millis + ".jpg";
-}
-
 template <class F>
 void withScreen(const std::weak_ptr<host::Object>& weak, F&& f)
 {
@@ -410,7 +403,7 @@ void ZQSideKeyAutoTestViewController::snapshot(const std::string& code)
     auto jpeg = host::ui::jpegData(*image, 1.0);
     auto data = uploadData(std::vector<std::uint8_t>(jpeg.begin(), jpeg.end()), *image);
     OSSUploadManager::create()->uploadToALiData(
-        std::move(data), keysUploadName(), code,
+        std::move(data), StringCategoryAdditions::uploadImageName(), code,
         [code](const std::string& reply) {
             // Replies may come on the storage client's thread: handled on main, in the order they came.
             host::DispatchQueue::main().async([code, reply] {

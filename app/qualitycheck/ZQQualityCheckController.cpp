@@ -62,13 +62,6 @@ ZQChannelParamsPtr channelParams()
     return version ? version->channelParameters() : nullptr;
 }
 
-std::string millisecondsText()
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.f", std::round(host::AppEnvironment::current().clock().secondsSince1970() * 1000.0));
-    return text;
-}
-
 // The create-report request of this screen: the snapshot's public address unless its upload is known
 // to have failed (then the empty text), so the report does not name a picture that is not there.
 class SnapshotReportApi : public ZQCreateReportApi {
@@ -752,7 +745,7 @@ void ZQQualityCheckController::submitReport()
         sensors.setIsShouldUploadDuration(false);
         sensors.uploadTotalRecord();
     }
-    const std::string name = StringCategoryAdditions::generateUuidString() + "_" + millisecondsText() + ".jpg";
+    const std::string name = StringCategoryAdditions::uploadImageName();
     HUD::showWithStatus(localizedText("正在提交..."));
     HUD::setDefaultMaskType(HUDMaskType::Clear);
     host::device::Handset::current().setProximityMonitoringEnabled(false);

@@ -472,9 +472,7 @@ void ZQQualityCheckViewModel::snapshootWithKey(const std::string& key)
     auto data = host::ui::jpegData(*image, 1.0);
     if (data.size() > 102399)
         data = ImageCategory::compressImage(*image, 100);
-    char millis[32];
-    std::snprintf(millis, sizeof millis, "%.f", std::round(host::AppEnvironment::current().clock().secondsSince1970() * 1000.0));
-    const std::string name = StringCategoryAdditions::generateUuidString() + "_" + millis + ".jpg";
+    const std::string name = StringCategoryAdditions::uploadImageName();
     auto uploader = OSSUploadManager::create();
     uploader->uploadToALiData(
         std::move(data), name, key,

@@ -14,4 +14,6 @@ public:
                                                                                  std::string_view format);
     // A new random UUID in its 36-character form.
     static std::string generateUuidString();
+    // The object-storage name of a picture taken now: "<UUID>_<milliseconds since 1970>.jpg".
+    static std::string uploadImageName();
 };

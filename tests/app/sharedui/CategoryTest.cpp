@@ -226,6 +226,14 @@ TEST_F(CategoryTest, Strings)
     EXPECT_NE(uuid, StringCategoryAdditions::generateUuidString());
     EXPECT_TRUE(StringCategoryAdditions::getDateWithFormat("2023-07-01", "yyyy-MM-dd"));
     EXPECT_FALSE(StringCategoryAdditions::getDateWithFormat("2023/07/01", "yyyy-MM-dd"));
+
+    // A picture's upload name: a fresh UUID, then the time in whole milliseconds (rounded).
+    env.clock().setWallTime(std::chrono::system_clock::time_point(std::chrono::microseconds(1700000000123600)));
+    const auto name = StringCategoryAdditions::uploadImageName();
+    ASSERT_EQ(name.size(), 36u + 1 + 13 + 4) << name;
+    EXPECT_TRUE(host::Uuid::isValidString(name.substr(0, 36))) << name;
+    EXPECT_EQ(name.substr(36), "_1700000000124.jpg");
+    EXPECT_NE(name, StringCategoryAdditions::uploadImageName());
 }
 
 class RowsSource : public TableViewDataSource {
