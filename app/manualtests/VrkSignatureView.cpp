@@ -20,7 +20,6 @@ using namespace host::ui;
 
 namespace {
 
-
 bool isPad() { return Screen::main().idiom() != UserInterfaceIdiom::Phone; }
 
 std::string twoDigits(std::int64_t value)

@@ -17,7 +17,6 @@ namespace {
 constexpr int kFirstTag = 1000;
 constexpr double kRowHeight = 58.5;
 
-
 double clampMessageHeight(double height) { return std::min(std::max(height, 60.0), 120.0); }
 
 } // namespace

@@ -29,7 +29,6 @@ constexpr double kPollInterval = 2.0;
 // What a reply that did not authorise counts as when the server said 200 without "data".
 constexpr std::int64_t kNotAuthorisedCode = -1;
 
-
 std::shared_ptr<Label> makeLabel(const std::string& text, Font font, std::string_view color)
 {
     auto label = Label::create();

@@ -10,7 +10,6 @@ using namespace host::ui;
 
 namespace {
 
-
 void paint(Button& button, bool chosen)
 {
     button.setTitleColor(chosen ? Color::white() : hexColor("#333333"), ControlStates::Normal);

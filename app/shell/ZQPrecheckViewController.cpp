@@ -17,11 +17,6 @@
 
 using namespace host::ui;
 
-namespace {
-
-
-} // namespace
-
 ZQPrecheckViewController::ZQPrecheckViewController() { setClassName("ZQPrecheckViewController"); }
 
 ZQPrecheckViewController::~ZQPrecheckViewController() = default;

@@ -830,10 +830,6 @@ TEST_F(InspectionAppTest, APhoneWithoutARegionCodeKeepsItsIdentityOutOfTheLog)
 
 namespace {
 
-// Each shipped fault profile run by the automatic operator: its broken parts fail their items, stored
-// with the code and the decider their tests give, in the body of the report the stub receives; every
-// other item of the report passes.
-
 // An item that ends otherwise than on the whole phone (a failure, mostly).
 struct Failure {
     std::string key; // the server's code of the item in the report
@@ -902,8 +898,10 @@ TEST_F(InspectionAppTest, EveryFaultProfileHasItsCase)
     EXPECT_EQ(covered, shipped) << "a shipped fault profile is missing from kFaultCases";
 }
 
-// Each fault profile, beside the phone it breaks, is run to its report by a test of its own, so that
-// the runs go side by side.
+// Each shipped fault profile run by the automatic operator: its broken parts fail their items, stored
+// with the code and the decider their tests give, in the body of the report the stub receives; every
+// other item ends as on the phone it breaks, which is run beside it. Each profile is a test of its own,
+// so that the runs go side by side.
 class FaultProfileTest : public InspectionAppTest, public testing::WithParamInterface<FaultCase> {
 protected:
     // A run to its report: the terminal's lines, and each item's (code, type) in the report's body.
