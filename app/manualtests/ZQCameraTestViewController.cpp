@@ -532,6 +532,13 @@ void ZQCameraTestViewController::handlePCOperation(const host::Notification& not
     default:
         return;
     }
+    if (m_operationId == CameraStationOperations::kOpTakePhoto) {
+        // A photo still waiting for its focus cycle is taken over: the cycle now serves the new
+        // operation and the photo is never taken, nor answered. Its busy mark and time-out go with it.
+        LOG_INFO("a photo waiting for its focus gives way to operation {}", id);
+        cancelFocusTimeout();
+        m_ops->setBusy(false);
+    }
     m_ops->setOperation(info);
     m_operationId = id;
     switch (m_operationId) {
@@ -845,7 +852,7 @@ void ZQCameraTestViewController::startTakePhoto()
     }
 }
 
-void ZQCameraTestViewController::abandonSerialRun()
+void ZQCameraTestViewController::cancelSerialRunWork()
 {
     cancelFocusTimeout();
     for (auto* task : {&m_serialStopTask, &m_delayedCaptureTask}) {
@@ -854,22 +861,40 @@ void ZQCameraTestViewController::abandonSerialRun()
         *task = 0;
     }
     ++m_serialRun;
+}
+
+bool ZQCameraTestViewController::abandonRecordingUnderWay()
+{
+    if (!m_ops->abandonRecording())
+        return false;
+    if (m_videoDurationLabel) {
+        m_videoDurationLabel->setText("00");
+        m_videoDurationLabel->setHidden(true);
+    }
+    return true;
+}
+
+void ZQCameraTestViewController::abandonSerialRun()
+{
+    cancelSerialRunWork();
     m_currentStep = 0;
     m_serialRecordData = nlohmann::json::array();
     // The new run records with the same movie output: a clip still going is stopped and dropped
     // rather than left to end inside the new run.
-    if (m_ops->abandonRecording()) {
+    if (abandonRecordingUnderWay())
         LOG_INFO("a new serial run drops the recording under way");
-        if (m_videoDurationLabel) {
-            m_videoDurationLabel->setText("00");
-            m_videoDurationLabel->setHidden(true);
-        }
-    }
 }
 
 void ZQCameraTestViewController::sendRecordedDataToPC(bool success)
 {
     LOG_INFO("拍摄结束--- 是否成功:{}", success ? "YES" : "NO");
+    // The run ends here, at whatever moment (its last step, a failure, the screen leaving): nothing it
+    // started may act, or answer, after its reply. A serial video's clip that still records (the run
+    // ended within its 5 s) is the run's own and is dropped.
+    const bool video = m_operationId == kOpSerialVideo;
+    cancelSerialRunWork();
+    if (video && abandonRecordingUnderWay())
+        LOG_INFO("a serial run that has ended drops the recording under way");
     m_currentStep = 0;
     m_operationId = 0;
     if (m_wide && m_current != m_wide)

@@ -120,6 +120,11 @@ private:
     // 5 s stop, a capture scheduled after a camera switch, a still being taken, a recording going) is
     // cancelled or dropped, so that none of it acts on the new run; the earlier run is not answered.
     void abandonSerialRun();
+    // The cancelling half of abandoning a run, which its end does too: the focus time-out, the 5 s stop,
+    // the capture scheduled after a switch are cancelled, and a still under way is dropped when it comes.
+    void cancelSerialRunWork();
+    // Stops and drops the recording under way, if any (its file is deleted); answers whether there was one.
+    bool abandonRecordingUnderWay();
     void startTakePhoto();
     void sendRecordedDataToPC(bool success);
     void appendSerialEntry(const std::string& cameraType, const std::string& systemType, const std::string& filePath,

@@ -541,6 +541,50 @@ TEST_F(StationInspectionTest, AFocusIsNeverAnsweredEvenWhenTheCameraScreenLeaves
     EXPECT_TRUE(verdictAnswered) << run.output;
 }
 
+TEST_F(StationInspectionTest, ASerialPhotoIsAnsweredOnceWhicheverComesFirstItsCaptureOrTheVerdict)
+{
+    // The default phone's front camera has a fixed focus: a serial step on it takes its photo 1 s after
+    // the switch. The station's verdict closes the screen at moments around that capture, on the real
+    // clock; either the run's photo or the screen's leaving answers the run, and only one of them.
+    firstLaunch();
+    startForTheStation("real", "none");
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(station({"step", "8"}).status, 0);
+    ASSERT_TRUE(app->waitForOutput("screen: ZQQualityCheckController", 30s)) << app->output();
+    const auto waitForScreen = [&](const std::string& screen, std::size_t shownBefore) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (count(app->output(), "screen: " + screen) <= shownBefore && std::chrono::steady_clock::now() < deadline)
+            app->pump();
+        return count(app->output(), "screen: " + screen) > shownBefore;
+    };
+    const std::string front = json{{"cameraTypes", {"front_camera"}}}.dump();
+    for (const char* after : {"0.5", "0.7", "0.9", "1.0", "1.1"}) {
+        SCOPED_TRACE(std::string("verdict after ") + after + " s");
+        const auto cameraShown = count(app->output(), "screen: ZQCameraTestViewController");
+        const auto checkShown = count(app->output(), "screen: ZQQualityCheckController");
+        EXPECT_EQ(station({"start", std::to_string(kMainCamera)}).status, 0);
+        ASSERT_TRUE(waitForScreen("ZQCameraTestViewController", cameraShown)) << app->output();
+        // The photo's reply is waited for as long as the verdict is held back, then whatever else comes.
+        auto run = station({"--linger", "2", "op", "1017", front, "+", "result", std::to_string(kMainCamera), "1"}, after);
+        std::vector<json> answers;
+        for (const auto& frame : run.received()) {
+            const json body = frame.value("body", json::object());
+            const json data = body.is_object() ? body.value("data", json::object()) : json::object();
+            if (data.is_object() && data.value("operationId", 0) == 1017)
+                answers.push_back(data);
+        }
+        ASSERT_EQ(answers.size(), 1u) << run.output;
+        const json results = answers[0].value("results", json::array());
+        ASSERT_EQ(results.size(), 1u) << answers[0];
+        EXPECT_EQ(results[0]["cameraType"], "front_camera") << answers[0];
+        const std::string file = results[0].value("filePath", "");
+        EXPECT_TRUE(file.empty() ? results[0]["message"] == "not support focus"
+                                 : file.find("/RoboticFile/front_camera_") != std::string::npos)
+            << answers[0];
+        ASSERT_TRUE(waitForScreen("ZQQualityCheckController", checkShown)) << app->output();
+    }
+}
+
 class PairingFromTheMenuTest : public StationInspectionTest {
 protected:
     std::filesystem::path screens;

@@ -8,6 +8,7 @@
 #include "app/request/VeltraServerConfig.h"
 #include "app/station/ZQFileManager.h"
 #include "app/telemetry/ZQSensorManager.h"
+#include "host/foundation/DispatchQueue.h"
 #include "host/foundation/UserDefaults.h"
 #include "tests/support/LogCapture.h"
 #include "host/crypto/Base64.h"
@@ -68,6 +69,11 @@ protected:
     {
         post(id, std::move(data));
         turn();
+    }
+    // The last reply's payload, for a failure message.
+    static std::string lastReply(const StationReplies& replies)
+    {
+        return replies.replies.empty() ? "(no reply)" : replies.replies.back().payload.dump();
     }
     static std::size_t filesIn(const std::filesystem::path& folder)
     {
@@ -314,6 +320,50 @@ TEST_F(ZQCameraTestViewControllerTest, ASecondPhotoWhileBusyIsNotAnswered)
     EXPECT_EQ(replies.replies[0].payload["data"]["result"], 1);
 }
 
+TEST_F(ZQCameraTestViewControllerTest, APhotoThatAnotherOperationTakesOverLeavesNoBusyMark)
+{
+    // A photo waits for its focus cycle when another operation arrives: that one is the operation
+    // under way from then on, and the photo is never taken nor answered. A later photo is taken.
+    struct Case {
+        const char* name;
+        int op;
+        json data;
+        double wait;
+        std::vector<int> then; // once the operation has been answered
+    } cases[] = {
+        {"a serial video", 1016, json{{"cameraTypes", {"main_camera"}}}, 7, {}},
+        {"a serial photo", 1017, json{{"cameraTypes", {"main_camera"}}}, 2, {}},
+        {"a video", 1011, json::object(), 2, {1007}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StationReplies replies;
+        auto screen = openCamera(true);
+        advance(1);
+        replies.replies.clear();
+        post(1009, json{{"needFocusing", true}});
+        post(c.op, c.data);
+        turn();
+        advance(c.wait);
+        for (int op : c.then) {
+            station(op);
+            advance(1);
+        }
+        ASSERT_FALSE(replies.replies.empty());
+        EXPECT_EQ(replies.replies.front().payload["data"]["operationId"], c.op) << lastReply(replies);
+        for (const auto& reply : replies.replies)
+            EXPECT_NE(reply.payload["data"]["operationId"], 1009) << "the photo taken over is not answered";
+        EXPECT_FALSE(screen->handleRoboticTaskBusy());
+        const std::size_t before = replies.replies.size();
+        station(1009);
+        ASSERT_EQ(replies.replies.size(), before + 1) << "a later photo is taken";
+        EXPECT_EQ(replies.replies.back().payload["data"]["operationId"], 1009);
+        EXPECT_EQ(replies.replies.back().payload["data"]["result"], 1);
+        nav->popToViewController(check.get(), false);
+        turn();
+    }
+}
+
 TEST_F(ZQCameraTestViewControllerTest, AVideoStartsAfterFocusingAndStopsWith1007)
 {
     StationReplies replies;
@@ -475,52 +525,86 @@ TEST_F(ZQCameraTestViewControllerTest, ASerialRunStartsAfreshWhenTheStationAsksA
 TEST_F(ZQCameraTestViewControllerTest, LeavingTheScreenSendsNoSecondAnswer)
 {
     // Wide-angle cameras without continuous auto focus: leaving the screen cannot set it, and says so
-    // to an operation still waiting for its answer.
+    // to an operation still waiting for its answer. The front camera has a fixed focus: leaving cannot
+    // set it either, and a serial step takes its capture 1 s after the switch to it.
     const char* noContinuous = R"([{"position": "back", "focusModes": [0, 1]}])";
     const char* fixedFocus = R"([{"position": "back", "focusModes": [0]}])";
     const char* neverFocuses = R"([{"position": "back", "focusModes": [0, 1], "focusCycle": "never"}])";
+    const char* withFront = R"([{"position": "back"}, {"position": "front"}])";
+    const json front{{"cameraTypes", {"front_camera"}}};
+    const auto videos = host::AppEnvironment::current().container().caches() / "videoFolder";
     struct Case {
         const char* name;
         const char* cameras;
         std::vector<std::pair<int, json>> ops; // sent together
-        double wait;
-        std::size_t answered;  // before the screen leaves
-        const char* onLeaving; // the one answer leaving gives, if any
+        double leaveAfter;     // the screen leaves this long after the operations
+        std::size_t answered;  // before it leaves
+        const char* onLeaving; // the one answer leaving gives, if any: its "msg", or a serial run's last message
+        std::size_t clips;     // recordings kept
+        const char* logged = nullptr;
     } cases[] = {
-        {"a photo taken at once", noContinuous, {{1009, json::object()}}, 0.5, 1, nullptr},
-        {"a serial run", noContinuous, {{1016, json{{"cameraTypes", {"main_camera"}}}}}, 6, 1, nullptr},
-        {"a stop without a recording", noContinuous, {{1007, json::object()}}, 0, 1, nullptr},
-        {"a focus", noContinuous, {{1013, json::object()}}, 1, 0, nullptr},
-        {"a focus on a camera without auto focus", fixedFocus, {{1013, json::object()}}, 1, 0, nullptr},
-        {"an operation the screen does not know", noContinuous, {{1099, json::object()}}, 0.5, 0, nullptr},
-        {"a second photo while the first is taken", noContinuous, {{1009, json::object()}, {1009, json::object()}}, 0.5, 1, nullptr},
-        {"a video refused on a camera without auto focus", fixedFocus, {{1011, json::object()}}, 0.5, 1, nullptr},
-        {"a video waiting for its focus", neverFocuses, {{1011, json::object()}}, 1, 0, "[user]not support focus"},
+        {"a photo taken at once", noContinuous, {{1009, json::object()}}, 0.5, 1, nullptr, 0},
+        {"a serial run", noContinuous, {{1016, json{{"cameraTypes", {"main_camera"}}}}}, 6, 1, nullptr, 1},
+        {"a stop without a recording", noContinuous, {{1007, json::object()}}, 0, 1, nullptr, 0},
+        {"a focus", noContinuous, {{1013, json::object()}}, 1, 0, nullptr, 0},
+        {"a focus on a camera without auto focus", fixedFocus, {{1013, json::object()}}, 1, 0, nullptr, 0},
+        {"an operation the screen does not know", noContinuous, {{1099, json::object()}}, 0.5, 0, nullptr, 0},
+        {"a second photo while the first is taken", noContinuous, {{1009, json::object()}, {1009, json::object()}}, 0.5, 1, nullptr, 0},
+        {"a video refused on a camera without auto focus", fixedFocus, {{1011, json::object()}}, 0.5, 1, nullptr, 0},
+        {"a video waiting for its focus", neverFocuses, {{1011, json::object()}}, 1, 0, "[user]not support focus", 0},
+        {"a serial photo just before its capture", withFront, {{1017, front}}, 0.9, 0, "not support focus", 0},
+        // The capture and the leaving fall due at the same instant, the capture first: the still is
+        // asked for, and comes back after the run has been answered.
+        {"a serial photo whose still is being taken", withFront, {{1017, front}}, 1, 0, "not support focus", 0,
+         "a still of an earlier serial run is dropped"},
+        {"a serial clip just before it starts", withFront, {{1016, front}}, 0.9, 0, "not support focus", 0},
+        {"a serial clip while it records", withFront, {{1016, front}}, 3, 0, "not support focus", 0,
+         "a serial run that has ended drops the recording under way"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         applyHandset(json{{"cameras", json::parse(c.cameras)}});
+        testsupport::LogCapture logs;
         StationReplies replies;
         auto screen = openCamera(true);
         advance(1);
         replies.replies.clear();
+        const std::size_t clips = filesIn(videos);
         for (const auto& [op, data] : c.ops)
             post(op, data);
         turn();
-        advance(c.wait);
-        EXPECT_EQ(replies.replies.size(), c.answered) << (replies.replies.empty() ? "" : replies.replies.back().payload.dump());
-        const std::size_t answered = replies.replies.size();
-        nav->popToViewController(check.get(), false);
+        // The leaving is a task of the main queue, due after what the operations scheduled for the
+        // same instant; the screen goes as the quality check takes it away, animated, so the camera
+        // runs on until the animation is over.
+        std::size_t answered = 0;
+        host::DispatchQueue::main().after(host::Seconds(c.leaveAfter), [&] {
+            answered = replies.replies.size();
+            nav->popToViewController(check.get(), true);
+        });
+        advance(c.leaveAfter);
         turn();
+        EXPECT_EQ(answered, c.answered) << lastReply(replies);
         advance(10);
-        EXPECT_EQ(replies.replies.size(), answered + (c.onLeaving ? 1 : 0))
-            << (replies.replies.empty() ? "" : replies.replies.back().payload.dump());
+        EXPECT_EQ(replies.replies.size(), answered + (c.onLeaving ? 1 : 0)) << lastReply(replies);
         if (c.onLeaving && replies.replies.size() == answered + 1) {
             const auto& data = replies.replies.back().payload["data"];
-            EXPECT_EQ(data["result"], 2);
             EXPECT_EQ(data["operationId"], c.ops.back().first);
-            EXPECT_EQ(data["msg"], c.onLeaving);
+            if (data.contains("results")) {
+                ASSERT_FALSE(data["results"].empty()) << data.dump();
+                EXPECT_EQ(data["results"].back()["message"], c.onLeaving) << data.dump();
+                for (const auto& entry : data["results"])
+                    EXPECT_EQ(entry["cameraType"], "front_camera") << data.dump();
+            } else {
+                EXPECT_EQ(data["result"], 2);
+                EXPECT_EQ(data["msg"], c.onLeaving);
+            }
         }
+        if (c.logged) {
+            EXPECT_TRUE(logs.contains(c.logged)) << "the case is not the one it names";
+        }
+        EXPECT_FALSE(screen->videoOutput()->isRecording()) << "no clip is left recording";
+        EXPECT_EQ(filesIn(videos), clips + c.clips);
+        EXPECT_EQ(screen->currentCamera(), screen->wideAngelCamera());
     }
 }
 
@@ -554,8 +638,7 @@ TEST_F(ZQCameraTestViewControllerTest, ASerialRunGetsNothingOfWhatTheOperationBe
         station(c.op, json{{"cameraTypes", {"main_camera"}}});
         if (c.earliest > 0) {
             advance(c.earliest);
-            EXPECT_EQ(replies.replies.size(), before) << "not before the clip has its 5 s: "
-                                                      << replies.replies.back().payload.dump();
+            EXPECT_EQ(replies.replies.size(), before) << "not before the clip has its 5 s: " << lastReply(replies);
         }
         advance(3);
         EXPECT_EQ(replies.replies.size(), before + 1);
@@ -570,7 +653,7 @@ TEST_F(ZQCameraTestViewControllerTest, ASerialRunGetsNothingOfWhatTheOperationBe
         }
         // Nothing of the earlier operation acts later, and no recording of it is left behind.
         advance(10);
-        EXPECT_EQ(replies.replies.size(), before + 1) << replies.replies.back().payload.dump();
+        EXPECT_EQ(replies.replies.size(), before + 1) << lastReply(replies);
         EXPECT_FALSE(screen->videoOutput()->isRecording());
         EXPECT_EQ(filesIn(videos), clips + (c.op == 1016 ? 1 : 0));
         nav->popToViewController(check.get(), false);
